@@ -1,0 +1,164 @@
+// Precise and full cuts of a sentence.
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/hmm.hpp"
+#include "engine/morvik.hpp"
+#include "engine/patterns.hpp"
+#include "engine/split_matches.hpp"
+#include "engine/utf8.hpp"
+
+namespace morvik {
+namespace {
+
+[[noreturn]] void assertion_failed(const char* what) {
+    std::fprintf(stderr, "assertion failed: %s\n", what);
+    std::abort();
+}
+
+// Room reserved for the route up front; longer blocks grow it on demand.
+constexpr std::size_t kMaxRouteHint = std::size_t{1} << 16;
+
+bool is_ascii_alnum(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+void append_chars(std::string_view text, std::vector<std::string_view>& words) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t len = utf8::char_len(static_cast<unsigned char>(text[pos]));
+        words.push_back(text.substr(pos, len));
+        pos += len;
+    }
+}
+
+void cut_skip_text(std::string_view skip_text, bool cut_all, const Pattern& skip_pattern,
+                   std::vector<std::string_view>& words) {
+    SplitMatches split(skip_pattern, skip_text);
+    SplitState item;
+    while (split.next(item)) {
+        if (item.text.empty()) continue;
+        // Unmatched stretches hold no match of the skip pattern.
+        if (cut_all || item.kind == SplitState::Matched) {
+            words.push_back(item.text);
+        } else {
+            append_chars(item.text, words);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<std::string_view> Morvik::cut_internal(std::string_view sentence, bool cut_all,
+                                                   bool hmm) const {
+    const std::size_t h = sentence.size() / 2;
+    std::vector<std::string_view> words;
+    words.reserve(h);
+    Route route;
+    route.reserve(h < kMaxRouteHint ? h : kMaxRouteHint);
+    StaticSparseDAG graph = StaticSparseDAG::with_size_hint(h);
+
+    const Pattern& block_pattern = cut_all ? RE_HAN_CUT_ALL() : RE_HAN_DEFAULT();
+    const Pattern& skip_pattern = cut_all ? RE_SKIP_CUT_ALL() : RE_SKIP_DEAFULT();
+
+    // The HMM buffers grow to the longest run decoded and are reused for
+    // every run of the sentence.
+    hmm::Buffers hmm_buffers;
+
+    SplitMatches blocks(block_pattern, sentence);
+    SplitState item;
+    while (blocks.next(item)) {
+        if (item.text.empty()) assertion_failed("!block.is_empty()");
+        if (item.kind == SplitState::Matched) {
+            if (cut_all) {
+                full_walk(item.text, words);
+            } else if (hmm) {
+                route_walk_hmm(item.text, graph, route, hmm_buffers, words);
+            } else {
+                route_walk(item.text, graph, route, words);
+            }
+        } else {
+            cut_skip_text(item.text, cut_all, skip_pattern, words);
+        }
+    }
+    return words;
+}
+
+void Morvik::full_walk(std::string_view block, std::vector<std::string_view>& words) const {
+    StaticSparseDAG graph = StaticSparseDAG::with_size_hint(block.size());
+    dag(block, graph);
+    for (std::size_t s = 0; s < block.size();) {
+        for (const std::uint64_t* slot = graph.edges_from(s).slot; *slot != 0; ++slot) {
+            words.push_back(block.substr(s, *slot - 1 - s));
+        }
+        s += utf8::char_len(static_cast<unsigned char>(block[s]));
+    }
+}
+
+void Morvik::route_walk(std::string_view block, StaticSparseDAG& graph, Route& route,
+                        std::vector<std::string_view>& words) const {
+    dag(block, graph);
+    calc(block, graph, route);
+    std::size_t x = 0;
+    std::size_t run_start = 0;
+    bool in_run = false;
+    while (x < block.size()) {
+        const std::size_t y = route[x].end;
+        if (y == x + 1 && is_ascii_alnum(block[x])) {
+            if (!in_run) {
+                run_start = x;
+                in_run = true;
+            }
+        } else {
+            if (in_run) {
+                words.push_back(block.substr(run_start, x - run_start));
+                in_run = false;
+            }
+            words.push_back(block.substr(x, y - x));
+        }
+        x = y;
+    }
+    if (in_run) words.push_back(block.substr(run_start));
+    graph.clear();
+    route.clear();
+}
+
+void Morvik::route_walk_hmm(std::string_view block, StaticSparseDAG& graph, Route& route,
+                            hmm::Buffers& buffers, std::vector<std::string_view>& words) const {
+    dag(block, graph);
+    calc(block, graph, route);
+    auto flush = [&](std::string_view run) {
+        if (utf8::is_single_char(run)) {
+            words.push_back(run);
+        } else if (lookup(run)) {
+            // A run that is itself a dictionary word keeps the route's choice
+            // of single characters.
+            append_chars(run, words);
+        } else {
+            hmm::cut_with_allocated_memory(run, words, buffers);
+        }
+    };
+    std::size_t x = 0;
+    std::size_t run_start = 0;
+    bool in_run = false;
+    while (x < block.size()) {
+        const std::size_t y = route[x].end;
+        if (utf8::char_len(static_cast<unsigned char>(block[x])) == y - x) {
+            if (!in_run) {
+                run_start = x;
+                in_run = true;
+            }
+        } else {
+            if (in_run) {
+                flush(block.substr(run_start, x - run_start));
+                in_run = false;
+            }
+            words.push_back(block.substr(x, y - x));
+        }
+        x = y;
+    }
+    if (in_run) flush(block.substr(run_start));
+    graph.clear();
+    route.clear();
+}
+
+}  // namespace morvik

@@ -1,0 +1,53 @@
+// Failures of dictionary loading.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace morvik {
+
+// A failure of a text source, in the shape an operating system reports it.
+struct IoError {
+    std::string kind;            // e.g. "NotFound", "InvalidData", "IsADirectory"
+    std::optional<int> os_code;  // the OS error number, when the failure came from the OS
+    std::string message;         // human-readable text
+
+    static IoError from_errno(int code);
+    static IoError invalid_utf8();
+
+    std::string display() const;  // "message (os error N)" or the message
+    std::string debug() const;     // Os { code: N, kind: K, message: "…" } or Custom { kind: K, error: "…" }
+};
+
+class Error {
+public:
+    enum class Kind { Io, InvalidDictEntry };
+
+    static Error io(IoError e) { return Error(Kind::Io, std::move(e), {}); }
+    static Error invalid_dict_entry(std::string message) {
+        return Error(Kind::InvalidDictEntry, {}, std::move(message));
+    }
+
+    Kind kind() const { return kind_; }
+    const IoError& io_error() const { return io_; }
+    const std::string& message() const { return message_; }
+
+    // Display text: the source failure, or "invalid dictionary entry: " + message.
+    std::string display() const;
+    // Debug text: Io(…) or InvalidDictEntry("…").
+    std::string debug() const;
+
+private:
+    Error(Kind k, IoError io, std::string message)
+        : kind_(k), io_(std::move(io)), message_(std::move(message)) {}
+
+    Kind kind_;
+    IoError io_;
+    std::string message_;
+};
+
+// Quotes and escapes a string the way debug texts show strings.
+std::string debug_quote(const std::string& s);
+
+}  // namespace morvik

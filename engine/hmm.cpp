@@ -1,0 +1,133 @@
+#include "engine/hmm.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/patterns.hpp"
+#include "engine/split_matches.hpp"
+#include "engine/utf8.hpp"
+
+namespace morvik::hmm {
+namespace {
+
+constexpr EmitRow kMissing = {{MIN_PROB, MIN_PROB, MIN_PROB, MIN_PROB}};
+
+[[noreturn]] void assertion_failed(const char* what) {
+    std::fprintf(stderr, "assertion failed: %s\n", what);
+    std::abort();
+}
+
+// Viterbi decoding of a Han text of two or more characters.
+void decode(std::string_view text, std::vector<std::string_view>& words, Buffers& buf) {
+    const std::size_t chars = utf8::count_chars(text);
+    if (!(chars > 1)) assertion_failed("C > 1");
+    if (buf.prev_states.size() < 4 * chars) buf.prev_states.resize(4 * chars, NONE);
+    if (buf.scores.size() < 4 * chars) buf.scores.resize(4 * chars, 0.0);
+    if (buf.best_path.size() < chars) buf.best_path.resize(chars, B);
+    double* scores = buf.scores.data();
+    std::uint8_t* prev = buf.prev_states.data();
+
+    std::size_t pos = 0, len;
+    {
+        const EmitRow& em = emit_row(utf8::decode(text, pos, len));
+        pos += len;
+        for (int y = 0; y < 4; ++y) scores[y] = INITIAL_PROBS[y] + em.p[y];
+    }
+    for (std::size_t t = 1; t < chars; ++t) {
+        const EmitRow& em = emit_row(utf8::decode(text, pos, len));
+        pos += len;
+        const double* before = scores + (t - 1) * 4;
+        for (int y = 0; y < 4; ++y) {
+            const std::uint8_t a = PREV_STATUS[y][0], b = PREV_STATUS[y][1];
+            const double e = em.p[y];
+            const double via_a = before[a] + TRANS_PROBS[a][y] + e;
+            const double via_b = before[b] + TRANS_PROBS[b][y] + e;
+            std::uint8_t chosen;
+            double best;
+            if (via_a > via_b) {
+                chosen = a;
+                best = via_a;
+            } else if (via_a == via_b) {
+                chosen = std::max(a, b);  // equal scores go to the larger state index
+                best = via_a;
+            } else {
+                chosen = b;
+                best = via_b;
+            }
+            scores[t * 4 + y] = best;
+            prev[t * 4 + y] = chosen;
+        }
+    }
+
+    const double* last = scores + (chars - 1) * 4;
+    std::uint8_t state = last[E] > last[S] ? E : S;
+    std::uint8_t* path = buf.best_path.data();
+    std::size_t t = chars - 1;
+    path[t] = state;
+    while (prev[t * 4 + state] != NONE) {
+        if (!(t > 0)) assertion_failed("t > 0");
+        state = prev[t * 4 + state];
+        path[t - 1] = state;
+        --t;
+    }
+    // Emptied; the next call's resize refills them with NONE.
+    buf.prev_states.clear();
+    buf.scores.clear();
+
+    std::size_t word_start = 0;
+    pos = 0;
+    for (std::size_t i = 0; i < chars; ++i) {
+        const std::size_t s = pos;
+        pos += utf8::char_len(static_cast<unsigned char>(text[pos]));
+        switch (path[i]) {
+            case B: word_start = s; break;
+            case E: words.push_back(text.substr(word_start, pos - word_start)); break;
+            case S: words.push_back(text.substr(s, pos - s)); break;
+            default: break;
+        }
+    }
+    buf.best_path.clear();
+}
+
+}  // namespace
+
+const EmitRow& emit_row(char32_t cp) {
+    const std::uint32_t* end = EMIT_KEYS + EMIT_COUNT;
+    const std::uint32_t* it = std::lower_bound(EMIT_KEYS, end, static_cast<std::uint32_t>(cp));
+    if (it == end || *it != cp) return kMissing;
+    return EMIT_ROWS[it - EMIT_KEYS];
+}
+
+void cut_with_allocated_memory(std::string_view sentence, std::vector<std::string_view>& words,
+                               Buffers& buffers) {
+    SplitMatches han(RE_HAN(), sentence);
+    SplitState item;
+    while (han.next(item)) {
+        if (item.text.empty()) continue;
+        if (item.kind == SplitState::Matched) {
+            if (utf8::is_single_char(item.text)) {
+                words.push_back(item.text);
+            } else {
+                decode(item.text, words, buffers);
+            }
+            continue;
+        }
+        SplitMatches skip(RE_SKIP(), item.text);
+        SplitState piece;
+        while (skip.next(piece)) {
+            if (!piece.text.empty()) words.push_back(piece.text);
+        }
+    }
+}
+
+void cut(std::string_view sentence, std::vector<std::string_view>& words) {
+    Buffers buffers;
+    const std::size_t chars = utf8::count_chars(sentence);
+    buffers.scores.assign(4 * chars, 0.0);
+    buffers.prev_states.assign(4 * chars, NONE);
+    buffers.best_path.assign(chars, B);
+    cut_with_allocated_memory(sentence, words, buffers);
+}
+
+}  // namespace morvik::hmm

@@ -1,0 +1,49 @@
+// The HMM segmenter: labels each character of a Han run as the first (B),
+// last (E) or an inner (M) character of a longer word, or a word of its own
+// (S), by Viterbi decoding of a four-state model built into the library.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/hmm_emit_table.hpp"
+
+namespace morvik::hmm {
+
+enum State : std::uint8_t { B = 0, E = 1, M = 2, S = 3 };
+// An optional state: one of the four, or none.
+inline constexpr std::uint8_t NONE = 4;
+
+inline constexpr double INITIAL_PROBS[4] = {-0.26268660809250016, MIN_PROB, MIN_PROB,
+                                            -1.4652633398537678};
+
+// Indexed [previous][current].
+inline constexpr double TRANS_PROBS[4][4] = {
+    {MIN_PROB, -0.51082562376599, -0.916290731874155, MIN_PROB},
+    {-0.5897149736854513, MIN_PROB, MIN_PROB, -0.8085250474669937},
+    {MIN_PROB, -0.33344856811948514, -1.2603623820268226, MIN_PROB},
+    {-0.7211965654669841, MIN_PROB, MIN_PROB, -0.6658631448798212},
+};
+
+// The two states that may precede each state.
+inline constexpr std::uint8_t PREV_STATUS[4][2] = {{E, S}, {B, M}, {M, B}, {S, E}};
+
+// Emission log-probabilities of one character for B, E, M, S; MIN_PROB where
+// a state's table lacks it.
+const EmitRow& emit_row(char32_t cp);
+
+// Work buffers lent to the decoder. `prev_states` must be empty or hold only
+// NONE on entry; all three are empty (with their room kept) on return.
+struct Buffers {
+    std::vector<double> scores;            // 4 per character
+    std::vector<std::uint8_t> prev_states; // 4 per character
+    std::vector<std::uint8_t> best_path;   // 1 per character
+};
+
+// Segments `sentence`, appending words (views into it) to `words`.
+void cut(std::string_view sentence, std::vector<std::string_view>& words);
+void cut_with_allocated_memory(std::string_view sentence, std::vector<std::string_view>& words,
+                               Buffers& buffers);
+
+}  // namespace morvik::hmm

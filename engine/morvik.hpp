@@ -1,0 +1,101 @@
+// The segmenter: a dictionary of words with frequencies and tags, and the
+// operations that cut text with it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "engine/double_array_trie.hpp"
+#include "engine/errors.hpp"
+#include "engine/line_source.hpp"
+#include "engine/sparse_dag.hpp"
+
+namespace morvik {
+
+struct Record {
+    std::string word;  // never empty
+    std::uint64_t freq;
+    std::string tag;   // empty when the word came without one
+};
+
+// Best-route entry of one byte offset: the best total log-probability of
+// the rest of the block and the exclusive end of its first word.
+struct RouteEntry {
+    double score;
+    std::uint64_t end;
+};
+using Route = std::vector<RouteEntry>;
+
+namespace hmm {
+struct Buffers;
+}
+
+class Morvik {
+public:
+    // A segmenter without words.
+    static Morvik empty() { return Morvik(); }
+
+    // A segmenter filled from a dictionary text; the error when it does not
+    // load.
+    static std::variant<Morvik, Error> with_dict(LineSource& source);
+
+    // Reads a further dictionary text: new words are appended, known words
+    // take the text's frequency (their tag stays). Stops at the first error,
+    // keeping the lines applied before it and leaving `total` at 0.
+    std::optional<Error> load_dict(LineSource& source);
+
+    // Precise cut: consecutive words that together are the sentence. With
+    // `hmm`, runs of single characters the route leaves go to the HMM.
+    std::vector<std::string_view> cut(std::string_view sentence, bool hmm) const {
+        return cut_internal(sentence, false, hmm);
+    }
+    // Full cut: every dictionary word of every block, overlapping.
+    std::vector<std::string_view> cut_all(std::string_view sentence) const {
+        return cut_internal(sentence, true, false);
+    }
+    std::vector<std::string_view> cut_internal(std::string_view sentence, bool cut_all,
+                                               bool hmm) const;
+
+    // The word graph and best route of one block.
+    void dag(std::string_view block, StaticSparseDAG& graph) const;
+    void calc(std::string_view block, const StaticSparseDAG& graph, Route& route) const;
+
+    // Index of the record of `word`, if it is a dictionary word.
+    std::optional<std::size_t> lookup(std::string_view word) const {
+        const auto v = trie_.lookup(word);
+        if (!v) return std::nullopt;
+        return static_cast<std::size_t>(*v);
+    }
+
+    const std::vector<Record>& records() const { return records_; }
+    const DoubleArrayTrie& trie() const { return trie_; }
+    std::uint64_t total() const { return total_; }
+    std::uint64_t longest_word_len() const { return longest_word_len_; }
+
+private:
+    Morvik() = default;
+
+    void insert_record(std::string_view word, std::uint64_t freq, std::string_view tag);
+    void set_freq(std::size_t index, std::uint64_t freq);
+
+    void route_walk(std::string_view block, StaticSparseDAG& graph, Route& route,
+                    std::vector<std::string_view>& words) const;
+    void route_walk_hmm(std::string_view block, StaticSparseDAG& graph, Route& route,
+                        hmm::Buffers& buffers, std::vector<std::string_view>& words) const;
+    void full_walk(std::string_view block, std::vector<std::string_view>& words) const;
+
+    std::vector<Record> records_;
+    DoubleArrayTrie trie_;
+    std::uint64_t total_ = 0;
+    std::uint64_t longest_word_len_ = 0;
+    // ln(freq) of every record, kept beside the records so that the route
+    // search takes each logarithm once per record instead of once per edge.
+    std::vector<double> log_freqs_;
+};
+
+}  // namespace morvik

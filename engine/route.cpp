@@ -1,0 +1,55 @@
+// The word graph of a block and its best route.
+#include <cmath>
+
+#include "engine/morvik.hpp"
+#include "engine/utf8.hpp"
+
+namespace morvik {
+
+void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
+    std::size_t i = 0;
+    while (i < block.size()) {
+        graph.begin_position(i);
+        trie_.prefix_matches(block.substr(i), [&](std::int32_t record, std::size_t len) {
+            graph.add_edge(i + len, record);
+        });
+        graph.end_position();
+        i += utf8::char_len(static_cast<unsigned char>(block[i]));
+    }
+}
+
+void Morvik::calc(std::string_view block, const StaticSparseDAG& graph, Route& route) const {
+    const std::size_t n = block.size();
+    if (route.size() < n + 1) route.resize(n + 1, RouteEntry{0.0, 0});
+    const double logtotal = std::log(static_cast<double>(total_));
+    const double* log_freqs = log_freqs_.data();
+    std::size_t next = n;
+    std::size_t i = n;
+    while (i > 0) {
+        // Step back to the start of the previous character.
+        do {
+            --i;
+        } while (i > 0 && (static_cast<unsigned char>(block[i]) & 0xC0) == 0x80);
+
+        const StaticSparseDAG::Edges edges = graph.edges_from(i);
+        if (edges.slot[0] == 0) {
+            // No word starts here: the character is scored as a word of frequency 1.
+            route[i] = RouteEntry{(0.0 - logtotal) + route[next].score, next};
+        } else {
+            RouteEntry best{0.0, 0};
+            for (std::size_t k = 0; edges.slot[k] != 0; ++k) {
+                const std::uint64_t e = edges.slot[k] - 1;
+                const double score = (log_freqs[edges.record[k]] - logtotal) + route[e].score;
+                // The later candidate wins unless the best so far is strictly
+                // greater in (score, end) order; a NaN compares as equal.
+                const bool equal = !(best.score > score) && !(best.score < score);
+                const bool best_greater = best.score > score || (equal && best.end > e);
+                if (k == 0 || !best_greater) best = RouteEntry{score, e};
+            }
+            route[i] = best;
+        }
+        next = i;
+    }
+}
+
+}  // namespace morvik

@@ -1,0 +1,56 @@
+// The word graph of one block: for every character start, the exclusive
+// ends of the dictionary words that start there. Two flat arrays, so that
+// one graph serves every block of a text and keeps its room across clear().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace morvik {
+
+class StaticSparseDAG {
+public:
+    // An empty graph with room for 5 * n edge slots.
+    static StaticSparseDAG with_size_hint(std::size_t n);
+
+    // Starts the run of position i (replacing an earlier run of i).
+    void begin_position(std::size_t i);
+    // Adds an edge from the current position to exclusive end e, found as the
+    // word of dictionary record `record`.
+    void add_edge(std::size_t e, std::int32_t record) {
+        edge_slots_.push_back(e + 1);
+        edge_records_.push_back(record);
+    }
+    void end_position() {
+        edge_slots_.push_back(0);
+        edge_records_.push_back(-1);
+    }
+
+    // The run of slots of position i: each slot holds an edge end plus one,
+    // and a 0 closes the run. Position i must have been begun; anything else
+    // is a programming error and ends the process.
+    struct Edges {
+        const std::uint64_t* slot;   // first slot of the run
+        const std::int32_t* record;  // dictionary record of each slot
+    };
+    Edges edges_from(std::size_t i) const;
+
+    // The ends of position i's run, in stored order.
+    std::vector<std::size_t> edge_ends(std::size_t i) const;
+
+    void clear() {
+        edge_slots_.clear();
+        edge_records_.clear();
+        position_index_.clear();
+    }
+
+private:
+    static constexpr std::uint64_t kNotBegun = ~std::uint64_t{0};
+
+    std::vector<std::uint64_t> edge_slots_;
+    std::vector<std::int32_t> edge_records_;   // parallel to edge_slots_
+    std::vector<std::uint64_t> position_index_;  // byte offset -> first slot, or kNotBegun
+};
+
+}  // namespace morvik

@@ -1,0 +1,112 @@
+#include "engine/utf8.hpp"
+
+#include <cstring>
+
+namespace morvik::utf8 {
+
+std::size_t well_formed_len(std::string_view text, std::size_t pos, std::size_t& maximal_subpart) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    const unsigned char b0 = p[pos];
+    maximal_subpart = 1;
+    if (b0 < 0x80) return 1;
+    std::size_t need;
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        need = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        need = 3;
+        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        need = 4;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F;
+    } else {
+        return 0;  // a continuation byte, C0, C1 or F5..FF on its own
+    }
+    for (std::size_t k = 1; k < need; ++k) {
+        if (pos + k >= n) {
+            maximal_subpart = k;
+            return 0;
+        }
+        const unsigned char b = p[pos + k];
+        const bool fits = k == 1 ? (b >= lo && b <= hi) : (b >= 0x80 && b <= 0xBF);
+        if (!fits) {
+            maximal_subpart = k;
+            return 0;
+        }
+    }
+    return need;
+}
+
+Validation validate(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t pos = 0;
+    const std::size_t n = text.size();
+    while (pos < n) {
+        // ASCII runs are the common case; skip them eight bytes at a time.
+        while (pos + 8 <= n) {
+            std::uint64_t w;
+            std::memcpy(&w, p + pos, 8);
+            if (w & 0x8080808080808080ULL) break;
+            pos += 8;
+        }
+        if (pos >= n) break;
+        if (p[pos] < 0x80) {
+            ++pos;
+            continue;
+        }
+        std::size_t sub;
+        const std::size_t len = well_formed_len(text, pos, sub);
+        if (len == 0) {
+            const bool incomplete = pos + sub >= n;
+            return {false, pos, incomplete ? 0 : sub};
+        }
+        pos += len;
+    }
+    return {true, n, 0};
+}
+
+std::string_view to_text_lossy(std::string_view bytes, std::string& storage) {
+    const Validation v = validate(bytes);
+    if (v.ok) return bytes;
+    storage.clear();
+    storage.reserve(bytes.size() + 16);
+    storage.append(bytes.data(), v.valid_up_to);
+    std::size_t pos = v.valid_up_to;
+    while (pos < bytes.size()) {
+        std::size_t sub;
+        const std::size_t len = well_formed_len(bytes, pos, sub);
+        if (len == 0) {
+            storage.append("\xEF\xBF\xBD");
+            pos += sub;
+        } else {
+            storage.append(bytes.data() + pos, len);
+            pos += len;
+        }
+    }
+    return storage;
+}
+
+std::string describe(const Validation& v) {
+    if (v.error_len == 0) {
+        return "incomplete utf-8 byte sequence from index " + std::to_string(v.valid_up_to);
+    }
+    return "invalid utf-8 sequence of " + std::to_string(v.error_len) + " bytes from index " +
+           std::to_string(v.valid_up_to);
+}
+
+bool is_white_space(char32_t cp) {
+    if (cp <= 0x20) return cp == 0x20 || (cp >= 0x09 && cp <= 0x0D);
+    if (cp < 0x85) return false;
+    switch (cp) {
+        case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
+        case 0x202F: case 0x205F: case 0x3000:
+            return true;
+        default:
+            return cp >= 0x2000 && cp <= 0x200A;
+    }
+}
+
+}  // namespace morvik::utf8

@@ -1,0 +1,188 @@
+// The C exports: conversion of caller bytes, copying of engine results into
+// C records, ownership, and failure reports on standard error.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "engine/dict_format.hpp"
+#include "engine/file_line_source.hpp"
+#include "engine/morvik.hpp"
+#include "engine/utf8.hpp"
+#include "morvik.h"
+
+#if defined(_WIN32)
+#define MORVIK_EXPORT extern "C" __declspec(dllexport)
+#else
+#define MORVIK_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+// The opaque handle of the C interface.
+struct Morvik {
+    morvik::Morvik engine;
+};
+
+namespace {
+
+// Non-null addresses for empty strings and empty arrays; never read or freed.
+char empty_bytes[1];
+CMorvikStr empty_words[1];
+
+void report(const char* message, const std::string& cause) {
+    std::fprintf(stderr, "%s: %s\n", message, cause.c_str());
+}
+
+bool handle_missing(const void* handle, const char* export_name) {
+    if (handle) return false;
+    std::fprintf(stderr, "%s: the segmenter handle is null\n", export_name);
+    return true;
+}
+
+[[noreturn]] void out_of_memory() {
+    std::fputs("fatal: memory allocation failed\n", stderr);
+    std::abort();
+}
+
+template <class T>
+T* allocate(std::size_t count) {
+    void* p = std::malloc(count * sizeof(T));
+    if (!p) out_of_memory();
+    return static_cast<T*>(p);
+}
+
+// Caller text: exactly `len` bytes, made UTF-8 by the lossy rule.
+std::string_view caller_text(const char* text, std::uint64_t len, std::string& storage) {
+    if (len == 0) return {};
+    return morvik::utf8::to_text_lossy(std::string_view(text, static_cast<std::size_t>(len)), storage);
+}
+
+CMorvikStr copy_string(std::string_view s) {
+    if (s.empty()) return CMorvikStr{empty_bytes, 0, true};
+    char* block = allocate<char>(s.size());
+    std::memcpy(block, s.data(), s.size());
+    return CMorvikStr{block, s.size(), true};
+}
+
+void release_string(CMorvikStr* s) {
+    if (!s || !s->owned || !s->data) return;
+    if (s->len > 0) std::free(const_cast<char*>(s->data));
+    s->data = nullptr;
+    s->len = 0;
+    s->owned = false;
+}
+
+template <class Strings>
+CMorvikWords* make_word_list(const Strings& words) {
+    CMorvikStr* array = empty_words;
+    if (!words.empty()) {
+        array = allocate<CMorvikStr>(words.size());
+        for (std::size_t i = 0; i < words.size(); ++i) array[i] = copy_string(words[i]);
+    }
+    auto* list = allocate<CMorvikWords>(1);
+    list->words = array;
+    list->len = words.size();
+    return list;
+}
+
+CMorvikWords* empty_word_list() { return make_word_list(std::vector<std::string_view>{}); }
+
+constexpr const char* kPathError = "字典文件路径错误";
+constexpr const char* kOpenError = "打开字典文件失败";
+constexpr const char* kLoadError = "加载字典文件失败";
+
+// Opens a dictionary file by the path rule, reporting a failure.
+std::unique_ptr<morvik::FileLineSource> open_dict(const char* path) {
+    if (!path) {
+        report(kPathError, "the path pointer is null");
+        return nullptr;
+    }
+    // The path is the bytes before the first zero, as well-formed UTF-8.
+    const std::string utf8_path(path);
+    const morvik::utf8::Validation v = morvik::utf8::validate(utf8_path);
+    if (!v.ok) {
+        report(kPathError, morvik::utf8::describe(v));
+        return nullptr;
+    }
+    morvik::IoError io;
+    auto source = morvik::FileLineSource::open(utf8_path, io);
+    if (!source) report(kOpenError, io.display());
+    return source;
+}
+
+// Runs an export's body. Nothing may unwind into the caller: an exception
+// (only an allocation failure can raise one) ends the process.
+template <class Body>
+auto guarded(Body&& body) noexcept -> decltype(body()) {
+    return body();
+}
+
+}  // namespace
+
+MORVIK_EXPORT Morvik* morvik_empty(void) {
+    return guarded([] { return new Morvik{morvik::Morvik::empty()}; });
+}
+
+MORVIK_EXPORT Morvik* morvik_with_dict(const char* dict_path) {
+    return guarded([&]() -> Morvik* {
+        auto source = open_dict(dict_path);
+        if (!source) return nullptr;
+        auto result = morvik::Morvik::with_dict(*source);
+        if (auto* error = std::get_if<morvik::Error>(&result)) {
+            report(kLoadError, error->debug());
+            return nullptr;
+        }
+        return new Morvik{std::move(std::get<morvik::Morvik>(result))};
+    });
+}
+
+MORVIK_EXPORT void morvik_load_dict(Morvik* morvik, const char* dict_path) {
+    guarded([&] {
+        if (handle_missing(morvik, "morvik_load_dict")) return;
+        auto source = open_dict(dict_path);
+        if (!source) return;
+        // The whole file is checked before anything is applied, so that a
+        // dictionary that fails to load leaves the segmenter as it was.
+        std::string staged;
+        if (auto error = morvik::stage_dict(*source, staged)) {
+            report(kLoadError, error->debug());
+            return;
+        }
+        source.reset();
+        morvik::StringLineSource checked(staged);
+        morvik->engine.load_dict(checked);
+    });
+}
+
+MORVIK_EXPORT void morvik_free(Morvik* morvik) {
+    guarded([&] { delete morvik; });
+}
+
+MORVIK_EXPORT CMorvikWords* morvik_cut(const Morvik* morvik, const char* text, uint64_t len,
+                                       bool hmm) {
+    return guarded([&] {
+        if (handle_missing(morvik, "morvik_cut")) return empty_word_list();
+        std::string storage;
+        return make_word_list(morvik->engine.cut(caller_text(text, len, storage), hmm));
+    });
+}
+
+MORVIK_EXPORT CMorvikWords* morvik_cut_all(const Morvik* morvik, const char* text, uint64_t len) {
+    return guarded([&] {
+        if (handle_missing(morvik, "morvik_cut_all")) return empty_word_list();
+        std::string storage;
+        return make_word_list(morvik->engine.cut_all(caller_text(text, len, storage)));
+    });
+}
+
+MORVIK_EXPORT void morvik_words_free(CMorvikWords* words) {
+    if (!words) return;
+    for (std::uint64_t i = 0; i < words->len; ++i) release_string(&words->words[i]);
+    if (words->len > 0) std::free(words->words);
+    std::free(words);
+}
+
+MORVIK_EXPORT void morvik_str_free(CMorvikStr* s) { release_string(s); }
