@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/dict_format.hpp"
+#include "test_support.hpp"
+
+using morvik::Error;
+using morvik::Morvik;
+using morvik::StringLineSource;
+using morvik::testing::dict_from;
+
+namespace {
+
+const morvik::Record& record_of(const Morvik& m, std::string_view word) {
+    const auto i = m.lookup(word);
+    if (!i) throw std::runtime_error("no record for word");
+    return m.records()[*i];
+}
+
+std::optional<Error> load(Morvik& m, std::string_view text) {
+    StringLineSource source(text);
+    return m.load_dict(source);
+}
+
+}  // namespace
+
+TEST(DictLoading, LineFormats) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string word;
+        std::uint64_t freq;
+        std::string tag;
+    };
+    const Case cases[] = {
+        {"word freq tag", "中国 3 n\n", "中国", 3, "n"},
+        {"word only", "中国", "中国", 0, ""},
+        {"CR LF", "中国 5 ns\r\n", "中国", 5, "ns"},
+        {"tabs and ideographic space", "中国\t\t7\u3000", "中国", 7, ""},
+        {"leading white space and NBSP", " \u00a0中国\u20288", "中国", 8, ""},
+        {"plus sign", "中国 +12", "中国", 12, ""},
+        {"leading zeros", "中国 012", "中国", 12, ""},
+        {"largest frequency", "中国 18446744073709551615", "中国", 18446744073709551615ull, ""},
+        {"extra fields ignored", "中国 1 n extra more", "中国", 1, "n"},
+        {"BOM stays in the word", "\xEF\xBB\xBF中国 1", "\xEF\xBB\xBF中国", 1, ""},
+        {"CR alone is inside a line", "中国\r9 x", "中国", 9, "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Morvik m = dict_from(c.text);
+        ASSERT_EQ(m.records().size(), 1u);
+        EXPECT_EQ(m.records()[0].word, c.word);
+        EXPECT_EQ(m.records()[0].freq, c.freq);
+        EXPECT_EQ(m.records()[0].tag, c.tag);
+        EXPECT_EQ(m.total(), c.freq);
+    }
+}
+
+TEST(DictLoading, BlankLinesEmptyTextAndCounts) {
+    const Morvik empty = dict_from("");
+    EXPECT_TRUE(empty.records().empty());
+    EXPECT_EQ(empty.total(), 0u);
+
+    const Morvik m = dict_from("\n \t\n中华人民共和国 2\n\nab 3\n");
+    EXPECT_EQ(m.records().size(), 2u);
+    EXPECT_EQ(m.total(), 5u);
+    EXPECT_EQ(m.longest_word_len(), 7u);  // characters, not bytes
+}
+
+TEST(DictLoading, LastLineSetsFrequencyFirstSetsTag) {
+    const Morvik m = dict_from("词 5 x\n词 9 y\n");
+    ASSERT_EQ(m.records().size(), 1u);
+    EXPECT_EQ(record_of(m, "词").freq, 9u);
+    EXPECT_EQ(record_of(m, "词").tag, "x");
+    EXPECT_EQ(m.total(), 9u);
+
+    const Morvik zero_then_freq = dict_from("词\n词 4\n");
+    EXPECT_EQ(record_of(zero_then_freq, "词").freq, 4u);
+}
+
+TEST(DictLoading, CaseAndFrequencyZeroWords) {
+    const Morvik m = dict_from("Apple 1\napple 2\n零\n");
+    EXPECT_EQ(m.records().size(), 3u);
+    EXPECT_TRUE(m.lookup("零"));
+    EXPECT_EQ(record_of(m, "零").freq, 0u);
+}
+
+TEST(DictLoading, TotalWrapsModulo2To64) {
+    const Morvik m = dict_from("a 18446744073709551615\nb 2\n");
+    EXPECT_EQ(m.total(), 1u);
+}
+
+TEST(DictLoading, BadFrequencies) {
+    struct Case {
+        const char* field;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"+", "cannot parse integer from empty string"},
+        {"-5", "invalid digit found in string"},
+        {"1.5", "invalid digit found in string"},
+        {"1e3", "invalid digit found in string"},
+        {"++1", "invalid digit found in string"},
+        {"１２", "invalid digit found in string"},
+        {"12a", "invalid digit found in string"},
+        {"18446744073709551616", "number too large to fit in target type"},
+        {"99999999999999999999x", "number too large to fit in target type"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        Morvik m = Morvik::empty();
+        const auto err = load(m, std::string("词 ") + c.field + "\n");
+        ASSERT_TRUE(err);
+        EXPECT_EQ(err->kind(), Error::Kind::InvalidDictEntry);
+        EXPECT_EQ(err->display(), std::string("invalid dictionary entry: ") + c.message);
+        EXPECT_EQ(err->debug(), std::string("InvalidDictEntry(\"") + c.message + "\")");
+        EXPECT_TRUE(m.records().empty());
+    }
+}
+
+TEST(DictLoading, FailureKeepsEarlierLinesAndZeroesTotal) {
+    Morvik m = dict_from("旧 100\n");
+    const auto err = load(m, "一 1\n二二 2\n三 x\n四 4\n");
+    ASSERT_TRUE(err);
+    EXPECT_TRUE(m.lookup("旧"));
+    EXPECT_TRUE(m.lookup("一"));
+    EXPECT_TRUE(m.lookup("二二"));
+    EXPECT_FALSE(m.lookup("三"));
+    EXPECT_FALSE(m.lookup("四"));
+    EXPECT_EQ(m.total(), 0u);
+    EXPECT_EQ(m.longest_word_len(), 2u);
+    // A later successful load sums every record again.
+    EXPECT_FALSE(load(m, "五 5\n"));
+    EXPECT_EQ(m.total(), 108u);
+    EXPECT_EQ(m.longest_word_len(), 1u);  // only the lines of the latest load
+}
+
+TEST(DictLoading, InvalidUtf8IsAnIoError) {
+    Morvik m = Morvik::empty();
+    const auto err = load(m, "好 1\n\xE4\xB8 2\n");
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->kind(), Error::Kind::Io);
+    EXPECT_EQ(err->display(), "stream did not contain valid UTF-8");
+    EXPECT_EQ(err->debug(),
+              "Io(Custom { kind: InvalidData, error: \"stream did not contain valid UTF-8\" })");
+    EXPECT_TRUE(m.lookup("好"));
+}
+
+TEST(DictLoading, SecondLoadAddsAndUpdates) {
+    Morvik m = dict_from("甲 1 n\n乙 2\n");
+    EXPECT_FALSE(load(m, "乙 5 v\n丙 7\n"));
+    EXPECT_EQ(m.records().size(), 3u);
+    EXPECT_EQ(record_of(m, "乙").freq, 5u);
+    EXPECT_EQ(record_of(m, "乙").tag, "");
+    EXPECT_EQ(m.total(), 13u);
+    EXPECT_EQ(m.records()[0].word, "甲");  // insertion order is kept
+    EXPECT_EQ(m.records()[2].word, "丙");
+}
+
+TEST(DictLoading, StagingReportsWhatLoadingWould) {
+    std::string staged;
+    StringLineSource good("a 1\r\n\nb\n");
+    EXPECT_FALSE(morvik::stage_dict(good, staged));
+    EXPECT_EQ(staged, "a 1\r\n\nb\n");
+    StringLineSource bad("a 1\nb -1\n");
+    const auto err = morvik::stage_dict(bad, staged);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->debug(), "InvalidDictEntry(\"invalid digit found in string\")");
+}

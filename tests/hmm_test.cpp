@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/hmm.hpp"
+#include "test_support.hpp"
+
+using morvik::testing::joined;
+using morvik::testing::strings;
+namespace hmm = morvik::hmm;
+
+namespace {
+
+std::vector<std::string> hmm_cut(std::string_view text) {
+    std::vector<std::string_view> words;
+    hmm::cut(text, words);
+    return strings(words);
+}
+
+}  // namespace
+
+TEST(Hmm, PassThroughCases) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"中", {"中"}},
+        {"3.14%", {"3.14%"}},
+        {"3_5", {"3_5"}},
+        {"7,2", {"7,2"}},
+        {"abc，def", {"abc", "，", "def"}},
+        {"㐀㐁", {"㐀㐁"}},           // outside U+4E00..U+9FD5: not Han here
+        {"a\n5", {"a", "\n", "5"}},   // "." never takes a line feed
+        {"x٣", {"x", "٣"}},           // "." needs a digit after it
+        {"x.٣", {"x.٣"}},             // \d is any decimal digit
+        {"！？", {"！？"}},            // a run outside both patterns stays whole
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(hmm_cut(c.text), c.words);
+    }
+}
+
+TEST(Hmm, HanRunsDecodeIntoWordsThatCoverThem) {
+    for (std::string_view text : {"中文", "我们在北京大学学习", "鼖鼗鼘", "中文abc", "的的的的的的"}) {
+        SCOPED_TRACE(std::string(text));
+        std::vector<std::string_view> words;
+        hmm::cut(text, words);
+        EXPECT_EQ(joined(words), text);
+        for (auto w : words) EXPECT_FALSE(w.empty());
+    }
+    const auto mixed = hmm_cut("中文abc");
+    EXPECT_EQ(mixed.back(), "abc");
+}
+
+TEST(Hmm, CharactersNoTableHoldsStillDecodeByTheTieRules) {
+    // U+9FD0..U+9FD5 are in RE_HAN but in no emission table: every score is
+    // a multiple of MIN_PROB, and ties end on S, so each is a word of its own.
+    ASSERT_EQ(hmm::emit_row(0x9FD5).p[hmm::S], hmm::MIN_PROB);
+    EXPECT_EQ(hmm_cut("\u9FD4\u9FD5"), (std::vector<std::string>{"\u9FD4", "\u9FD5"}));
+}
+
+TEST(Hmm, LentBuffersGiveTheSameWords) {
+    const std::string text = "小明硕士毕业于中国科学院计算所后在日本京都大学深造abc12.5%中文";
+    std::vector<std::string_view> fresh;
+    hmm::cut(text, fresh);
+
+    hmm::Buffers empty;
+    std::vector<std::string_view> with_empty;
+    hmm::cut_with_allocated_memory(text, with_empty, empty);
+    EXPECT_EQ(with_empty, fresh);
+    EXPECT_TRUE(empty.scores.empty() && empty.prev_states.empty() && empty.best_path.empty());
+
+    hmm::Buffers large;
+    large.scores.assign(1000, 0.0);
+    large.prev_states.assign(1000, hmm::NONE);
+    large.best_path.assign(250, hmm::B);
+    std::vector<std::string_view> with_large;
+    hmm::cut_with_allocated_memory(text, with_large, large);
+    EXPECT_EQ(with_large, fresh);
+    // Reused buffers keep giving the same result.
+    std::vector<std::string_view> again;
+    hmm::cut_with_allocated_memory(text, again, large);
+    EXPECT_EQ(again, fresh);
+}
+
+TEST(Hmm, EmissionTablesHoldTheirCharacters) {
+    // The most common character is most probable as a word of its own.
+    const hmm::EmitRow& de = hmm::emit_row(U'的');
+    for (int y : {hmm::B, hmm::E, hmm::M}) EXPECT_LT(de.p[y], de.p[hmm::S]);
+    EXPECT_EQ(hmm::emit_row(U'a').p[hmm::B], hmm::MIN_PROB);
+    for (std::size_t i = 1; i < hmm::EMIT_COUNT; ++i) ASSERT_LT(hmm::EMIT_KEYS[i - 1], hmm::EMIT_KEYS[i]);
+}

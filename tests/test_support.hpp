@@ -1,0 +1,33 @@
+// Small helpers shared by the engine tests.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "engine/line_source.hpp"
+#include "engine/morvik.hpp"
+
+namespace morvik::testing {
+
+inline Morvik dict_from(std::string_view text) {
+    StringLineSource source(text);
+    auto result = Morvik::with_dict(source);
+    if (auto* err = std::get_if<Error>(&result)) {
+        throw std::runtime_error("dictionary does not load: " + err->debug());
+    }
+    return std::move(std::get<Morvik>(result));
+}
+
+inline std::vector<std::string> strings(const std::vector<std::string_view>& views) {
+    return {views.begin(), views.end()};
+}
+
+inline std::string joined(const std::vector<std::string_view>& views) {
+    std::string out;
+    for (auto v : views) out += v;
+    return out;
+}
+
+}  // namespace morvik::testing
