@@ -153,7 +153,6 @@ std::int32_t DoubleArrayTrie::add_child(std::int32_t s, unsigned char c) {
     const std::int32_t base = nodes_[s].base;
     if (base > 0) {
         const std::size_t t = static_cast<std::size_t>(base) + c;
-        if (t >= nodes_.size()) grow(t + 1);
         if (is_free(t)) {
             take_free(static_cast<std::int32_t>(t));
             nodes_[t].check = s;
@@ -176,7 +175,7 @@ std::int32_t DoubleArrayTrie::add_child(std::int32_t s, unsigned char c) {
     if (!placed) merged[count++] = c;
 
     const std::int32_t q = find_base(merged, count);
-    grow(static_cast<std::size_t>(q) + merged[count - 1] + 1);
+    grow(static_cast<std::size_t>(q) + 256);
     for (std::size_t k = 0; k < old_count; ++k) {
         const auto from = static_cast<std::int32_t>(base + labels[k]);
         const auto to = static_cast<std::int32_t>(q + labels[k]);

@@ -43,6 +43,20 @@ public:
         }
     }
 
+    // One step of a walk: moves node `s` (0 is the root) along byte c.
+    // Lets callers interleave several walks so that their memory accesses
+    // overlap.
+    bool step(std::int32_t& s, unsigned char c) const {
+        const std::int32_t base = nodes_[s].base;
+        if (base <= 0) return false;
+        const std::size_t t = static_cast<std::size_t>(base) + c;
+        if (t >= nodes_.size() || nodes_[t].check != s) return false;
+        s = static_cast<std::int32_t>(t);
+        return true;
+    }
+    // The value stored at node s, or kNoValue.
+    std::int32_t value_at(std::int32_t s) const { return nodes_[s].value; }
+
     std::size_t cell_count() const { return nodes_.size(); }
 
 private:

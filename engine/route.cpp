@@ -7,14 +7,18 @@
 namespace morvik {
 
 void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
-    std::size_t i = 0;
-    while (i < block.size()) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
+    const std::size_t n = block.size();
+    graph.reserve_positions(n);
+    for (std::size_t i = 0; i < n; i += utf8::char_len(bytes[i])) {
         graph.begin_position(i);
-        trie_.prefix_matches(block.substr(i), [&](std::int32_t record, std::size_t len) {
-            graph.add_edge(i + len, record);
-        });
+        // prefix_matches of the rest of the block, one trie walk.
+        std::int32_t node = 0;
+        for (std::size_t at = i; at < n && trie_.step(node, bytes[at]); ++at) {
+            const std::int32_t record = trie_.value_at(node);
+            if (record != DoubleArrayTrie::kNoValue) graph.add_edge(at + 1, record);
+        }
         graph.end_position();
-        i += utf8::char_len(static_cast<unsigned char>(block[i]));
     }
 }
 

@@ -19,11 +19,6 @@ StaticSparseDAG StaticSparseDAG::with_size_hint(std::size_t n) {
     return g;
 }
 
-void StaticSparseDAG::begin_position(std::size_t i) {
-    if (position_index_.size() <= i) position_index_.resize(i + 1, kNotBegun);
-    position_index_[i] = edge_slots_.size();
-}
-
 StaticSparseDAG::Edges StaticSparseDAG::edges_from(std::size_t i) const {
     if (i >= position_index_.size() || position_index_[i] == kNotBegun) {
         std::fprintf(stderr, "fatal: edges_from(%zu): position was not begun\n", i);

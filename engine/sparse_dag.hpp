@@ -15,7 +15,10 @@ public:
     static StaticSparseDAG with_size_hint(std::size_t n);
 
     // Starts the run of position i (replacing an earlier run of i).
-    void begin_position(std::size_t i);
+    void begin_position(std::size_t i) {
+        if (position_index_.size() <= i) position_index_.resize(i + 1, kNotBegun);
+        position_index_[i] = edge_slots_.size();
+    }
     // Adds an edge from the current position to exclusive end e, found as the
     // word of dictionary record `record`.
     void add_edge(std::size_t e, std::int32_t record) {
@@ -39,6 +42,12 @@ public:
     // The ends of position i's run, in stored order.
     std::vector<std::size_t> edge_ends(std::size_t i) const;
 
+    // Makes room for the positions of a block of n bytes, none begun yet.
+    void reserve_positions(std::size_t n) {
+        if (position_index_.size() < n + 1) position_index_.resize(n + 1, kNotBegun);
+    }
+
+    // Empties the graph, keeping its room.
     void clear() {
         edge_slots_.clear();
         edge_records_.clear();

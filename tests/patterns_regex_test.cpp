@@ -35,7 +35,9 @@ std::vector<NamedPattern> all_patterns() {
 
 // Rewrites a pattern source into ICU syntax with the same meaning:
 //   \u{XXXX} -> \x{XXXX}       (ICU spells braced code points with \x)
-//   \s       -> \p{White_Space} (ICU's \s lacks U+000B and U+0085)
+//   \s       -> \p{White_Space} (ICU documents its \s as [\t\n\f\r\p{Z}],
+//                               without U+000B and U+0085; spelling the
+//                               property out keeps the meaning fixed)
 //   \d       -> \p{Nd}          (decimal digits of every script)
 // Every other escape and character passes through unchanged. "." meaning
 // "anything but a line feed" comes from compiling with UREGEX_UNIX_LINES.

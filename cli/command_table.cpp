@@ -1,0 +1,21 @@
+#include "command.hpp"
+
+#include "cut_command.hpp"
+
+namespace morvik_cli {
+
+const std::vector<Command>& command_table() {
+    static const std::vector<Command> commands = {
+        cut_command(),
+    };
+    return commands;
+}
+
+const Command* find_command(std::string_view name) {
+    for (const Command& command : command_table()) {
+        if (command.name == name) return &command;
+    }
+    return nullptr;
+}
+
+}  // namespace morvik_cli

@@ -1,0 +1,51 @@
+#include "cut_command.hpp"
+
+#include <cstdio>
+
+#include "exit_codes.hpp"
+#include "input_lines.hpp"
+#include "output_buffer.hpp"
+#include "segmenter_setup.hpp"
+
+namespace morvik_cli {
+
+namespace {
+
+int run_cut(const ParsedOptions& options, const CommandContext& context) {
+    const SegmenterHandle segmenter = open_segmenter(options, context);
+    const bool full = options.has("all");
+    const bool hmm = !options.has("no-hmm");
+
+    OutputBuffer out(stdout, is_terminal(stdout));
+    for_each_input_line(options.operands(), [&](std::string_view line) {
+        const WordsHandle words(full ? morvik_cut_all(segmenter.get(), line.data(), line.size())
+                                     : morvik_cut(segmenter.get(), line.data(), line.size(), hmm));
+        write_words(out, words.get(), " / ");
+        out.end_line();
+    });
+    return out.finish() ? kExitOk : kExitFailure;
+}
+
+}  // namespace
+
+Command cut_command() {
+    std::vector<OptionDef> options = {
+        {"no-hmm", '\0', "", "precise cut without the hidden Markov model"},
+        {"all", '\0', "", "full cut: every dictionary word in the text, overlapping"},
+    };
+    for (OptionDef& shared : segmenter_options()) options.push_back(shared);
+    return {
+        .name = "cut",
+        .operands = "[TEXT ...]",
+        .summary = "split text into words",
+        .description =
+            "Splits each TEXT, or each line of standard input when there is no TEXT,\n"
+            "into words and prints them separated by \" / \", one output line per input\n"
+            "line. The default is the precise cut with the hidden Markov model for\n"
+            "words missing from the dictionary.",
+        .options = std::move(options),
+        .run = run_cut,
+    };
+}
+
+}  // namespace morvik_cli

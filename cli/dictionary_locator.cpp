@@ -1,0 +1,54 @@
+#include "dictionary_locator.hpp"
+
+#include <cstdlib>
+
+#include "executable_path.hpp"
+#include "utf8_path.hpp"
+
+namespace morvik_cli {
+
+namespace {
+
+std::vector<std::string> candidate_paths(const char* argv0) {
+    std::vector<std::string> candidates;
+    if (const auto executable = executable_path(argv0)) {
+        const std::filesystem::path dir = executable->parent_path();
+        candidates.push_back(utf8_from_path(dir / "dict.txt"));
+        candidates.push_back(utf8_from_path(dir.parent_path() / "data" / "dict.txt"));
+        candidates.push_back(utf8_from_path(dir.parent_path() / "share" / "morvik" / "dict.txt"));
+    }
+#if defined(MORVIK_SOURCE_DIR)
+    candidates.push_back(utf8_from_path(path_from_utf8(MORVIK_SOURCE_DIR) / "data" / "dict.txt"));
+#endif
+    return candidates;
+}
+
+}  // namespace
+
+DictionarySearch locate_default_dictionary(const char* argv0) {
+    DictionarySearch search;
+    // An explicit choice is taken as it is: if it does not load, that is
+    // reported rather than silently replaced by another dictionary.
+    if (const char* from_environment = std::getenv("MORVIK_DICT");
+        from_environment != nullptr && *from_environment != '\0') {
+        search.found = from_environment;
+        return search;
+    }
+    for (std::string& candidate : candidate_paths(argv0)) {
+        if (is_regular_file(candidate)) {
+            search.found = std::move(candidate);
+            return search;
+        }
+        search.looked_at.push_back(std::move(candidate));
+    }
+    return search;
+}
+
+std::string describe_failed_search(const DictionarySearch& search) {
+    std::string message = "no dictionary found; MORVIK_DICT is not set and none of these exists:";
+    for (const std::string& path : search.looked_at) message += "\n  " + path;
+    message += "\nuse --dict FILE or set MORVIK_DICT";
+    return message;
+}
+
+}  // namespace morvik_cli

@@ -1,0 +1,22 @@
+// Finds the default dictionary: $MORVIK_DICT if set; else dict.txt beside
+// the executable, ../data/dict.txt or ../share/morvik/dict.txt from it; else
+// data/dict.txt of the source tree the program was built from.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace morvik_cli {
+
+struct DictionarySearch {
+    std::optional<std::string> found;  // UTF-8 path
+    std::vector<std::string> looked_at;
+};
+
+DictionarySearch locate_default_dictionary(const char* argv0);
+
+// "no dictionary found; looked at: ..." for a search that found nothing.
+std::string describe_failed_search(const DictionarySearch& search);
+
+}  // namespace morvik_cli

@@ -1,0 +1,32 @@
+// Reads a stream line by line: lines end at "\n" (a "\r" before it is
+// dropped too), may be of any length and may hold any bytes, zero included.
+// A last line without "\n" still counts.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace morvik_cli {
+
+class LineReader {
+public:
+    // Reads the stream's file descriptor directly; do not mix with stdio
+    // reads of the same stream.
+    explicit LineReader(std::FILE* stream) : stream_(stream) {}
+
+    // The next line, valid until the next call; false at the end of the
+    // stream. Throws CliError when reading fails.
+    bool next(std::string_view& line);
+
+private:
+    bool fill();
+
+    std::FILE* stream_;
+    std::string buffer_;
+    std::size_t line_start_ = 0;
+    std::size_t scanned_ = 0;  // bytes after line_start_ known to hold no "\n"
+    bool at_end_ = false;
+};
+
+}  // namespace morvik_cli

@@ -1,0 +1,74 @@
+#include "usage.hpp"
+
+#include <algorithm>
+
+namespace morvik_cli {
+
+namespace {
+
+constexpr std::size_t kHelpColumn = 18;
+
+const OptionDef kHelpOption{"help", 'h', "", "show this help"};
+
+std::string option_label(const OptionDef& def) {
+    std::string label;
+    if (def.short_name != '\0') {
+        label += '-';
+        label += def.short_name;
+        label += ", ";
+    }
+    label += "--";
+    label += def.long_name;
+    if (!def.value_name.empty()) {
+        label += ' ';
+        label += def.value_name;
+    }
+    return label;
+}
+
+void append_row(std::string& text, const std::string& label, std::string_view help) {
+    text += "  " + label;
+    const std::size_t used = 2 + label.size();
+    text += used + 2 <= kHelpColumn ? std::string(kHelpColumn - used, ' ') : "\n" + std::string(kHelpColumn, ' ');
+    text += help;
+    text += '\n';
+}
+
+}  // namespace
+
+std::vector<OptionDef> options_with_help(const Command& command) {
+    std::vector<OptionDef> options = command.options;
+    options.push_back(kHelpOption);
+    return options;
+}
+
+std::string program_usage() {
+    std::string text =
+        "usage: morvik <command> [options] [TEXT ...]\n"
+        "       morvik help [<command>]\n"
+        "       morvik --version\n"
+        "\n"
+        "Commands:\n";
+    for (const Command& command : command_table()) {
+        append_row(text, std::string(command.name), command.summary);
+    }
+    text +=
+        "\n"
+        "Each TEXT argument is one line of input; without TEXT, standard input is\n"
+        "read line by line. 'morvik help <command>' lists the options of a command.\n"
+        "\n"
+        "The default dictionary is $MORVIK_DICT if set, else dict.txt beside the\n"
+        "executable, ../data/dict.txt or ../share/morvik/dict.txt from it, else\n"
+        "data/dict.txt of the source tree morvik was built from.\n";
+    return text;
+}
+
+std::string command_usage(const Command& command) {
+    std::string text = "usage: morvik " + std::string(command.name) + " [options] " +
+                       std::string(command.operands) + "\n\n" + std::string(command.description) +
+                       "\n\nOptions:\n";
+    for (const OptionDef& def : options_with_help(command)) append_row(text, option_label(def), def.help);
+    return text;
+}
+
+}  // namespace morvik_cli

@@ -1,0 +1,367 @@
+/*
+ * Exercises every export of morvik.h from plain C: record layout, handle
+ * life cycle, dictionary loading, cuts of awkward byte strings, and the
+ * ownership rules of returned lists (run under the sanitizers to catch
+ * double frees and leaks).
+ *
+ * Usage: c_api_test [scratch-directory]
+ */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "morvik.h"
+
+static int failures = 0;
+
+#define CHECK(cond)                                                       \
+    do {                                                                  \
+        if (!(cond)) {                                                    \
+            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__,        \
+                    __LINE__, #cond);                                     \
+            ++failures;                                                   \
+        }                                                                 \
+    } while (0)
+
+static char scratch_dir[1024] = ".";
+
+static void scratch_path(char *out, size_t size, const char *name) {
+    snprintf(out, size, "%s/%s", scratch_dir, name);
+}
+
+static int write_file(const char *path, const char *content) {
+    FILE *f = fopen(path, "wb");
+    if (!f) {
+        fprintf(stderr, "cannot write %s\n", path);
+        return 0;
+    }
+    fputs(content, f);
+    return fclose(f) == 0;
+}
+
+/* Prints a byte string with non-printable and non-ASCII bytes in hex. */
+static void print_bytes(const char *data, size_t len) {
+    size_t i;
+    for (i = 0; i < len; ++i) {
+        unsigned char c = (unsigned char)data[i];
+        if (c >= 0x20 && c < 0x7F)
+            fputc(c, stderr);
+        else
+            fprintf(stderr, "\\x%02X", c);
+    }
+}
+
+static void print_words(const CMorvikWords *w) {
+    uint64_t i;
+    fprintf(stderr, "  words (%lu):", (unsigned long)w->len);
+    for (i = 0; i < w->len; ++i) {
+        fputs(" [", stderr);
+        if (w->words[i].data) print_bytes(w->words[i].data, (size_t)w->words[i].len);
+        fputc(']', stderr);
+    }
+    fputc('\n', stderr);
+}
+
+/* True when the words, joined in order, are exactly `len` bytes of `expected`. */
+static int joined_equals(const CMorvikWords *w, const char *expected, size_t len) {
+    size_t pos = 0;
+    uint64_t i;
+    for (i = 0; i < w->len; ++i) {
+        size_t n = (size_t)w->words[i].len;
+        if (n > len - pos) return 0;
+        if (n > 0 && memcmp(w->words[i].data, expected + pos, n) != 0) return 0;
+        pos += n;
+    }
+    return pos == len;
+}
+
+/* True when the list is exactly the `count` zero-terminated strings given. */
+static int words_equal(const CMorvikWords *w, const char *const *expected, size_t count) {
+    size_t i;
+    if (w->len != count) return 0;
+    for (i = 0; i < count; ++i) {
+        size_t n = strlen(expected[i]);
+        if (w->words[i].len != n || memcmp(w->words[i].data, expected[i], n) != 0) return 0;
+    }
+    return 1;
+}
+
+static void check_joined(CMorvikWords *w, const char *expected, size_t len, const char *what) {
+    if (!w) {
+        fprintf(stderr, "%s: NULL list\n", what);
+        ++failures;
+        return;
+    }
+    if (!joined_equals(w, expected, len)) {
+        fprintf(stderr, "%s: joined words differ from ", what);
+        print_bytes(expected, len);
+        fputc('\n', stderr);
+        print_words(w);
+        ++failures;
+    }
+}
+
+static void check_words(CMorvikWords *w, const char *const *expected, size_t count,
+                        const char *what) {
+    if (!w) {
+        fprintf(stderr, "%s: NULL list\n", what);
+        ++failures;
+        return;
+    }
+    if (!words_equal(w, expected, count)) {
+        size_t i;
+        fprintf(stderr, "%s: expected", what);
+        for (i = 0; i < count; ++i) {
+            fputs(" [", stderr);
+            print_bytes(expected[i], strlen(expected[i]));
+            fputc(']', stderr);
+        }
+        fputc('\n', stderr);
+        print_words(w);
+        ++failures;
+    }
+}
+
+static void check_empty(CMorvikWords *w, const char *what) {
+    if (!w || w->len != 0) {
+        fprintf(stderr, "%s: expected an empty list, got %s\n", what,
+                w ? "a non-empty one" : "NULL");
+        if (w) print_words(w);
+        ++failures;
+    }
+    morvik_words_free(w);
+}
+
+static uint64_t cut_count(const Morvik *m, const char *text) {
+    CMorvikWords *w = morvik_cut(m, text, strlen(text), false);
+    uint64_t n = w ? w->len : 0;
+    morvik_words_free(w);
+    return n;
+}
+
+static const char main_dict[] =
+    "中国 100\n"
+    "中国人 50\n"
+    "人 10\n"
+    "我 20\n"
+    "来到 30\n";
+
+static void test_layout(void) {
+    CHECK(sizeof(CMorvikStr) == 24);
+    CHECK(sizeof(CMorvikWords) == 16);
+}
+
+static void test_handles(const char *dict_path, const char *missing_path) {
+    Morvik *empty = morvik_empty();
+    Morvik *loaded = morvik_with_dict(dict_path);
+    CHECK(empty != NULL);
+    CHECK(loaded != NULL);
+    CHECK(morvik_with_dict(missing_path) == NULL);
+    CHECK(morvik_with_dict("\xFF\xFE-not-utf8.txt") == NULL);
+    morvik_free(empty);
+    morvik_free(loaded);
+    morvik_free(NULL);
+}
+
+static void test_precise_cut(Morvik *m) {
+    static const char *const zhongguoren[] = {"中国人"};
+    static const char *const zhongguo[] = {"中国"};
+    static const char sentence[] = "我来到中国, hello 世界\r\n123";
+    static const char with_zero[] = "中国\0人 a\0b";
+    CMorvikWords *w;
+
+    w = morvik_cut(m, "中国人", strlen("中国人"), false);
+    check_words(w, zhongguoren, 1, "cut 中国人 without HMM");
+    morvik_words_free(w);
+
+    w = morvik_cut(m, "中国人", strlen("中国人"), true);
+    check_joined(w, "中国人", strlen("中国人"), "cut 中国人 with HMM");
+    morvik_words_free(w);
+
+    w = morvik_cut(m, sentence, strlen(sentence), false);
+    check_joined(w, sentence, strlen(sentence), "cut of a mixed sentence without HMM");
+    morvik_words_free(w);
+    w = morvik_cut(m, sentence, strlen(sentence), true);
+    check_joined(w, sentence, strlen(sentence), "cut of a mixed sentence with HMM");
+    morvik_words_free(w);
+
+    /* Only the bytes given are read: the first 6 bytes are 中国. */
+    w = morvik_cut(m, "中国人民", 6, false);
+    check_words(w, zhongguo, 1, "cut of the first 6 bytes of 中国人民");
+    morvik_words_free(w);
+    w = morvik_cut(m, "abcdefgh", 4, true);
+    check_joined(w, "abcd", 4, "cut of the first 4 bytes of abcdefgh");
+    morvik_words_free(w);
+
+    w = morvik_cut(m, with_zero, sizeof with_zero - 1, false);
+    check_joined(w, with_zero, sizeof with_zero - 1, "cut of a text with zero bytes, no HMM");
+    morvik_words_free(w);
+    w = morvik_cut(m, with_zero, sizeof with_zero - 1, true);
+    check_joined(w, with_zero, sizeof with_zero - 1, "cut of a text with zero bytes, HMM");
+    morvik_words_free(w);
+
+    check_empty(morvik_cut(m, NULL, 0, true), "cut of NULL, 0 with HMM");
+    check_empty(morvik_cut(m, NULL, 0, false), "cut of NULL, 0 without HMM");
+    check_empty(morvik_cut(m, "abc", 0, true), "cut of length 0");
+}
+
+/* Each maximal ill-formed subsequence comes back as one U+FFFD (EF BF BD). */
+static void test_ill_formed(Morvik *m) {
+    static const struct {
+        const char *bytes;
+        const char *converted;
+    } cases[] = {
+        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+        {"中\xE4\xB8", "中\xEF\xBF\xBD"},
+        {"\xE4\xB8" "a", "\xEF\xBF\xBD" "a"},
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xF0\x9F\x98 x", "\xEF\xBF\xBD x"},
+        {"\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    size_t i;
+    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        char what[64];
+        CMorvikWords *w;
+        snprintf(what, sizeof what, "ill-formed case %lu, HMM", (unsigned long)i);
+        w = morvik_cut(m, cases[i].bytes, strlen(cases[i].bytes), true);
+        check_joined(w, cases[i].converted, strlen(cases[i].converted), what);
+        morvik_words_free(w);
+        snprintf(what, sizeof what, "ill-formed case %lu, no HMM", (unsigned long)i);
+        w = morvik_cut(m, cases[i].bytes, strlen(cases[i].bytes), false);
+        check_joined(w, cases[i].converted, strlen(cases[i].converted), what);
+        morvik_words_free(w);
+    }
+    /* A text without ideographs is cut in full by the skip rules alone. */
+    {
+        CMorvikWords *w = morvik_cut_all(m, "a\xFF b", 4);
+        check_joined(w, "a\xEF\xBF\xBD b", 6, "cut_all of ill-formed bytes");
+        morvik_words_free(w);
+    }
+}
+
+static void test_cut_all(Morvik *m) {
+    static const char *const full[] = {"中国", "中国人", "人"};
+    static const char *const with_gap[] = {"我", "中国", "中国人", "人"};
+    CMorvikWords *w = morvik_cut_all(m, "中国人", strlen("中国人"));
+    check_words(w, full, 3, "cut_all 中国人");
+    morvik_words_free(w);
+    /* 们 and 的 start no dictionary word. */
+    w = morvik_cut_all(m, "我们的中国人", strlen("我们的中国人"));
+    check_words(w, with_gap, 4, "cut_all 我们的中国人");
+    morvik_words_free(w);
+    check_empty(morvik_cut_all(m, NULL, 0), "cut_all of NULL, 0");
+    check_empty(morvik_cut_all(m, "中国", 0), "cut_all of length 0");
+}
+
+static void test_load_dict(const char *dict_path, const char *extra_path, const char *bad_path,
+                           const char *missing_path) {
+    Morvik *m = morvik_with_dict(dict_path);
+    Morvik *e = morvik_empty();
+    CHECK(m != NULL);
+    if (!m) return;
+    CHECK(cut_count(m, "北京") == 2);
+
+    /* Failed loads leave the segmenter as it was. */
+    morvik_load_dict(m, missing_path);
+    CHECK(cut_count(m, "北京") == 2);
+    morvik_load_dict(m, bad_path);
+    CHECK(cut_count(m, "北京") == 2);
+    CHECK(cut_count(m, "中国人") == 1);
+
+    morvik_load_dict(m, extra_path);
+    CHECK(cut_count(m, "北京") == 1);
+    CHECK(cut_count(m, "中国人") == 1);
+
+    CHECK(cut_count(e, "北京") == 2);
+    morvik_load_dict(e, extra_path);
+    CHECK(cut_count(e, "北京") == 1);
+
+    morvik_free(m);
+    morvik_free(e);
+}
+
+static void test_ownership(const char *dict_path) {
+    static const char text[] = "我来到中国 abc";
+    Morvik *m = morvik_with_dict(dict_path);
+    CMorvikWords *w;
+    CHECK(m != NULL);
+    if (!m) return;
+
+    /* A list outlives its segmenter. */
+    w = morvik_cut(m, text, strlen(text), false);
+    morvik_free(m);
+    check_joined(w, text, strlen(text), "list read after morvik_free");
+    CHECK(w != NULL && w->len >= 3);
+    if (w && w->len >= 3) {
+        /* Freeing one string early leaves the others readable and is not
+           repeated by morvik_words_free; freeing it twice is harmless. */
+        char before[64], after[64];
+        size_t n0 = (size_t)w->words[0].len, n2 = (size_t)w->words[2].len;
+        CHECK(n0 + n2 <= sizeof before);
+        if (n0 + n2 <= sizeof before) {
+            memcpy(before, w->words[0].data, n0);
+            memcpy(before + n0, w->words[2].data, n2);
+            morvik_str_free(&w->words[1]);
+            morvik_str_free(&w->words[1]);
+            CHECK(w->words[0].len == n0 && w->words[2].len == n2);
+            memcpy(after, w->words[0].data, n0);
+            memcpy(after + n0, w->words[2].data, n2);
+            CHECK(memcmp(before, after, n0 + n2) == 0);
+        }
+    }
+    morvik_words_free(w);
+
+    morvik_str_free(NULL);
+    morvik_words_free(NULL);
+}
+
+static void test_null_handle(const char *dict_path) {
+    check_empty(morvik_cut(NULL, "中国", strlen("中国"), true), "cut with a NULL handle, HMM");
+    check_empty(morvik_cut(NULL, "中国", strlen("中国"), false), "cut with a NULL handle");
+    check_empty(morvik_cut(NULL, NULL, 0, false), "cut with a NULL handle and no text");
+    check_empty(morvik_cut_all(NULL, "中国", strlen("中国")), "cut_all with a NULL handle");
+    morvik_load_dict(NULL, dict_path);
+    morvik_free(NULL);
+}
+
+int main(int argc, char **argv) {
+    char dict_path[1200], extra_path[1200], bad_path[1200], missing_path[1200];
+    if (argc > 1) snprintf(scratch_dir, sizeof scratch_dir, "%s", argv[1]);
+    scratch_path(dict_path, sizeof dict_path, "c_api_test_main.dict");
+    scratch_path(extra_path, sizeof extra_path, "c_api_test_extra.dict");
+    scratch_path(bad_path, sizeof bad_path, "c_api_test_bad.dict");
+    scratch_path(missing_path, sizeof missing_path, "c_api_test_missing.dict");
+    remove(missing_path);
+    if (!write_file(dict_path, main_dict) || !write_file(extra_path, "北京 100\n") ||
+        !write_file(bad_path, "北京 100\n天津 x1\n")) {
+        return 2;
+    }
+
+    test_layout();
+    test_handles(dict_path, missing_path);
+    {
+        Morvik *m = morvik_with_dict(dict_path);
+        CHECK(m != NULL);
+        if (m) {
+            test_precise_cut(m);
+            test_ill_formed(m);
+            test_cut_all(m);
+        }
+        morvik_free(m);
+    }
+    test_load_dict(dict_path, extra_path, bad_path, missing_path);
+    test_ownership(dict_path);
+    test_null_handle(dict_path);
+
+    remove(dict_path);
+    remove(extra_path);
+    remove(bad_path);
+    if (failures) {
+        fprintf(stderr, "%d check(s) failed\n", failures);
+        return 1;
+    }
+    puts("all C interface checks passed");
+    return 0;
+}
