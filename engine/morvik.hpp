@@ -31,6 +31,22 @@ struct RouteEntry {
 };
 using Route = std::vector<RouteEntry>;
 
+// A word with its character offsets in the text: `start` counts the
+// characters before it, `end` - `start` is its length in characters.
+struct Token {
+    std::string_view word;
+    std::uint64_t start;
+    std::uint64_t end;
+};
+
+enum class TokenizeMode { Default = 0, Search = 1 };
+
+// A word and its part-of-speech tag (a view into a record or a fixed text).
+struct Tag {
+    std::string_view word;
+    std::string_view tag;
+};
+
 namespace hmm {
 struct Buffers;
 }
@@ -60,6 +76,23 @@ public:
     }
     std::vector<std::string_view> cut_internal(std::string_view sentence, bool cut_all,
                                                bool hmm) const;
+
+    // Precise cut plus the two- and three-character dictionary words inside
+    // each longer word, for indexing.
+    std::vector<std::string_view> cut_for_search(std::string_view sentence, bool hmm) const;
+    // The words of the precise cut (Default) or of the search cut (Search)
+    // with their character offsets.
+    std::vector<Token> tokenize(std::string_view sentence, TokenizeMode mode, bool hmm) const;
+    // The precise cut with a part-of-speech tag for every word.
+    std::vector<Tag> tag(std::string_view sentence, bool hmm) const;
+    // The frequency at which `segment` stays whole in the precise cut
+    // without the HMM; never lower than its present frequency.
+    std::uint64_t suggest_freq(std::string_view segment) const;
+    // Inserts a word or gives a known one a new frequency (its tag stays);
+    // without a frequency, suggest_freq decides. Returns the frequency now
+    // stored. An empty word changes nothing and gives 0.
+    std::uint64_t add_word(std::string_view word, std::optional<std::uint64_t> freq,
+                           std::optional<std::string_view> tag);
 
     // The word graph and best route of one block.
     void dag(std::string_view block, StaticSparseDAG& graph) const;
