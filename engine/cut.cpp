@@ -87,17 +87,26 @@ void Morvik::full_walk(std::string_view block, std::vector<std::string_view>& wo
     StaticSparseDAG graph = StaticSparseDAG::with_size_hint(block.size());
     dag(block, graph);
     for (std::size_t s = 0; s < block.size();) {
-        for (const std::uint64_t* slot = graph.edges_from(s).slot; *slot != 0; ++slot) {
-            words.push_back(block.substr(s, *slot - 1 - s));
+        for (const StaticSparseDAG::Slot* slot = graph.edges_from(s); slot->end_plus_one != 0; ++slot) {
+            words.push_back(block.substr(s, slot->end_plus_one - 1 - s));
         }
         s += utf8::char_len(static_cast<unsigned char>(block[s]));
     }
 }
 
+void Morvik::fill_route(std::string_view block, StaticSparseDAG& graph, Route& route) const {
+    dag(block, graph);
+    // The route is reused from block to block without being emptied, which
+    // would make calc() refill it entry by entry: calc() writes every entry
+    // it reads before reading it, except the one at the block's end, which
+    // is set here as an emptied route would have it.
+    if (route.size() > block.size()) route[block.size()] = RouteEntry{0.0, 0};
+    calc(block, graph, route);
+}
+
 void Morvik::route_walk(std::string_view block, StaticSparseDAG& graph, Route& route,
                         std::vector<std::string_view>& words) const {
-    dag(block, graph);
-    calc(block, graph, route);
+    fill_route(block, graph, route);
     std::size_t x = 0;
     std::size_t run_start = 0;
     bool in_run = false;
@@ -119,13 +128,11 @@ void Morvik::route_walk(std::string_view block, StaticSparseDAG& graph, Route& r
     }
     if (in_run) words.push_back(block.substr(run_start));
     graph.clear();
-    route.clear();
 }
 
 void Morvik::route_walk_hmm(std::string_view block, StaticSparseDAG& graph, Route& route,
                             hmm::Buffers& buffers, std::vector<std::string_view>& words) const {
-    dag(block, graph);
-    calc(block, graph, route);
+    fill_route(block, graph, route);
     auto flush = [&](std::string_view run) {
         if (utf8::is_single_char(run)) {
             words.push_back(run);
@@ -158,7 +165,6 @@ void Morvik::route_walk_hmm(std::string_view block, StaticSparseDAG& graph, Rout
     }
     if (in_run) flush(block.substr(run_start));
     graph.clear();
-    route.clear();
 }
 
 }  // namespace morvik

@@ -1,5 +1,6 @@
 #include "engine/double_array_trie.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,11 +16,14 @@ constexpr std::size_t kMaxCells = 0x7FFFFFFF;
 // Free cells tried per search before room is made at the end of the array;
 // keeps insertion fast when the array is densely packed.
 constexpr int kMaxProbes = 512;
+// How far after a parent its children are first looked for.
+constexpr std::size_t kNearParent = 16;
 
 }  // namespace
 
 DoubleArrayTrie::DoubleArrayTrie() {
-    nodes_.push_back({0, 0, kNoValue});  // the root, its own parent
+    nodes_.push_back({0, -1, kNoValue});  // the root
+    grow(1024);
 }
 
 std::int32_t DoubleArrayTrie::child(std::int32_t s, unsigned char c) const {
@@ -92,6 +96,7 @@ void DoubleArrayTrie::take_free(std::int32_t i) {
         if (head_ == i) head_ = next;
     }
     nodes_[i] = {0, 0, kNoValue};
+    if (static_cast<std::size_t>(i) >= frontier_) frontier_ = static_cast<std::size_t>(i) + 1;
 }
 
 void DoubleArrayTrie::give_free(std::int32_t i) {
@@ -110,31 +115,53 @@ void DoubleArrayTrie::give_free(std::int32_t i) {
     head_ = i;  // reuse recently freed cells first
 }
 
+bool DoubleArrayTrie::fits(std::size_t q, const unsigned char* labels, std::size_t count) const {
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t t = q + labels[k];
+        if (t < nodes_.size() && !is_free(t)) return false;
+    }
+    return true;
+}
+
 // A base q >= 1 such that q + label is free (or beyond the end) for every
-// label. `labels` is sorted ascending.
-std::int32_t DoubleArrayTrie::find_base(const unsigned char* labels, std::size_t count) {
+// label; `labels` is sorted ascending.
+std::int32_t DoubleArrayTrie::find_base(std::int32_t parent, const unsigned char* labels,
+                                        std::size_t count) {
+    const std::size_t first = labels[0];
+    // Children placed right after their parent share its cache lines, so a
+    // walk down the trie touches fewer of them.
+    for (std::size_t p = static_cast<std::size_t>(parent) + 1;
+         p <= static_cast<std::size_t>(parent) + kNearParent; ++p) {
+        if (p > first && fits(p - first, labels, count)) return static_cast<std::int32_t>(p - first);
+    }
+    if (building_) {
+        // First fit from build_scan_, which moves past stretches that are full.
+        std::size_t taken = 0, seen = 0;
+        for (std::size_t p = std::max(build_scan_, first + 1);; ++p) {
+            if (p >= nodes_.size()) return static_cast<std::int32_t>(p - first);
+            ++seen;
+            if (!is_free(p)) {
+                if (++taken * 20 >= seen * 19 && seen >= 64) {
+                    build_scan_ = p;
+                    seen = taken = 0;
+                }
+                continue;
+            }
+            if (fits(p - first, labels, count)) return static_cast<std::int32_t>(p - first);
+        }
+    }
     if (head_ >= 0) {
         std::int32_t f = head_;
         for (int probes = 0; probes < kMaxProbes; ++probes) {
-            const std::int64_t q = static_cast<std::int64_t>(f) - labels[0];
-            if (q >= 1) {
-                bool fits = true;
-                for (std::size_t k = 1; k < count && fits; ++k) {
-                    const std::size_t t = static_cast<std::size_t>(q) + labels[k];
-                    fits = t >= nodes_.size() || is_free(t);
-                }
-                if (fits) return static_cast<std::int32_t>(q);
+            if (static_cast<std::size_t>(f) > first && fits(f - first, labels, count)) {
+                return static_cast<std::int32_t>(f - first);
             }
             f = -nodes_[f].check - 1;
             if (f == head_) break;
         }
     }
-    // Room at the end of the array.
-    std::size_t q = nodes_.size();
-    if (q < static_cast<std::size_t>(labels[0]) + 1) q = labels[0] + 1;
-    q -= labels[0];
-    if (q + 256 > kMaxCells) trie_full();
-    return static_cast<std::int32_t>(q);
+    // Room after the last cell in use.
+    return static_cast<std::int32_t>(std::max(frontier_, first + 1) - first);
 }
 
 std::size_t DoubleArrayTrie::children_of(std::int32_t s, unsigned char* labels) const {
@@ -174,7 +201,7 @@ std::int32_t DoubleArrayTrie::add_child(std::int32_t s, unsigned char c) {
     }
     if (!placed) merged[count++] = c;
 
-    const std::int32_t q = find_base(merged, count);
+    const std::int32_t q = find_base(s, merged, count);
     grow(static_cast<std::size_t>(q) + 256);
     for (std::size_t k = 0; k < old_count; ++k) {
         const auto from = static_cast<std::int32_t>(base + labels[k]);
@@ -192,6 +219,55 @@ std::int32_t DoubleArrayTrie::add_child(std::int32_t s, unsigned char c) {
     take_free(t);
     nodes_[t].check = s;
     return t;
+}
+
+}  // namespace morvik
+
+namespace morvik {
+
+void DoubleArrayTrie::build(const KeyList& sorted_keys) {
+    nodes_.clear();
+    head_ = -1;
+    nodes_.push_back({0, -1, kNoValue});
+    frontier_ = 1;
+    grow(std::max<std::size_t>(1024, sorted_keys.size() * 4));
+    building_ = true;
+    build_scan_ = 1;
+    if (!sorted_keys.empty()) build_node(0, sorted_keys, 0, sorted_keys.size(), 0);
+    building_ = false;
+}
+
+// Node s stands for the common prefix (of length depth) of keys[lo, hi).
+void DoubleArrayTrie::build_node(std::int32_t s, const KeyList& keys, std::size_t lo,
+                                 std::size_t hi, std::size_t depth) {
+    if (keys[lo].first.size() == depth) {
+        nodes_[s].value = keys[lo].second;  // sorted: the prefix itself comes first
+        ++lo;
+    }
+    if (lo == hi) return;
+    unsigned char labels[256] = {};
+    std::size_t group_start[257];
+    std::size_t count = 0;
+    for (std::size_t i = lo; i < hi; ++i) {
+        const auto c = static_cast<unsigned char>(keys[i].first[depth]);
+        if (count == 0 || labels[count - 1] != c) {
+            labels[count] = c;
+            group_start[count] = i;
+            ++count;
+        }
+    }
+    group_start[count] = hi;
+    const std::int32_t q = find_base(s, labels, count);
+    grow(static_cast<std::size_t>(q) + 256);
+    nodes_[s].base = q;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::int32_t t = q + labels[k];
+        take_free(t);
+        nodes_[t].check = s;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        build_node(q + labels[k], keys, group_start[k], group_start[k + 1], depth + 1);
+    }
 }
 
 }  // namespace morvik

@@ -115,7 +115,14 @@ private:
 
     void insert_record(std::string_view word, std::uint64_t freq, std::string_view tag);
     void set_freq(std::size_t index, std::uint64_t freq);
+    // Appends a record without entering it in the trie.
+    void append_record(std::string_view word, std::uint64_t freq, std::string_view tag);
+    // Enters the records from `first_new` on in the trie.
+    void add_to_trie(std::size_t first_new);
 
+    static constexpr std::size_t kMaxRecords = std::size_t{1} << 31;
+
+    void fill_route(std::string_view block, StaticSparseDAG& graph, Route& route) const;
     void route_walk(std::string_view block, StaticSparseDAG& graph, Route& route,
                     std::vector<std::string_view>& words) const;
     void route_walk_hmm(std::string_view block, StaticSparseDAG& graph, Route& route,

@@ -45,15 +45,23 @@ bool in_ranges(const Range (&ranges)[N], char32_t cp) {
     return it != std::begin(ranges) && cp <= (it - 1)->hi;
 }
 
-bool is_ascii_alnum(char32_t cp) {
+constexpr bool is_ascii_alnum(char32_t cp) {
     return (cp >= '0' && cp <= '9') || (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z');
 }
 
-bool in_han_default(char32_t cp) {
-    if (cp < 0x80) {
-        return is_ascii_alnum(cp) || cp == '+' || cp == '#' || cp == '&' || cp == '.' ||
-               cp == '_' || cp == '%';
+struct AsciiClass {
+    bool member[128] = {};
+    constexpr AsciiClass() {
+        for (char32_t c = 0; c < 128; ++c) {
+            member[c] = is_ascii_alnum(c) || c == '+' || c == '#' || c == '&' || c == '.' ||
+                        c == '_' || c == '%';
+        }
     }
+};
+constexpr AsciiClass kHanDefaultAscii;
+
+bool in_han_default(char32_t cp) {
+    if (cp < 0x80) return kHanDefaultAscii.member[cp];
     return is_cjk_ideograph(cp);
 }
 
@@ -132,7 +140,10 @@ bool find_hmm_skip(std::string_view text, std::size_t from, Match& out) {
 
 }  // namespace
 
-bool is_cjk_ideograph(char32_t cp) { return cp >= 0x3400 && in_ranges(kIdeographs, cp); }
+bool is_cjk_ideograph(char32_t cp) {
+    if (cp >= 0x4E00 && cp <= 0x9FFF) return true;  // the common case first
+    return cp >= 0x3400 && in_ranges(kIdeographs, cp);
+}
 
 bool is_decimal_digit(char32_t cp) {
     if (cp < 0x80) return cp >= '0' && cp <= '9';

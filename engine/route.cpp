@@ -10,13 +10,19 @@ void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
     const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
     const std::size_t n = block.size();
     graph.reserve_positions(n);
+    const DoubleArrayTrie::Walker walker(trie_);
+    const double* log_freqs = log_freqs_.data();
     for (std::size_t i = 0; i < n; i += utf8::char_len(bytes[i])) {
         graph.begin_position(i);
         // prefix_matches of the rest of the block, one trie walk.
         std::int32_t node = 0;
-        for (std::size_t at = i; at < n && trie_.step(node, bytes[at]); ++at) {
-            const std::int32_t record = trie_.value_at(node);
-            if (record != DoubleArrayTrie::kNoValue) graph.add_edge(at + 1, record);
+        for (std::size_t at = i; at < n && walker.step(node, bytes[at]); ++at) {
+            const std::int32_t record = walker.value_at(node);
+            if (record != DoubleArrayTrie::kNoValue) {
+                graph.add_edge(at + 1, record);
+                // calc() reads this soon; fetch it while the walk goes on.
+                __builtin_prefetch(log_freqs + record);
+            }
         }
         graph.end_position();
     }
@@ -35,15 +41,15 @@ void Morvik::calc(std::string_view block, const StaticSparseDAG& graph, Route& r
             --i;
         } while (i > 0 && (static_cast<unsigned char>(block[i]) & 0xC0) == 0x80);
 
-        const StaticSparseDAG::Edges edges = graph.edges_from(i);
-        if (edges.slot[0] == 0) {
+        const StaticSparseDAG::Slot* edges = graph.edges_from(i);
+        if (edges[0].end_plus_one == 0) {
             // No word starts here: the character is scored as a word of frequency 1.
             route[i] = RouteEntry{(0.0 - logtotal) + route[next].score, next};
         } else {
             RouteEntry best{0.0, 0};
-            for (std::size_t k = 0; edges.slot[k] != 0; ++k) {
-                const std::uint64_t e = edges.slot[k] - 1;
-                const double score = (log_freqs[edges.record[k]] - logtotal) + route[e].score;
+            for (std::size_t k = 0; edges[k].end_plus_one != 0; ++k) {
+                const std::uint64_t e = edges[k].end_plus_one - 1;
+                const double score = (log_freqs[edges[k].record] - logtotal) + route[e].score;
                 // The later candidate wins unless the best so far is strictly
                 // greater in (score, end) order; a NaN compares as equal.
                 const bool equal = !(best.score > score) && !(best.score < score);

@@ -21,23 +21,21 @@ public:
     }
     // Adds an edge from the current position to exclusive end e, found as the
     // word of dictionary record `record`.
-    void add_edge(std::size_t e, std::int32_t record) {
-        edge_slots_.push_back(e + 1);
-        edge_records_.push_back(record);
-    }
-    void end_position() {
-        edge_slots_.push_back(0);
-        edge_records_.push_back(-1);
-    }
+    void add_edge(std::size_t e, std::int32_t record) { edge_slots_.push_back({e + 1, record}); }
+    void end_position() { edge_slots_.push_back({0, -1}); }
 
-    // The run of slots of position i: each slot holds an edge end plus one,
-    // and a 0 closes the run. Position i must have been begun; anything else
-    // is a programming error and ends the process.
-    struct Edges {
-        const std::uint64_t* slot;   // first slot of the run
-        const std::int32_t* record;  // dictionary record of each slot
+    // One slot: an edge end plus one (0 closes a position's run) and the
+    // dictionary record of the edge's word.
+    struct Slot {
+        std::uint64_t end_plus_one;
+        std::int32_t record;
     };
-    Edges edges_from(std::size_t i) const;
+    // The run of slots of position i. Position i must have been begun;
+    // anything else is a programming error and ends the process.
+    const Slot* edges_from(std::size_t i) const {
+        if (i >= position_index_.size() || position_index_[i] == kNotBegun) not_begun(i);
+        return edge_slots_.data() + position_index_[i];
+    }
 
     // The ends of position i's run, in stored order.
     std::vector<std::size_t> edge_ends(std::size_t i) const;
@@ -50,15 +48,15 @@ public:
     // Empties the graph, keeping its room.
     void clear() {
         edge_slots_.clear();
-        edge_records_.clear();
         position_index_.clear();
     }
 
 private:
+    [[noreturn]] static void not_begun(std::size_t i);
+
     static constexpr std::uint64_t kNotBegun = ~std::uint64_t{0};
 
-    std::vector<std::uint64_t> edge_slots_;
-    std::vector<std::int32_t> edge_records_;   // parallel to edge_slots_
+    std::vector<Slot> edge_slots_;
     std::vector<std::uint64_t> position_index_;  // byte offset -> first slot, or kNotBegun
 };
 

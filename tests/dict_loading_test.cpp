@@ -168,3 +168,17 @@ TEST(DictLoading, StagingReportsWhatLoadingWould) {
     ASSERT_TRUE(err);
     EXPECT_EQ(err->debug(), "InvalidDictEntry(\"invalid digit found in string\")");
 }
+
+// A small dictionary loaded onto a large one joins the trie in place; the
+// words of both are found either way.
+TEST(DictLoading, SmallLoadOntoALargeDictionary) {
+    std::string big;
+    for (int i = 0; i < 200; ++i) big += "词" + std::to_string(i) + " 1\n";
+    Morvik m = dict_from(big);
+    EXPECT_FALSE(load(m, "新词 5\n词7 9\n"));
+    EXPECT_EQ(m.records().size(), 201u);
+    EXPECT_EQ(record_of(m, "新词").freq, 5u);
+    EXPECT_EQ(record_of(m, "词7").freq, 9u);
+    for (int i = 0; i < 200; ++i) EXPECT_TRUE(m.lookup("词" + std::to_string(i)));
+    EXPECT_EQ(m.total(), 199u + 5u + 9u);
+}

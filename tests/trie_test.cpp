@@ -90,3 +90,35 @@ TEST(DoubleArrayTrie, AgreesWithMapUnderRandomInsertion) {
         ASSERT_EQ(matches(t, probe), expected);
     }
 }
+
+// A trie built in one go from sorted keys, then extended key by key, keeps
+// agreeing with the map.
+TEST(DoubleArrayTrie, BuildThenStore) {
+    std::mt19937 rng(99);
+    const std::string alphabet = "abc\xe4\xb8\xad\xe5\x9b\xbd";
+    std::map<std::string, std::int32_t> model;
+    for (int i = 0; i < 5000; ++i) {
+        std::string key;
+        const int len = 1 + static_cast<int>(rng() % 9);
+        for (int k = 0; k < len; ++k) key += alphabet[rng() % alphabet.size()];
+        model.emplace(key, i);
+    }
+    std::vector<std::pair<std::string_view, std::int32_t>> keys(model.begin(), model.end());
+    DoubleArrayTrie t;
+    t.store("stale", 1);
+    t.build(keys);
+    EXPECT_FALSE(t.lookup("stale"));  // build replaces the contents
+    for (const auto& [k, v] : model) ASSERT_EQ(t.lookup(k), v);
+    for (int i = 0; i < 3000; ++i) {
+        std::string key;
+        const int len = 1 + static_cast<int>(rng() % 9);
+        for (int k = 0; k < len; ++k) key += alphabet[rng() % alphabet.size()];
+        t.store(key, 100000 + i);
+        model[key] = 100000 + i;
+    }
+    for (const auto& [k, v] : model) ASSERT_EQ(t.lookup(k), v);
+    DoubleArrayTrie empty;
+    empty.build({});
+    EXPECT_FALSE(empty.lookup("a"));
+    EXPECT_TRUE(matches(empty, "abc").empty());
+}
