@@ -53,8 +53,16 @@ Validation validate(std::string_view text) {
             pos += 8;
         }
         if (pos >= n) break;
-        if (p[pos] < 0x80) {
+        const unsigned char b0 = p[pos];
+        if (b0 < 0x80) {
             ++pos;
+            continue;
+        }
+        // Three-byte characters without range exceptions (all of CJK) are
+        // checked here; the rest goes through the general rule.
+        if (b0 >= 0xE1 && b0 <= 0xEF && b0 != 0xED && pos + 2 < n &&
+            (p[pos + 1] & 0xC0) == 0x80 && (p[pos + 2] & 0xC0) == 0x80) {
+            pos += 3;
             continue;
         }
         std::size_t sub;
