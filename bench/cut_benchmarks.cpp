@@ -1,7 +1,8 @@
-// Throughput of the cuts over a realistic text: the PKU test sentences when
-// they are at hand, otherwise a generated mix of dictionary words,
-// punctuation, ASCII and digits. Each cut runs over the text line by line, as
-// a client cutting a document would, and over the whole text in one call.
+// Throughput of the cuts, the search cut, tokenizing and tagging over a
+// realistic text: the PKU test sentences when they are at hand, otherwise a
+// generated mix of dictionary words, punctuation, ASCII and digits. Each
+// operation runs over the text line by line, as a client cutting a document
+// would, and over the whole text in one call.
 // Freeing the returned lists is part of the measured cost.
 #include <benchmark/benchmark.h>
 
@@ -19,7 +20,7 @@
 
 namespace {
 
-enum class CutMode { precise_hmm, precise_no_hmm, full };
+enum class CutMode { precise_hmm, precise_no_hmm, full, search_hmm, tokenize_search_hmm, tag_hmm };
 enum class Pieces { lines, whole };
 
 std::string path_from_environment(const char* name, const char* fallback) {
@@ -113,13 +114,37 @@ const CutInput& cut_input() {
     return input;
 }
 
-CMorvikWords* cut(const Morvik* segmenter, std::string_view text, CutMode mode) {
+// One call as a client makes it, the release of its result included; the
+// number of elements it returned.
+std::int64_t cut_once(const Morvik* segmenter, std::string_view text, CutMode mode) {
+    auto words = [](CMorvikWords* result) {
+        benchmark::DoNotOptimize(result);
+        const auto n = static_cast<std::int64_t>(result->len);
+        morvik_words_free(result);
+        return n;
+    };
     switch (mode) {
-        case CutMode::precise_hmm: return morvik_cut(segmenter, text.data(), text.size(), true);
-        case CutMode::precise_no_hmm: return morvik_cut(segmenter, text.data(), text.size(), false);
-        case CutMode::full: return morvik_cut_all(segmenter, text.data(), text.size());
+        case CutMode::precise_hmm: return words(morvik_cut(segmenter, text.data(), text.size(), true));
+        case CutMode::precise_no_hmm: return words(morvik_cut(segmenter, text.data(), text.size(), false));
+        case CutMode::full: return words(morvik_cut_all(segmenter, text.data(), text.size()));
+        case CutMode::search_hmm:
+            return words(morvik_cut_for_search(segmenter, text.data(), text.size(), true));
+        case CutMode::tokenize_search_hmm: {
+            CMorvikTokens* result = morvik_tokenize(segmenter, text.data(), text.size(), 1, true);
+            benchmark::DoNotOptimize(result);
+            const auto n = static_cast<std::int64_t>(result->len);
+            morvik_tokens_free(result);
+            return n;
+        }
+        case CutMode::tag_hmm: {
+            CMorvikTags* result = morvik_tag(segmenter, text.data(), text.size(), true);
+            benchmark::DoNotOptimize(result);
+            const auto n = static_cast<std::int64_t>(result->len);
+            morvik_tags_free(result);
+            return n;
+        }
     }
-    return nullptr;
+    return 0;
 }
 
 void cut_benchmark(benchmark::State& state, CutMode mode, Pieces pieces) {
@@ -135,12 +160,7 @@ void cut_benchmark(benchmark::State& state, CutMode mode, Pieces pieces) {
 
     std::int64_t words = 0;
     for (auto _ : state) {
-        for (std::string_view text : texts) {
-            CMorvikWords* result = cut(input.segmenter.get(), text, mode);
-            benchmark::DoNotOptimize(result);
-            words += static_cast<std::int64_t>(result->len);
-            morvik_words_free(result);
-        }
+        for (std::string_view text : texts) words += cut_once(input.segmenter.get(), text, mode);
     }
     state.SetBytesProcessed(state.iterations() * bytes);
     state.SetItemsProcessed(words);
@@ -160,6 +180,12 @@ const bool registered = [] {
         {"morvik_cut/no_hmm/whole", CutMode::precise_no_hmm, Pieces::whole},
         {"morvik_cut_all/lines", CutMode::full, Pieces::lines},
         {"morvik_cut_all/whole", CutMode::full, Pieces::whole},
+        {"morvik_cut_for_search/hmm/lines", CutMode::search_hmm, Pieces::lines},
+        {"morvik_cut_for_search/hmm/whole", CutMode::search_hmm, Pieces::whole},
+        {"morvik_tokenize/search/hmm/lines", CutMode::tokenize_search_hmm, Pieces::lines},
+        {"morvik_tokenize/search/hmm/whole", CutMode::tokenize_search_hmm, Pieces::whole},
+        {"morvik_tag/hmm/lines", CutMode::tag_hmm, Pieces::lines},
+        {"morvik_tag/hmm/whole", CutMode::tag_hmm, Pieces::whole},
     };
     for (const Variant& variant : variants) {
         benchmark::RegisterBenchmark(variant.name, cut_benchmark, variant.mode, variant.pieces)

@@ -1,12 +1,18 @@
 #include "command.hpp"
 
 #include "cut_command.hpp"
+#include "suggest_command.hpp"
+#include "tag_command.hpp"
+#include "tokenize_command.hpp"
 
 namespace morvik_cli {
 
 const std::vector<Command>& command_table() {
     static const std::vector<Command> commands = {
         cut_command(),
+        tokenize_command(),
+        tag_command(),
+        suggest_command(),
     };
     return commands;
 }

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "cli_error.hpp"
 #include "exit_codes.hpp"
 #include "input_lines.hpp"
+#include "json_output.hpp"
 #include "output_buffer.hpp"
 #include "segmenter_setup.hpp"
 
@@ -12,15 +14,26 @@ namespace morvik_cli {
 namespace {
 
 int run_cut(const ParsedOptions& options, const CommandContext& context) {
-    const SegmenterHandle segmenter = open_segmenter(options, context);
     const bool full = options.has("all");
+    const bool search = options.has("search");
+    if (full && search) throw UsageError("options --all and --search exclude each other");
     const bool hmm = !options.has("no-hmm");
+    const bool json = options.has("json");
+    const SegmenterHandle segmenter = open_segmenter(options, context);
 
     OutputBuffer out(stdout, is_terminal(stdout));
     for_each_input_line(options.operands(), [&](std::string_view line) {
-        const WordsHandle words(full ? morvik_cut_all(segmenter.get(), line.data(), line.size())
-                                     : morvik_cut(segmenter.get(), line.data(), line.size(), hmm));
-        write_words(out, words.get(), " / ");
+        const WordsHandle words(
+            full     ? morvik_cut_all(segmenter.get(), line.data(), line.size())
+            : search ? morvik_cut_for_search(segmenter.get(), line.data(), line.size(), hmm)
+                     : morvik_cut(segmenter.get(), line.data(), line.size(), hmm));
+        if (json) {
+            out.write("{\"words\":");
+            write_json_words(out, words.get());
+            out.write("}");
+        } else {
+            write_words(out, words.get(), " / ");
+        }
         out.end_line();
     });
     return out.finish() ? kExitOk : kExitFailure;
@@ -32,6 +45,8 @@ Command cut_command() {
     std::vector<OptionDef> options = {
         {"no-hmm", '\0', "", "precise cut without the hidden Markov model"},
         {"all", '\0', "", "full cut: every dictionary word in the text, overlapping"},
+        {"search", '\0', "", "search cut: long words also give the dictionary words in them"},
+        json_option(),
     };
     for (OptionDef& shared : segmenter_options()) options.push_back(shared);
     return {
@@ -42,7 +57,8 @@ Command cut_command() {
             "Splits each TEXT, or each line of standard input when there is no TEXT,\n"
             "into words and prints them separated by \" / \", one output line per input\n"
             "line. The default is the precise cut with the hidden Markov model for\n"
-            "words missing from the dictionary.",
+            "words missing from the dictionary. With --json each line gives\n"
+            "{\"words\":[...]}.",
         .options = std::move(options),
         .run = run_cut,
     };

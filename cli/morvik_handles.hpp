@@ -16,7 +16,17 @@ struct WordsDeleter {
     void operator()(CMorvikWords* words) const noexcept { morvik_words_free(words); }
 };
 
+struct TokensDeleter {
+    void operator()(CMorvikTokens* tokens) const noexcept { morvik_tokens_free(tokens); }
+};
+
+struct TagsDeleter {
+    void operator()(CMorvikTags* tags) const noexcept { morvik_tags_free(tags); }
+};
+
 using SegmenterHandle = std::unique_ptr<Morvik, SegmenterDeleter>;
 using WordsHandle = std::unique_ptr<CMorvikWords, WordsDeleter>;
+using TokensHandle = std::unique_ptr<CMorvikTokens, TokensDeleter>;
+using TagsHandle = std::unique_ptr<CMorvikTags, TagsDeleter>;
 
 }  // namespace morvik_cli

@@ -1,5 +1,7 @@
 #include "output_buffer.hpp"
 
+#include <charconv>
+
 #if defined(_WIN32)
 #include <io.h>
 #else
@@ -59,6 +61,12 @@ void write_words(OutputBuffer& out, const CMorvikWords* words, std::string_view 
         if (i != 0) out.write(separator);
         out.write(words->words[i]);
     }
+}
+
+void write_decimal(OutputBuffer& out, std::uint64_t value) {
+    char digits[20];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.write(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
 }
 
 bool is_terminal(std::FILE* stream) {

@@ -3,6 +3,7 @@
 // rather than per word.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -39,6 +40,9 @@ private:
 
 // The words of a list separated by separator, without a line end.
 void write_words(OutputBuffer& out, const CMorvikWords* words, std::string_view separator);
+
+// A number in decimal digits.
+void write_decimal(OutputBuffer& out, std::uint64_t value);
 
 // Whether the stream is an interactive terminal.
 bool is_terminal(std::FILE* stream);

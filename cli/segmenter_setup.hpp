@@ -12,8 +12,10 @@ namespace morvik_cli {
 
 std::vector<OptionDef> segmenter_options();
 
-// Loads the dictionary given by --dict, or the default one. Throws CliError
-// with kExitDictionary when there is none or it does not load.
+// Loads the dictionary given by --dict, or the default one, then every
+// --user-dict in order, then adds every --add word in order. Throws
+// UsageError for a bad --add, CliError with kExitDictionary when there is no
+// main dictionary, it does not load or a user dictionary cannot be read.
 SegmenterHandle open_segmenter(const ParsedOptions& options, const CommandContext& context);
 
 }  // namespace morvik_cli

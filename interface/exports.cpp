@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -30,7 +31,8 @@ namespace {
 
 // Non-null addresses for empty strings and empty arrays; never read or freed.
 char empty_bytes[1];
-CMorvikStr empty_words[1];
+template <class Element>
+Element empty_elements[1];
 
 void report(const char* message, const std::string& cause) {
     std::fprintf(stderr, "%s: %s\n", message, cause.c_str());
@@ -75,20 +77,53 @@ void release_string(CMorvikStr* s) {
     s->owned = false;
 }
 
-template <class Strings>
-CMorvikWords* make_word_list(const Strings& words) {
-    CMorvikStr* array = empty_words;
-    if (!words.empty()) {
-        array = allocate<CMorvikStr>(words.size());
-        for (std::size_t i = 0; i < words.size(); ++i) array[i] = copy_string(words[i]);
+// A list record: one header and an array of exactly as many elements as the
+// engine result has (a placeholder when there are none), each element made
+// from one item of the result by `make_element`.
+template <class List, class Element, class Items, class MakeElement>
+List* make_list(Element* List::*elements, const Items& items, MakeElement make_element) {
+    Element* array = empty_elements<Element>;
+    if (!items.empty()) {
+        array = allocate<Element>(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) array[i] = make_element(items[i]);
     }
-    auto* list = allocate<CMorvikWords>(1);
-    list->words = array;
-    list->len = words.size();
+    auto* list = allocate<List>(1);
+    list->*elements = array;
+    list->len = items.size();
     return list;
 }
 
+// Releases a list built by make_list: the strings of every element as
+// morvik_str_free does, then the array, then the header.
+template <class List, class Element, class ReleaseElement>
+void free_list(List* list, Element* List::*elements, ReleaseElement release_element) {
+    if (!list) return;
+    Element* array = list->*elements;
+    for (std::uint64_t i = 0; i < list->len; ++i) release_element(array[i]);
+    if (list->len > 0) std::free(array);
+    std::free(list);
+}
+
+template <class Strings>
+CMorvikWords* make_word_list(const Strings& words) {
+    return make_list(&CMorvikWords::words, words, [](std::string_view w) { return copy_string(w); });
+}
+
 CMorvikWords* empty_word_list() { return make_word_list(std::vector<std::string_view>{}); }
+
+CMorvikTokens* make_token_list(const std::vector<morvik::Token>& tokens) {
+    return make_list(&CMorvikTokens::tokens, tokens, [](const morvik::Token& t) {
+        return CMorvikToken{copy_string(t.word), t.start, t.end};
+    });
+}
+
+CMorvikTags* make_tag_list(const std::vector<morvik::Tag>& tags) {
+    return make_list(&CMorvikTags::tags, tags, [](const morvik::Tag& t) {
+        // A braced list copies the word first, then the tag, each into a
+        // block of its own.
+        return CMorvikTag{copy_string(t.word), copy_string(t.tag)};
+    });
+}
 
 constexpr const char* kPathError = "字典文件路径错误";
 constexpr const char* kOpenError = "打开字典文件失败";
@@ -179,10 +214,70 @@ MORVIK_EXPORT CMorvikWords* morvik_cut_all(const Morvik* morvik, const char* tex
 }
 
 MORVIK_EXPORT void morvik_words_free(CMorvikWords* words) {
-    if (!words) return;
-    for (std::uint64_t i = 0; i < words->len; ++i) release_string(&words->words[i]);
-    if (words->len > 0) std::free(words->words);
-    std::free(words);
+    free_list(words, &CMorvikWords::words, [](CMorvikStr& w) { release_string(&w); });
 }
 
 MORVIK_EXPORT void morvik_str_free(CMorvikStr* s) { release_string(s); }
+
+MORVIK_EXPORT CMorvikWords* morvik_cut_for_search(const Morvik* morvik, const char* text,
+                                                  uint64_t len, bool hmm) {
+    return guarded([&] {
+        if (handle_missing(morvik, "morvik_cut_for_search")) return empty_word_list();
+        std::string storage;
+        return make_word_list(morvik->engine.cut_for_search(caller_text(text, len, storage), hmm));
+    });
+}
+
+MORVIK_EXPORT CMorvikTokens* morvik_tokenize(const Morvik* morvik, const char* text, uint64_t len,
+                                             int32_t mode, bool hmm) {
+    return guarded([&] {
+        if (handle_missing(morvik, "morvik_tokenize")) return make_token_list({});
+        // 0 is the plain cut; every other value asks for search mode.
+        const auto engine_mode = mode == 0 ? morvik::TokenizeMode::Default : morvik::TokenizeMode::Search;
+        std::string storage;
+        return make_token_list(morvik->engine.tokenize(caller_text(text, len, storage), engine_mode, hmm));
+    });
+}
+
+MORVIK_EXPORT void morvik_tokens_free(CMorvikTokens* tokens) {
+    free_list(tokens, &CMorvikTokens::tokens, [](CMorvikToken& t) { release_string(&t.word); });
+}
+
+MORVIK_EXPORT CMorvikTags* morvik_tag(const Morvik* morvik, const char* text, uint64_t len,
+                                      bool hmm) {
+    return guarded([&] {
+        if (handle_missing(morvik, "morvik_tag")) return make_tag_list({});
+        std::string storage;
+        return make_tag_list(morvik->engine.tag(caller_text(text, len, storage), hmm));
+    });
+}
+
+MORVIK_EXPORT void morvik_tags_free(CMorvikTags* tags) {
+    free_list(tags, &CMorvikTags::tags, [](CMorvikTag& t) {
+        release_string(&t.word);
+        release_string(&t.tag);
+    });
+}
+
+MORVIK_EXPORT uint64_t morvik_suggest_freq(const Morvik* morvik, const char* text, uint64_t len) {
+    return guarded([&]() -> uint64_t {
+        if (handle_missing(morvik, "morvik_suggest_freq")) return 0;
+        std::string storage;
+        return morvik->engine.suggest_freq(caller_text(text, len, storage));
+    });
+}
+
+MORVIK_EXPORT uint64_t morvik_add_word(Morvik* morvik, const char* word, uint64_t word_len,
+                                       int64_t freq, const char* tag, uint64_t tag_len) {
+    return guarded([&]() -> uint64_t {
+        if (handle_missing(morvik, "morvik_add_word")) return 0;
+        std::string word_storage, tag_storage;
+        const std::string_view converted_word = caller_text(word, word_len, word_storage);
+        // A negative frequency asks for the suggested one.
+        std::optional<std::uint64_t> given_freq;
+        if (freq >= 0) given_freq = static_cast<std::uint64_t>(freq);
+        std::optional<std::string_view> given_tag;
+        if (tag) given_tag = caller_text(tag, tag_len, tag_storage);
+        return morvik->engine.add_word(converted_word, given_freq, given_tag);
+    });
+}

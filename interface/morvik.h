@@ -17,7 +17,8 @@
  *    cause. morvik_with_dict returns NULL when it fails; a failed
  *    morvik_load_dict leaves the segmenter exactly as it was.
  *  - Every export that takes a segmenter handle accepts NULL: it reports the
- *    fact on standard error and returns an empty result.
+ *    fact on standard error and returns an empty result (an empty list, or 0
+ *    for the exports that return a number).
  *  - Calls that only read a segmenter may run concurrently on one handle;
  *    morvik_load_dict, morvik_add_word and morvik_free must not overlap any
  *    other call on the same handle.
@@ -78,6 +79,80 @@ void morvik_words_free(CMorvikWords *words);
 /* Releases the bytes of one string early, in place; the list that holds it
    stays valid and will not release them again. NULL is accepted. */
 void morvik_str_free(CMorvikStr *s);
+
+/* One token: a word with its offsets in the (converted) text, counted in
+   characters (Unicode scalar values; a replaced ill-formed sequence is one).
+   end - start is the word's length in characters. 40 bytes. */
+typedef struct CMorvikToken {
+    CMorvikStr word;
+    uint64_t start;
+    uint64_t end;
+} CMorvikToken;
+
+/* A list of tokens. 16 bytes. */
+typedef struct CMorvikTokens {
+    CMorvikToken *tokens;
+    uint64_t len;
+} CMorvikTokens;
+
+/* One word with its part-of-speech tag. 48 bytes. */
+typedef struct CMorvikTag {
+    CMorvikStr word;
+    CMorvikStr tag;
+} CMorvikTag;
+
+/* A list of tagged words. 16 bytes. */
+typedef struct CMorvikTags {
+    CMorvikTag *tags;
+    uint64_t len;
+} CMorvikTags;
+
+/* Search cut, for indexing: the words of the precise cut, each preceded by
+   the two-character and then the three-character dictionary words inside it
+   (only for words longer than the piece). Released with morvik_words_free. */
+CMorvikWords *morvik_cut_for_search(const Morvik *morvik, const char *text, uint64_t len,
+                                    bool hmm);
+
+/* The words of the precise cut (mode 0) or of the search cut (any other
+   mode) with their character offsets. In search mode the tokens are not
+   ordered by start: a word's pieces come before it and overlap it. */
+CMorvikTokens *morvik_tokenize(const Morvik *morvik, const char *text, uint64_t len,
+                               int32_t mode, bool hmm);
+
+/* Releases a token list and every string in it. NULL is accepted. */
+void morvik_tokens_free(CMorvikTokens *tokens);
+
+/* The precise cut with a tag for every word: a dictionary word has its
+   dictionary tag, possibly empty; any other word is "m" when its ASCII
+   letters and digits are all digits, "eng" when some are letters, and "x"
+   when it has none. */
+CMorvikTags *morvik_tag(const Morvik *morvik, const char *text, uint64_t len, bool hmm);
+
+/* Releases a tag list and both strings of every element. NULL is accepted. */
+void morvik_tags_free(CMorvikTags *tags);
+
+/* The frequency at which the text, added as a word, stays whole in the
+   precise cut without the HMM: one more than the integer part of
+   total * product(freq / total) over the words of its present cut (an
+   unknown word counting as freq 1), and
+   never less than the text's present frequency (1 when it is not a
+   dictionary word). The segmenter is not changed.
+   Where that estimate is not a finite number below 2^64: when it is not a
+   number at all (a segmenter whose total frequency is 0, e.g. one from
+   morvik_empty), the estimate counts as 0 and the result is the larger of 1
+   and the present frequency; when it is infinite or 2^64 or more, the result
+   is 18446744073709551615 (the largest uint64_t). */
+uint64_t morvik_suggest_freq(const Morvik *morvik, const char *text, uint64_t len);
+
+/* Adds a word, or gives a known word a new frequency, and returns the
+   frequency now stored for it. A negative freq means none: the value of
+   morvik_suggest_freq for the word just before the call is used. A NULL tag
+   means none; the tag of a new word is then empty, and a known word keeps
+   its tag whatever tag is given. The total frequency is adjusted by the
+   difference, not recomputed. A word of length 0 is not added: nothing
+   changes and the result is 0. */
+uint64_t morvik_add_word(Morvik *morvik, const char *word, uint64_t word_len, int64_t freq,
+                         const char *tag, uint64_t tag_len);
 
 /* MORVIK-FFI-END */
 

@@ -1,8 +1,9 @@
 /*
  * Exercises every export of morvik.h from plain C: record layout, handle
- * life cycle, dictionary loading, cuts of awkward byte strings, and the
- * ownership rules of returned lists (run under the sanitizers to catch
- * double frees and leaks).
+ * life cycle, dictionary loading, cuts of awkward byte strings, search cut,
+ * tokens, tags, frequency suggestion, word addition, and the ownership rules
+ * of returned lists (run under the sanitizers to catch double frees and
+ * leaks).
  *
  * Usage: c_api_test [scratch-directory]
  */
@@ -149,6 +150,10 @@ static const char main_dict[] =
 static void test_layout(void) {
     CHECK(sizeof(CMorvikStr) == 24);
     CHECK(sizeof(CMorvikWords) == 16);
+    CHECK(sizeof(CMorvikToken) == 40);
+    CHECK(sizeof(CMorvikTokens) == 16);
+    CHECK(sizeof(CMorvikTag) == 48);
+    CHECK(sizeof(CMorvikTags) == 16);
 }
 
 static void test_handles(const char *dict_path, const char *missing_path) {
@@ -326,6 +331,152 @@ static void test_null_handle(const char *dict_path) {
     morvik_free(NULL);
 }
 
+static int str_is(CMorvikStr s, const char *expected) {
+    size_t n = strlen(expected);
+    return s.len == n && (n == 0 || memcmp(s.data, expected, n) == 0);
+}
+
+/* 中国人 is a word of three characters holding the words 中国 and 国人. */
+static void test_search_and_tokens(void) {
+    static const char *const search[] = {"我", "中国", "国人", "中国人"};
+    static const char text[] = "我中国人";
+    Morvik *m = morvik_empty();
+    CMorvikWords *w;
+    CMorvikTokens *t;
+    int32_t modes[3];
+    size_t i;
+    modes[0] = 1;
+    modes[1] = 7;
+    modes[2] = -1;
+    CHECK(morvik_add_word(m, "我", strlen("我"), 20, NULL, 0) == 20);
+    CHECK(morvik_add_word(m, "中国", strlen("中国"), 1, NULL, 0) == 1);
+    CHECK(morvik_add_word(m, "国人", strlen("国人"), 1, NULL, 0) == 1);
+    CHECK(morvik_add_word(m, "中国人", strlen("中国人"), 1000, NULL, 0) == 1000);
+
+    w = morvik_cut_for_search(m, text, strlen(text), true);
+    check_words(w, search, 4, "cut_for_search 我中国人");
+    morvik_words_free(w);
+    check_empty(morvik_cut_for_search(m, NULL, 0, false), "cut_for_search of NULL, 0");
+
+    t = morvik_tokenize(m, text, strlen(text), 0, true);
+    CHECK(t != NULL && t->len == 2);
+    if (t && t->len == 2) {
+        CHECK(str_is(t->tokens[0].word, "我") && t->tokens[0].start == 0 && t->tokens[0].end == 1);
+        CHECK(str_is(t->tokens[1].word, "中国人") && t->tokens[1].start == 1 &&
+              t->tokens[1].end == 4);
+    }
+    morvik_tokens_free(t);
+
+    for (i = 0; i < 3; ++i) {
+        t = morvik_tokenize(m, text, strlen(text), modes[i], false);
+        CHECK(t != NULL && t->len == 4);
+        if (t && t->len == 4) {
+            CHECK(str_is(t->tokens[1].word, "中国") && t->tokens[1].start == 1 &&
+                  t->tokens[1].end == 3);
+            CHECK(str_is(t->tokens[2].word, "国人") && t->tokens[2].start == 2 &&
+                  t->tokens[2].end == 4);
+            CHECK(str_is(t->tokens[3].word, "中国人") && t->tokens[3].start == 1 &&
+                  t->tokens[3].end == 4);
+            /* One word released early is not released again. */
+            morvik_str_free(&t->tokens[2].word);
+        }
+        morvik_tokens_free(t);
+    }
+
+    /* Offsets of the converted text: the cut-off E4 B8 is one character. */
+    t = morvik_tokenize(m, "\xE4\xB8中国人", 11, 0, false);
+    CHECK(t != NULL && t->len == 2);
+    if (t && t->len == 2) {
+        CHECK(str_is(t->tokens[0].word, "\xEF\xBF\xBD") && t->tokens[0].end == 1);
+        CHECK(t->tokens[1].start == 1 && t->tokens[1].end == 4);
+    }
+    morvik_tokens_free(t);
+
+    t = morvik_tokenize(m, NULL, 0, 1, true);
+    CHECK(t != NULL && t->len == 0);
+    morvik_tokens_free(t);
+    morvik_tokens_free(NULL);
+    morvik_free(m);
+}
+
+static void test_tags(void) {
+    static const char text[] = "北京大学 2020 abc";
+    Morvik *m = morvik_empty();
+    CMorvikTags *t;
+    CHECK(morvik_add_word(m, "北京", strlen("北京"), 10, "ns", 2) == 10);
+    CHECK(morvik_add_word(m, "大学", strlen("大学"), 10, NULL, 0) == 10);
+
+    t = morvik_tag(m, text, strlen(text), true);
+    CHECK(t != NULL && t->len == 6);
+    if (t && t->len == 6) {
+        CHECK(str_is(t->tags[0].word, "北京") && str_is(t->tags[0].tag, "ns"));
+        CHECK(str_is(t->tags[1].word, "大学") && t->tags[1].tag.len == 0 && t->tags[1].tag.owned);
+        CHECK(str_is(t->tags[2].tag, "x"));
+        CHECK(str_is(t->tags[3].word, "2020") && str_is(t->tags[3].tag, "m"));
+        CHECK(str_is(t->tags[5].word, "abc") && str_is(t->tags[5].tag, "eng"));
+        /* Released early, in place: the list then releases the rest once. */
+        morvik_str_free(&t->tags[0].tag);
+        CHECK(t->tags[0].tag.data == NULL && t->tags[0].tag.len == 0 && !t->tags[0].tag.owned);
+        morvik_str_free(&t->tags[3].word);
+        morvik_str_free(&t->tags[3].tag);
+    }
+    morvik_tags_free(t);
+
+    t = morvik_tag(m, "北京", 0, false);
+    CHECK(t != NULL && t->len == 0);
+    morvik_tags_free(t);
+    morvik_tags_free(NULL);
+    morvik_free(m);
+}
+
+static void test_suggest_and_add(void) {
+    static const char word[] = "中国";
+    static const char cut_off[] = "\xE4\xB8";
+    Morvik *m = morvik_empty();
+    uint64_t suggested;
+    CMorvikTags *t;
+
+    /* Total 0: the estimate counts as 0 and the suggestion is 1. */
+    CHECK(morvik_suggest_freq(m, word, strlen(word)) == 1);
+
+    CHECK(morvik_add_word(m, "中", strlen("中"), 100, NULL, 0) == 100);
+    CHECK(morvik_add_word(m, "国", strlen("国"), 100, NULL, 0) == 100);
+    CHECK(morvik_add_word(m, word, strlen(word), 1, NULL, 0) == 1);
+    CHECK(cut_count(m, word) == 2);
+    /* 201 * (100/201)^2 = 49.75..., and nothing changes. */
+    suggested = morvik_suggest_freq(m, word, strlen(word));
+    CHECK(suggested == 50);
+    CHECK(morvik_suggest_freq(m, word, strlen(word)) == suggested);
+    CHECK(cut_count(m, word) == 2);
+    /* No frequency: the suggestion, which keeps the word whole. */
+    CHECK(morvik_add_word(m, word, strlen(word), INT64_MIN, NULL, 0) == suggested);
+    CHECK(cut_count(m, word) == 1);
+    CHECK(morvik_add_word(m, word, strlen(word), 10, NULL, 0) == 10);
+    CHECK(morvik_add_word(m, word, strlen(word), 3, NULL, 0) == 3);
+    CHECK(morvik_add_word(m, word, strlen(word), 0, NULL, 0) == 0);
+    /* An empty word is not added. */
+    CHECK(morvik_add_word(m, "", 0, 5, "n", 1) == 0);
+
+    CHECK(morvik_add_word(m, cut_off, 2, 5, "q", 1) == 5);
+    t = morvik_tag(m, "\xEF\xBF\xBD", 3, false);
+    CHECK(t != NULL && t->len == 1 && str_is(t->tags[0].tag, "q"));
+    morvik_tags_free(t);
+    morvik_free(m);
+}
+
+static void test_null_handle_of_the_search_exports(void) {
+    CMorvikTokens *tokens = morvik_tokenize(NULL, "中国", strlen("中国"), 0, true);
+    CMorvikTags *tags = morvik_tag(NULL, "中国", strlen("中国"), true);
+    check_empty(morvik_cut_for_search(NULL, "中国", strlen("中国"), true),
+                "cut_for_search with a NULL handle");
+    CHECK(tokens != NULL && tokens->len == 0);
+    CHECK(tags != NULL && tags->len == 0);
+    morvik_tokens_free(tokens);
+    morvik_tags_free(tags);
+    CHECK(morvik_suggest_freq(NULL, "中国", strlen("中国")) == 0);
+    CHECK(morvik_add_word(NULL, "中国", strlen("中国"), 5, NULL, 0) == 0);
+}
+
 int main(int argc, char **argv) {
     char dict_path[1200], extra_path[1200], bad_path[1200], missing_path[1200];
     if (argc > 1) snprintf(scratch_dir, sizeof scratch_dir, "%s", argv[1]);
@@ -354,6 +505,10 @@ int main(int argc, char **argv) {
     test_load_dict(dict_path, extra_path, bad_path, missing_path);
     test_ownership(dict_path);
     test_null_handle(dict_path);
+    test_search_and_tokens();
+    test_tags();
+    test_suggest_and_add();
+    test_null_handle_of_the_search_exports();
 
     remove(dict_path);
     remove(extra_path);

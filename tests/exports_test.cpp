@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "morvik.h"
@@ -182,4 +186,220 @@ TEST(Exports, NullHandlesAreReportedAndGiveEmptyResults) {
     EXPECT_NE(report.find("morvik_cut: the segmenter handle is null"), std::string::npos);
     EXPECT_NE(report.find("morvik_cut_all: the segmenter handle is null"), std::string::npos);
     EXPECT_NE(report.find("morvik_load_dict: the segmenter handle is null"), std::string::npos);
+}
+
+// ---- Search cut, tokens, tags, frequency suggestion and word addition ----
+
+namespace {
+
+using Spans = std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>>;
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+std::string str_of(const CMorvikStr& s) { return std::string(s.data, s.len); }
+
+Spans to_spans(CMorvikTokens* list) {
+    Spans out;
+    for (std::uint64_t i = 0; i < list->len; ++i) {
+        const CMorvikToken& t = list->tokens[i];
+        EXPECT_TRUE(t.word.owned);
+        out.emplace_back(str_of(t.word), t.start, t.end);
+    }
+    morvik_tokens_free(list);
+    return out;
+}
+
+Pairs to_pairs(CMorvikTags* list) {
+    Pairs out;
+    for (std::uint64_t i = 0; i < list->len; ++i) {
+        const CMorvikTag& t = list->tags[i];
+        EXPECT_TRUE(t.word.owned);
+        EXPECT_TRUE(t.tag.owned);
+        out.emplace_back(str_of(t.word), str_of(t.tag));
+    }
+    morvik_tags_free(list);
+    return out;
+}
+
+Pairs tag(const Morvik* m, const std::string& text, bool hmm = false) {
+    return to_pairs(morvik_tag(m, text.data(), text.size(), hmm));
+}
+
+std::uint64_t add(Morvik* m, const std::string& word, std::int64_t freq, const char* tag = nullptr) {
+    return morvik_add_word(m, word.data(), word.size(), freq, tag, tag ? std::strlen(tag) : 0);
+}
+
+// A segmenter from a dictionary text, without a file.
+Morvik* segmenter_of(const std::vector<std::tuple<std::string, std::int64_t, const char*>>& words) {
+    Morvik* m = morvik_empty();
+    for (const auto& [word, freq, tag_text] : words) add(m, word, freq, tag_text);
+    return m;
+}
+
+}  // namespace
+
+TEST(Exports, SearchCutAndTokenizeModes) {
+    // AB, CD and ABC are words, BC and BCD are not.
+    Morvik* m = segmenter_of({{"我们", 100, nullptr}, {"中华", 1, nullptr}, {"人民", 1, nullptr},
+                              {"中华人", 1, nullptr}, {"中华人民", 100000, nullptr}});
+    const std::string text = "我们中华人民";
+    EXPECT_EQ(to_words(morvik_cut_for_search(m, text.data(), text.size(), true)),
+              (Words{"我们", "中华", "人民", "中华人", "中华人民"}));
+    const Spans search = {{"我们", 0, 2}, {"中华", 2, 4}, {"人民", 4, 6}, {"中华人", 2, 5},
+                          {"中华人民", 2, 6}};
+    struct Case {
+        std::int32_t mode;
+        Spans tokens;
+    };
+    const Case cases[] = {
+        {0, {{"我们", 0, 2}, {"中华人民", 2, 6}}},
+        {1, search},
+        {2, search},
+        {-1, search},
+        {INT32_MIN, search},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        EXPECT_EQ(to_spans(morvik_tokenize(m, text.data(), text.size(), c.mode, false)), c.tokens);
+    }
+    morvik_free(m);
+}
+
+TEST(Exports, TokenOffsetsCountCharactersOfTheConvertedText) {
+    Morvik* m = segmenter_of({{"中国", 10, nullptr}});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Spans tokens;
+    };
+    const Case cases[] = {
+        {"the second token starts at 2, not 6", "中国abc", {{"中国", 0, 2}, {"abc", 2, 5}}},
+        {"a cut-off sequence is one U+FFFD", "a\xE4\xB8中国",
+         {{"a", 0, 1}, {"\xEF\xBF\xBD", 1, 2}, {"中国", 2, 4}}},
+        {"three maximal subparts are three characters", "\xF0\x80\x80中国",
+         {{"\xEF\xBF\xBD", 0, 1}, {"\xEF\xBF\xBD", 1, 2}, {"\xEF\xBF\xBD", 2, 3}, {"中国", 3, 5}}},
+        {"a supplementary-plane character is one", "😀中国", {{"😀", 0, 1}, {"中国", 1, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(to_spans(morvik_tokenize(m, c.bytes.data(), c.bytes.size(), 0, true)), c.tokens);
+    }
+    morvik_free(m);
+}
+
+TEST(Exports, TagListsAndTheirBlocks) {
+    Morvik* m = segmenter_of({{"北京", 10, "ns"}, {"大学", 5, nullptr}});
+    EXPECT_EQ(tag(m, "北京大学 2020 iPhone6，"),
+              (Pairs{{"北京", "ns"}, {"大学", ""}, {" ", "x"}, {"2020", "m"}, {" ", "x"},
+                     {"iPhone6", "eng"}, {"，", "x"}}));
+
+    // An empty tag has no block; releasing one tag early, then the list,
+    // releases every block once (the sanitizer build checks it).
+    const std::string text = "北京大学";
+    CMorvikTags* list = morvik_tag(m, text.data(), text.size(), true);
+    ASSERT_EQ(list->len, 2u);
+    EXPECT_EQ(list->tags[1].tag.len, 0u);
+    morvik_str_free(&list->tags[0].tag);
+    EXPECT_EQ(list->tags[0].tag.data, nullptr);
+    EXPECT_FALSE(list->tags[0].tag.owned);
+    morvik_str_free(&list->tags[1].word);
+    morvik_tags_free(list);
+
+    CMorvikTokens* tokens = morvik_tokenize(m, text.data(), text.size(), 1, true);
+    morvik_str_free(&tokens->tokens[0].word);
+    morvik_tokens_free(tokens);
+
+    // Empty lists hold a placeholder array that is never released.
+    CMorvikTags* no_tags = morvik_tag(m, nullptr, 0, true);
+    CMorvikTokens* no_tokens = morvik_tokenize(m, nullptr, 0, 0, true);
+    CMorvikWords* no_words = morvik_cut_for_search(m, nullptr, 0, true);
+    EXPECT_EQ(no_tags->len, 0u);
+    EXPECT_NE(no_tags->tags, nullptr);
+    EXPECT_EQ(no_tokens->len, 0u);
+    EXPECT_NE(no_tokens->tokens, nullptr);
+    EXPECT_EQ(no_words->len, 0u);
+    morvik_tags_free(no_tags);
+    morvik_tokens_free(no_tokens);
+    morvik_words_free(no_words);
+    morvik_tags_free(nullptr);
+    morvik_tokens_free(nullptr);
+
+    // The lists do not depend on the segmenter.
+    CMorvikTags* kept = morvik_tag(m, text.data(), text.size(), true);
+    morvik_free(m);
+    EXPECT_EQ(to_pairs(kept), (Pairs{{"北京", "ns"}, {"大学", ""}}));
+}
+
+TEST(Exports, SuggestFreqLeavesTheSegmenterAlone) {
+    Morvik* m = segmenter_of({{"中国", 1, nullptr}, {"中", 100, nullptr}, {"国", 100, nullptr}});
+    const std::string word = "中国";
+    const std::uint64_t first = morvik_suggest_freq(m, word.data(), word.size());
+    EXPECT_EQ(first, 50u);
+    EXPECT_EQ(morvik_suggest_freq(m, word.data(), word.size()), first);
+    EXPECT_EQ(cut(m, word), (Words{"中", "国"}));
+    morvik_free(m);
+
+    // A segmenter whose total is 0: the estimate counts as 0.
+    Morvik* empty = morvik_empty();
+    EXPECT_EQ(morvik_suggest_freq(empty, word.data(), word.size()), 1u);
+    EXPECT_EQ(morvik_suggest_freq(empty, nullptr, 0), 1u);
+    morvik_free(empty);
+}
+
+TEST(Exports, AddWordFrequencies) {
+    Morvik* m = segmenter_of({{"中国", 1, nullptr}, {"中", 100, nullptr}, {"国", 100, nullptr}});
+    EXPECT_EQ(add(m, "北京", 10), 10u);
+    EXPECT_EQ(add(m, "北京", 3), 3u);
+    EXPECT_EQ(add(m, "上海", 0), 0u);
+    EXPECT_EQ(tag(m, "上海"), (Pairs{{"上海", ""}}));  // frequency 0, still a word
+    // Every negative frequency means none: the suggestion just before.
+    for (const std::int64_t none : {std::int64_t{-1}, INT64_MIN}) {
+        SCOPED_TRACE(none);
+        for (const std::string word : {"中国", "人民"}) {
+            const std::uint64_t suggested = morvik_suggest_freq(m, word.data(), word.size());
+            EXPECT_EQ(add(m, word, none), suggested);
+        }
+    }
+    EXPECT_EQ(cut(m, "中国"), Words{"中国"});
+    EXPECT_EQ(add(m, "", 7, "n"), 0u);
+    EXPECT_EQ(morvik_add_word(m, nullptr, 0, 7, nullptr, 0), 0u);
+    morvik_free(m);
+}
+
+TEST(Exports, AddWordTextArguments) {
+    Morvik* m = morvik_empty();
+    // A NULL tag and a tag of length 0 both give an empty tag; bytes beyond
+    // a length are not read.
+    EXPECT_EQ(morvik_add_word(m, "甲乙", 6, 5, nullptr, 7), 5u);
+    EXPECT_EQ(morvik_add_word(m, "丙丁", 6, 5, "nz", 0), 5u);
+    EXPECT_EQ(morvik_add_word(m, "中国人", 6, 5, "nsx", 2), 5u);
+    // E4 B8 is a cut-off character: the word is U+FFFD; an ill-formed tag
+    // is converted too.
+    EXPECT_EQ(morvik_add_word(m, "\xE4\xB8", 2, 5, "a\xFF", 2), 5u);
+    EXPECT_EQ(tag(m, "甲乙丙丁中国人\xEF\xBF\xBD"),
+              (Pairs{{"甲乙", ""}, {"丙丁", ""}, {"中国", "ns"}, {"人", "x"},
+                     {"\xEF\xBF\xBD", "a\xEF\xBF\xBD"}}));
+    morvik_free(m);
+}
+
+TEST(Exports, NullHandlesOfTheSearchTagAndWordExports) {
+    ::testing::internal::CaptureStderr();
+    CMorvikWords* search = morvik_cut_for_search(nullptr, "中国", 6, true);
+    CMorvikTokens* tokens = morvik_tokenize(nullptr, "中国", 6, 1, true);
+    CMorvikTags* tags = morvik_tag(nullptr, "中国", 6, true);
+    const std::uint64_t suggested = morvik_suggest_freq(nullptr, "中国", 6);
+    const std::uint64_t added = morvik_add_word(nullptr, "中国", 6, 5, nullptr, 0);
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(search->len, 0u);
+    EXPECT_EQ(tokens->len, 0u);
+    EXPECT_EQ(tags->len, 0u);
+    EXPECT_EQ(suggested, 0u);
+    EXPECT_EQ(added, 0u);
+    morvik_words_free(search);
+    morvik_tokens_free(tokens);
+    morvik_tags_free(tags);
+    for (const char* name : {"morvik_cut_for_search", "morvik_tokenize", "morvik_tag",
+                             "morvik_suggest_freq", "morvik_add_word"}) {
+        EXPECT_NE(report.find(std::string(name) + ": the segmenter handle is null\n"), std::string::npos)
+            << name;
+    }
 }

@@ -107,6 +107,128 @@ elseif(CASE STREQUAL "cut_all")
   expect_status(0)
   expect_stdout("我 / 来到 / 北京 / 清华 / 清华大学 / 华大 / 大学\n清华 / 清华大学 / 华大 / 大学\n")
 
+elseif(CASE STREQUAL "cut_search")
+  # Each word is preceded by the two-character dictionary words inside it
+  # (清华, 华大, 大学) and then the three-character ones (none here).
+  run_morvik(ARGS cut --search --no-hmm --dict "${DICT}" 我来到北京清华大学 大学)
+  expect_status(0)
+  expect_stdout("我 / 来到 / 北京 / 清华 / 华大 / 大学 / 清华大学\n大学\n")
+
+elseif(CASE STREQUAL "tokenize")
+  # Offsets count characters, not bytes; in search mode the pieces of a word
+  # come before it.
+  run_morvik(ARGS tokenize --dict "${DICT}" 我来到北京清华大学 ab北京)
+  expect_status(0)
+  expect_stdout("我[0,1) / 来到[1,3) / 北京[3,5) / 清华大学[5,9)\nab[0,2) / 北京[2,4)\n")
+  file(WRITE "${WORK_DIR}/input.txt" "北京清华大学\r\n\n")
+  run_morvik(ARGS tokenize --search --no-hmm --dict "${DICT}" INPUT "${WORK_DIR}/input.txt")
+  expect_status(0)
+  expect_stdout("北京[0,2) / 清华[2,4) / 华大[3,5) / 大学[4,6) / 清华大学[2,6)\n\n")
+
+elseif(CASE STREQUAL "tag")
+  # Tags from the dictionaries (empty for words without one), else m, eng
+  # or x.
+  file(WRITE "${WORK_DIR}/tags.txt" "天安门 20 ns\n")
+  run_morvik(ARGS tag --no-hmm --dict "${DICT}" --user-dict "${WORK_DIR}/tags.txt"
+             --add 广场:30:n 我来到天安门广场 "2020 iPhone6，")
+  expect_status(0)
+  expect_stdout("我/ 来到/ 天安门/ns 广场/n\n2020/m  /x iPhone6/eng ，/x\n")
+
+elseif(CASE STREQUAL "suggest")
+  # total 370: 北京大学 is cut as 北京 + 大学, 370 * 80/370 * 60/370 = 12.97,
+  # so 13; 北京 keeps its 80; an unknown word gets 1.
+  run_morvik(ARGS suggest --dict "${DICT}" 北京大学 北京 天安门)
+  expect_status(0)
+  expect_stdout("北京大学 13\n北京 80\n天安门 1\n")
+  file(WRITE "${WORK_DIR}/input.txt" "北京大学\n")
+  run_morvik(ARGS suggest --dict "${DICT}" --add 北京大学:500 INPUT "${WORK_DIR}/input.txt")
+  expect_status(0)
+  expect_stdout("北京大学 500\n")
+
+elseif(CASE STREQUAL "add_words")
+  # --add without a frequency takes the suggested one, which keeps the word
+  # whole; later additions replace earlier frequencies.
+  run_morvik(ARGS cut --no-hmm --dict "${DICT}" --add 北京大学 北京大学)
+  expect_status(0)
+  expect_stdout("北京大学\n")
+  run_morvik(ARGS cut --no-hmm --dict "${DICT}" --add 北京大学::n --add 北京大学:1 北京大学)
+  expect_status(0)
+  expect_stdout("北京 / 大学\n")
+  # The tag of the first addition stays; FREQ may be left empty.
+  run_morvik(ARGS tag --no-hmm --dict "${DICT}" --add 北京大学::nt --add 北京大学:1000:x 北京大学)
+  expect_status(0)
+  expect_stdout("北京大学/nt\n")
+
+elseif(CASE STREQUAL "user_dictionaries")
+  # Loaded in order after the main dictionary, before any --add.
+  file(WRITE "${WORK_DIR}/first.txt" "北京大学 1\n")
+  file(WRITE "${WORK_DIR}/second.txt" "北京大学 10000\n")
+  run_morvik(ARGS cut --no-hmm --dict "${DICT}" --user-dict "${WORK_DIR}/first.txt" 北京大学)
+  expect_status(0)
+  expect_stdout("北京 / 大学\n")
+  run_morvik(ARGS cut --no-hmm --dict "${DICT}" --user-dict "${WORK_DIR}/first.txt"
+             --user-dict "${WORK_DIR}/second.txt" 北京大学)
+  expect_status(0)
+  expect_stdout("北京大学\n")
+  run_morvik(ARGS cut --no-hmm --dict "${DICT}" --user-dict "${WORK_DIR}/second.txt"
+             --add 北京大学:1 北京大学)
+  expect_status(0)
+  expect_stdout("北京 / 大学\n")
+  # A file that cannot be read ends the command.
+  foreach(unreadable IN ITEMS "${WORK_DIR}/absent.txt" "${WORK_DIR}")
+    run_morvik(ARGS tokenize --dict "${DICT}" --user-dict "${unreadable}" 北京)
+    expect_status(2)
+    expect_stdout("")
+    expect_stderr_matches("morvik: cannot read user dictionary ")
+  endforeach()
+  # One that is read but does not load is reported by the library and left
+  # out.
+  file(WRITE "${WORK_DIR}/bad.txt" "北京大学 10000\n天津 x\n")
+  run_morvik(ARGS cut --no-hmm --dict "${DICT}" --user-dict "${WORK_DIR}/bad.txt" 北京大学)
+  expect_status(0)
+  expect_stdout("北京 / 大学\n")
+  expect_stderr_matches("加载字典文件失败")
+
+elseif(CASE STREQUAL "json")
+  # One document per input line; quotes, backslashes and control characters
+  # are escaped, ill-formed UTF-8 arrives as U+FFFD.
+  string(ASCII 1 soh)
+  string(ASCII 255 ff)
+  string(ASCII 239 191 189 fffd)  # U+FFFD in UTF-8
+  run_morvik(ARGS cut --json --dict "${DICT}" "北京\"a\\\t${soh}" 大学)
+  expect_status(0)
+  string(CONCAT expected
+    "{\"words\":[\"北京\",\"\\\"\",\"a\",\"\\\\\",\"\\u0009\",\"\\u0001\"]}\n"
+    "{\"words\":[\"大学\"]}\n")
+  expect_stdout("${expected}")
+  string(REGEX MATCH "^[^\n]*" first_line "${OUT}")
+  string(JSON tab GET "${first_line}" words 4)
+  if(NOT tab STREQUAL "\t")
+    fail("the escaped tab does not parse back")
+  endif()
+
+  file(WRITE "${WORK_DIR}/input.txt" "北京${ff}\n")
+  run_morvik(ARGS cut --json --search --dict "${DICT}" INPUT "${WORK_DIR}/input.txt")
+  expect_status(0)
+  expect_stdout("{\"words\":[\"北京\",\"${fffd}\"]}\n")
+
+  run_morvik(ARGS tokenize --json --dict "${DICT}" "北京${ff}大学")
+  expect_status(0)
+  string(CONCAT expected
+    "{\"tokens\":[{\"word\":\"北京\",\"start\":0,\"end\":2},"
+    "{\"word\":\"${fffd}\",\"start\":2,\"end\":3},"
+    "{\"word\":\"大学\",\"start\":3,\"end\":5}]}\n")
+  expect_stdout("${expected}")
+
+  file(WRITE "${WORK_DIR}/input.txt" "天安门\n\n")
+  run_morvik(ARGS tag --json --dict "${DICT}" --add 天安门:5:ns INPUT "${WORK_DIR}/input.txt")
+  expect_status(0)
+  expect_stdout("{\"tags\":[{\"word\":\"天安门\",\"tag\":\"ns\"}]}\n{\"tags\":[]}\n")
+
+  run_morvik(ARGS suggest --json --dict "${DICT}" "北京${ff}" 北京)
+  expect_status(0)
+  expect_stdout("{\"word\":\"北京${fffd}\",\"freq\":1}\n{\"word\":\"北京\",\"freq\":80}\n")
+
 elseif(CASE STREQUAL "default_dictionary_from_environment")
   # Without --dict, MORVIK_DICT names the dictionary.
   run_morvik(ARGS cut --no-hmm 北京大学 ENV "MORVIK_DICT=${DICT}")
@@ -130,6 +252,12 @@ elseif(CASE STREQUAL "bad_command_line")
     "cut|--bogus|北京=unknown option --bogus"
     "cut|--dict=x|--all=yes=option --all takes no value"
     "cut|北京|--dict=option --dict needs a value"
+    "cut|--search|--all|北京=options --all and --search exclude each other"
+    "cut|--add|:5|北京=--add :5: the word is empty"
+    "tag|--add|北京:x|北京=--add 北京:x: the frequency x is not a number from 0 to 9223372036854775807"
+    "tokenize|--add=北京:-1|北京=--add 北京:-1: the frequency -1 is not a number"
+    "suggest|--add|北京:9223372036854775808=--add 北京:9223372036854775808: the frequency 9223372036854775808 is not a number"
+    "tokenize|--all=unknown option --all"
     "frobnicate=unknown command frobnicate"
     "=no command given")
   foreach(entry IN LISTS cases)
@@ -148,10 +276,15 @@ elseif(CASE STREQUAL "bad_command_line")
 elseif(CASE STREQUAL "help")
   run_morvik(ARGS --help)
   expect_status(0)
-  expect_stdout_matches("usage: morvik <command>.*\n  cut ")
+  expect_stdout_matches("usage: morvik <command>.*\n  cut .*\n  tokenize .*\n  tag .*\n  suggest ")
   run_morvik(ARGS cut --help)
   expect_status(0)
-  expect_stdout_matches("usage: morvik cut .*--no-hmm.*--all.*--dict FILE")
+  expect_stdout_matches("usage: morvik cut .*--no-hmm.*--all.*--search.*--json.*--dict FILE.*--user-dict FILE.*--add WORD")
+  foreach(command IN ITEMS tokenize tag suggest)
+    run_morvik(ARGS help ${command})
+    expect_status(0)
+    expect_stdout_matches("usage: morvik ${command} .*--json.*--dict FILE.*--user-dict FILE.*--add WORD")
+  endforeach()
   run_morvik(ARGS --version)
   expect_status(0)
   expect_stdout_matches("^morvik [0-9]+\\.[0-9]+")

@@ -1,0 +1,79 @@
+#include "tag_command.hpp"
+
+#include <cstdio>
+
+#include "exit_codes.hpp"
+#include "input_lines.hpp"
+#include "json_output.hpp"
+#include "output_buffer.hpp"
+#include "segmenter_setup.hpp"
+
+namespace morvik_cli {
+
+namespace {
+
+// word/tag for each word, separated by spaces.
+void write_tags(OutputBuffer& out, const CMorvikTags* tags) {
+    for (std::uint64_t i = 0; i < tags->len; ++i) {
+        if (i != 0) out.write(" ");
+        out.write(tags->tags[i].word);
+        out.write("/");
+        out.write(tags->tags[i].tag);
+    }
+}
+
+// {"tags":[{"word":...,"tag":...},...]}
+void write_json_tags(OutputBuffer& out, const CMorvikTags* tags) {
+    out.write("{\"tags\":[");
+    for (std::uint64_t i = 0; i < tags->len; ++i) {
+        if (i != 0) out.write(",");
+        out.write("{\"word\":");
+        write_json_string(out, tags->tags[i].word);
+        out.write(",\"tag\":");
+        write_json_string(out, tags->tags[i].tag);
+        out.write("}");
+    }
+    out.write("]}");
+}
+
+int run_tag(const ParsedOptions& options, const CommandContext& context) {
+    const bool hmm = !options.has("no-hmm");
+    const bool json = options.has("json");
+    const SegmenterHandle segmenter = open_segmenter(options, context);
+
+    OutputBuffer out(stdout, is_terminal(stdout));
+    for_each_input_line(options.operands(), [&](std::string_view line) {
+        const TagsHandle tags(morvik_tag(segmenter.get(), line.data(), line.size(), hmm));
+        if (json) {
+            write_json_tags(out, tags.get());
+        } else {
+            write_tags(out, tags.get());
+        }
+        out.end_line();
+    });
+    return out.finish() ? kExitOk : kExitFailure;
+}
+
+}  // namespace
+
+Command tag_command() {
+    std::vector<OptionDef> options = {
+        {"no-hmm", '\0', "", "precise cut without the hidden Markov model"},
+        json_option(),
+    };
+    for (OptionDef& shared : segmenter_options()) options.push_back(shared);
+    return {
+        .name = "tag",
+        .operands = "[TEXT ...]",
+        .summary = "split text into words with part-of-speech tags",
+        .description =
+            "Cuts like cut and prints each word as word/tag, separated by spaces. A\n"
+            "dictionary word has its dictionary tag, which may be empty; any other word\n"
+            "is m (a number), eng (Latin letters) or x. With --json each line gives\n"
+            "{\"tags\":[{\"word\":...,\"tag\":...},...]}.",
+        .options = std::move(options),
+        .run = run_tag,
+    };
+}
+
+}  // namespace morvik_cli

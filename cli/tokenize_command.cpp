@@ -1,0 +1,88 @@
+#include "tokenize_command.hpp"
+
+#include <cstdio>
+
+#include "exit_codes.hpp"
+#include "input_lines.hpp"
+#include "json_output.hpp"
+#include "output_buffer.hpp"
+#include "segmenter_setup.hpp"
+
+namespace morvik_cli {
+
+namespace {
+
+// word[start,end) for each token, separated by " / ".
+void write_tokens(OutputBuffer& out, const CMorvikTokens* tokens) {
+    for (std::uint64_t i = 0; i < tokens->len; ++i) {
+        const CMorvikToken& token = tokens->tokens[i];
+        if (i != 0) out.write(" / ");
+        out.write(token.word);
+        out.write("[");
+        write_decimal(out, token.start);
+        out.write(",");
+        write_decimal(out, token.end);
+        out.write(")");
+    }
+}
+
+// {"tokens":[{"word":...,"start":...,"end":...},...]}
+void write_json_tokens(OutputBuffer& out, const CMorvikTokens* tokens) {
+    out.write("{\"tokens\":[");
+    for (std::uint64_t i = 0; i < tokens->len; ++i) {
+        const CMorvikToken& token = tokens->tokens[i];
+        if (i != 0) out.write(",");
+        out.write("{\"word\":");
+        write_json_string(out, token.word);
+        out.write(",\"start\":");
+        write_decimal(out, token.start);
+        out.write(",\"end\":");
+        write_decimal(out, token.end);
+        out.write("}");
+    }
+    out.write("]}");
+}
+
+int run_tokenize(const ParsedOptions& options, const CommandContext& context) {
+    const std::int32_t mode = options.has("search") ? 1 : 0;
+    const bool hmm = !options.has("no-hmm");
+    const bool json = options.has("json");
+    const SegmenterHandle segmenter = open_segmenter(options, context);
+
+    OutputBuffer out(stdout, is_terminal(stdout));
+    for_each_input_line(options.operands(), [&](std::string_view line) {
+        const TokensHandle tokens(morvik_tokenize(segmenter.get(), line.data(), line.size(), mode, hmm));
+        if (json) {
+            write_json_tokens(out, tokens.get());
+        } else {
+            write_tokens(out, tokens.get());
+        }
+        out.end_line();
+    });
+    return out.finish() ? kExitOk : kExitFailure;
+}
+
+}  // namespace
+
+Command tokenize_command() {
+    std::vector<OptionDef> options = {
+        {"search", '\0', "", "search cut: long words also give the dictionary words in them"},
+        {"no-hmm", '\0', "", "precise cut without the hidden Markov model"},
+        json_option(),
+    };
+    for (OptionDef& shared : segmenter_options()) options.push_back(shared);
+    return {
+        .name = "tokenize",
+        .operands = "[TEXT ...]",
+        .summary = "split text into words with their character offsets",
+        .description =
+            "Like cut, but each word is followed by its offsets in the line, counted in\n"
+            "characters: word[start,end). With --search the pieces of a word come\n"
+            "before it and overlap it. With --json each line gives\n"
+            "{\"tokens\":[{\"word\":...,\"start\":...,\"end\":...},...]}.",
+        .options = std::move(options),
+        .run = run_tokenize,
+    };
+}
+
+}  // namespace morvik_cli

@@ -1,0 +1,48 @@
+// Part-of-speech tags for the words of the precise cut, and the frequency at
+// which a segment stays whole.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "engine/morvik.hpp"
+#include "engine/word_class.hpp"
+
+namespace morvik {
+
+std::vector<Tag> Morvik::tag(std::string_view sentence, bool hmm) const {
+    const std::vector<std::string_view> words = cut(sentence, hmm);
+    std::vector<Tag> tags;
+    tags.reserve(words.size());
+    for (const std::string_view word : words) {
+        // A dictionary word keeps its record's tag, even an empty one.
+        if (const auto index = lookup(word)) {
+            tags.push_back(Tag{word, records_[*index].tag});
+        } else {
+            tags.push_back(Tag{word, word_class_tag(word)});
+        }
+    }
+    return tags;
+}
+
+std::uint64_t Morvik::suggest_freq(std::string_view segment) const {
+    const double logtotal = std::log(static_cast<double>(total_));
+    double acc = 0.0;
+    // Always the cut without the HMM: that is the cut the result must keep
+    // the segment whole in.
+    for (const std::string_view word : cut(segment, false)) {
+        const auto index = lookup(word);
+        const double f = index ? static_cast<double>(records_[*index].freq) : 1.0;
+        acc = (acc + std::log(f)) - logtotal;
+    }
+    const double x = std::exp(logtotal + acc);
+    // NaN (a segmenter whose total is 0) and values from 2^64 up, infinity
+    // included, have no integer to truncate to: NaN counts as 0, the others
+    // give the largest value. Below 2^64, e + 1 cannot wrap.
+    if (x >= 0x1p64) return std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t e = std::isnan(x) ? 0 : static_cast<std::uint64_t>(x);
+    const auto own = lookup(segment);
+    const std::uint64_t cur = own ? records_[*own].freq : 1;
+    return e + 1 > cur ? e + 1 : cur;
+}
+
+}  // namespace morvik

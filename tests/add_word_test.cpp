@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "test_support.hpp"
+
+using morvik::Morvik;
+using morvik::testing::dict_from;
+using morvik::testing::strings;
+using Words = std::vector<std::string>;
+
+namespace {
+
+const morvik::Record& record_of(const Morvik& m, std::string_view word) {
+    return m.records()[*m.lookup(word)];
+}
+
+}  // namespace
+
+TEST(AddWord, NewWordThenUpdateOfTheSameWord) {
+    Morvik m = dict_from("北京 10 ns\n");
+    const std::uint64_t total = m.total();
+    const std::size_t records = m.records().size();
+
+    EXPECT_EQ(m.add_word("清华大学", 5, std::nullopt), 5u);
+    EXPECT_EQ(m.total(), total + 5);
+    EXPECT_EQ(m.records().size(), records + 1);
+    EXPECT_EQ(record_of(m, "清华大学").tag, "");
+
+    // The update keeps the record's tag, whatever tag comes with it.
+    EXPECT_EQ(m.add_word("清华大学", 3, "n"), 3u);
+    EXPECT_EQ(m.total(), total + 3);
+    EXPECT_EQ(m.records().size(), records + 1);
+    EXPECT_EQ(record_of(m, "清华大学").freq, 3u);
+    EXPECT_EQ(record_of(m, "清华大学").tag, "");
+    EXPECT_EQ(m.add_word("北京", 20, "x"), 20u);
+    EXPECT_EQ(record_of(m, "北京").tag, "ns");
+
+    // Tagging reports the empty tag of the added word, and the new word
+    // takes part in cutting.
+    const auto tags = m.tag("清华大学", false);
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags[0].word, "清华大学");
+    EXPECT_EQ(tags[0].tag, "");
+}
+
+TEST(AddWord, TagAndFrequencyZeroOfANewWord) {
+    Morvik m = Morvik::empty();
+    EXPECT_EQ(m.add_word("中国", 0, "ns"), 0u);
+    ASSERT_TRUE(m.lookup("中国"));
+    EXPECT_EQ(record_of(m, "中国").freq, 0u);
+    EXPECT_EQ(record_of(m, "中国").tag, "ns");
+    EXPECT_EQ(strings(m.cut_all("中国")), Words{"中国"});
+}
+
+TEST(AddWord, LongestWordLengthCountsCharacters) {
+    struct Case {
+        const char* name;
+        const char* dict;
+        const char* word;
+        std::uint64_t longest;
+    };
+    const Case cases[] = {
+        {"four Chinese characters are 12 bytes", "", "清华大学", 4},
+        {"a shorter word leaves it", "中华人民共和国 1\n", "中国", 7},
+        {"a supplementary-plane character counts as one", "", "\U00020000\U00020001", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Morvik m = dict_from(c.dict);
+        m.add_word(c.word, 1, std::nullopt);
+        EXPECT_EQ(m.longest_word_len(), c.longest);
+    }
+    // A word longer than any before is found by the cuts.
+    Morvik m = dict_from("中国 1\n");
+    m.add_word("中华人民共和国", 1000, std::nullopt);
+    EXPECT_EQ(strings(m.cut("中华人民共和国", false)), Words{"中华人民共和国"});
+}
+
+TEST(AddWord, TotalWrapsLikeUnsignedArithmetic) {
+    // Total is (10 + 2^64 - 6) mod 2^64 = 4.
+    Morvik m = dict_from("甲 10\n乙 18446744073709551610\n");
+    ASSERT_EQ(m.total(), 4u);
+    m.add_word("甲", 20, std::nullopt);  // 4 - 10 + 20 wraps twice
+    EXPECT_EQ(m.total(), 14u);
+    m.add_word("丙", 18446744073709551615u, std::nullopt);
+    EXPECT_EQ(m.total(), 13u);
+}
+
+TEST(AddWord, WithoutAFrequencyTheSuggestionDecides) {
+    // 中国 loses to 中 + 国; the suggestion is computed before the change
+    // and makes the cut without the HMM keep it whole.
+    Morvik m = dict_from("中国 1\n中 100\n国 100\n");
+    ASSERT_EQ(strings(m.cut("中国", false)), (Words{"中", "国"}));
+    const std::uint64_t suggested = m.suggest_freq("中国");
+    EXPECT_EQ(m.add_word("中国", std::nullopt, std::nullopt), suggested);
+    EXPECT_EQ(record_of(m, "中国").freq, suggested);
+    EXPECT_EQ(strings(m.cut("中国", false)), Words{"中国"});
+
+    // A present frequency is never lowered by it.
+    Morvik high = dict_from("中国 5000\n中 100\n国 100\n");
+    EXPECT_GE(high.add_word("中国", std::nullopt, std::nullopt), 5000u);
+
+    // On a segmenter whose total is 0 the suggestion is 1.
+    Morvik empty = Morvik::empty();
+    EXPECT_EQ(empty.add_word("新词", std::nullopt, std::nullopt), 1u);
+    EXPECT_EQ(empty.total(), 1u);
+}
+
+TEST(AddWord, EmptyWordChangesNothing) {
+    Morvik m = dict_from("中国 10 ns\n");
+    for (const auto freq : {std::optional<std::uint64_t>{7}, std::optional<std::uint64_t>{}}) {
+        EXPECT_EQ(m.add_word("", freq, "n"), 0u);
+        EXPECT_EQ(m.records().size(), 1u);
+        EXPECT_EQ(m.total(), 10u);
+        EXPECT_EQ(m.longest_word_len(), 2u);
+        EXPECT_FALSE(m.lookup(""));
+    }
+}
