@@ -1,6 +1,7 @@
 #include "command.hpp"
 
 #include "cut_command.hpp"
+#include "keywords_command.hpp"
 #include "suggest_command.hpp"
 #include "tag_command.hpp"
 #include "tokenize_command.hpp"
@@ -13,6 +14,7 @@ const std::vector<Command>& command_table() {
         tokenize_command(),
         tag_command(),
         suggest_command(),
+        keywords_command(),
     };
     return commands;
 }

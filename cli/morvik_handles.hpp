@@ -24,9 +24,14 @@ struct TagsDeleter {
     void operator()(CMorvikTags* tags) const noexcept { morvik_tags_free(tags); }
 };
 
+struct TfidfDeleter {
+    void operator()(MorvikTFIDF* extractor) const noexcept { morvik_tfidf_free(extractor); }
+};
+
 using SegmenterHandle = std::unique_ptr<Morvik, SegmenterDeleter>;
 using WordsHandle = std::unique_ptr<CMorvikWords, WordsDeleter>;
 using TokensHandle = std::unique_ptr<CMorvikTokens, TokensDeleter>;
 using TagsHandle = std::unique_ptr<CMorvikTags, TagsDeleter>;
+using TfidfHandle = std::unique_ptr<MorvikTFIDF, TfidfDeleter>;
 
 }  // namespace morvik_cli

@@ -238,35 +238,49 @@ void DoubleArrayTrie::build(const KeyList& sorted_keys) {
 }
 
 // Node s stands for the common prefix (of length depth) of keys[lo, hi).
+// The nodes below it are placed depth first, children in label order, from
+// a stack of pending nodes rather than by recursion: a key is as deep as it
+// is long, and a dictionary word of a few thousand bytes would otherwise
+// exhaust the caller's stack.
 void DoubleArrayTrie::build_node(std::int32_t s, const KeyList& keys, std::size_t lo,
                                  std::size_t hi, std::size_t depth) {
-    if (keys[lo].first.size() == depth) {
-        nodes_[s].value = keys[lo].second;  // sorted: the prefix itself comes first
-        ++lo;
-    }
-    if (lo == hi) return;
-    unsigned char labels[256] = {};
-    std::size_t group_start[257];
-    std::size_t count = 0;
-    for (std::size_t i = lo; i < hi; ++i) {
-        const auto c = static_cast<unsigned char>(keys[i].first[depth]);
-        if (count == 0 || labels[count - 1] != c) {
-            labels[count] = c;
-            group_start[count] = i;
-            ++count;
+    struct Pending {
+        std::int32_t s;
+        std::size_t lo, hi, depth;
+    };
+    std::vector<Pending> pending{{s, lo, hi, depth}};
+    while (!pending.empty()) {
+        Pending n = pending.back();
+        pending.pop_back();
+        if (keys[n.lo].first.size() == n.depth) {
+            nodes_[n.s].value = keys[n.lo].second;  // sorted: the prefix itself comes first
+            ++n.lo;
         }
-    }
-    group_start[count] = hi;
-    const std::int32_t q = find_base(s, labels, count);
-    grow(static_cast<std::size_t>(q) + 256);
-    nodes_[s].base = q;
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::int32_t t = q + labels[k];
-        take_free(t);
-        nodes_[t].check = s;
-    }
-    for (std::size_t k = 0; k < count; ++k) {
-        build_node(q + labels[k], keys, group_start[k], group_start[k + 1], depth + 1);
+        if (n.lo == n.hi) continue;
+        unsigned char labels[256] = {};
+        std::size_t group_start[257];
+        std::size_t count = 0;
+        for (std::size_t i = n.lo; i < n.hi; ++i) {
+            const auto c = static_cast<unsigned char>(keys[i].first[n.depth]);
+            if (count == 0 || labels[count - 1] != c) {
+                labels[count] = c;
+                group_start[count] = i;
+                ++count;
+            }
+        }
+        group_start[count] = n.hi;
+        const std::int32_t q = find_base(n.s, labels, count);
+        grow(static_cast<std::size_t>(q) + 256);
+        nodes_[n.s].base = q;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::int32_t t = q + labels[k];
+            take_free(t);
+            nodes_[t].check = n.s;
+        }
+        // Pushed last to first, so that the first child is placed next.
+        for (std::size_t k = count; k-- > 0;) {
+            pending.push_back({q + labels[k], group_start[k], group_start[k + 1], n.depth + 1});
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "engine/morvik.hpp"
+#include "engine/portable_math.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,7 @@ void Morvik::append_record(std::string_view word, std::uint64_t freq, std::strin
         std::abort();
     }
     records_.push_back(Record{std::string(word), freq, std::string(tag)});
-    log_freqs_.push_back(std::log(static_cast<double>(freq)));
+    log_freqs_.push_back(math::ln(static_cast<double>(freq)));
 }
 
 void Morvik::insert_record(std::string_view word, std::uint64_t freq, std::string_view tag) {
@@ -47,7 +48,7 @@ void Morvik::add_to_trie(std::size_t first_new) {
 
 void Morvik::set_freq(std::size_t index, std::uint64_t freq) {
     records_[index].freq = freq;
-    log_freqs_[index] = std::log(static_cast<double>(freq));
+    log_freqs_[index] = math::ln(static_cast<double>(freq));
 }
 
 std::variant<Morvik, Error> Morvik::with_dict(LineSource& source) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/morvik.hpp"
+#include "engine/portable_math.hpp"
 #include "engine/word_class.hpp"
 
 namespace morvik {
@@ -25,16 +26,16 @@ std::vector<Tag> Morvik::tag(std::string_view sentence, bool hmm) const {
 }
 
 std::uint64_t Morvik::suggest_freq(std::string_view segment) const {
-    const double logtotal = std::log(static_cast<double>(total_));
+    const double logtotal = math::ln(static_cast<double>(total_));
     double acc = 0.0;
     // Always the cut without the HMM: that is the cut the result must keep
     // the segment whole in.
     for (const std::string_view word : cut(segment, false)) {
         const auto index = lookup(word);
         const double f = index ? static_cast<double>(records_[*index].freq) : 1.0;
-        acc = (acc + std::log(f)) - logtotal;
+        acc = (acc + math::ln(f)) - logtotal;
     }
-    const double x = std::exp(logtotal + acc);
+    const double x = math::exp(logtotal + acc);
     // NaN (a segmenter whose total is 0) and values from 2^64 up, infinity
     // included, have no integer to truncate to: NaN counts as 0, the others
     // give the largest value. Below 2^64, e + 1 cannot wrap.

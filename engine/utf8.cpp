@@ -68,7 +68,10 @@ Validation validate(std::string_view text) {
         std::size_t sub;
         const std::size_t len = well_formed_len(text, pos, sub);
         if (len == 0) {
-            const bool incomplete = pos + sub >= n;
+            // Incomplete: a valid start whose every byte fits, cut off by the
+            // end of the text.
+            const bool starts_a_sequence = b0 >= 0xC2 && b0 <= 0xF4;
+            const bool incomplete = starts_a_sequence && pos + sub >= n;
             return {false, pos, incomplete ? 0 : sub};
         }
         pos += len;

@@ -12,6 +12,8 @@
 
 #include "engine/dict_format.hpp"
 #include "engine/file_line_source.hpp"
+#include "engine/keywords/textrank.hpp"
+#include "engine/keywords/tfidf.hpp"
 #include "engine/morvik.hpp"
 #include "engine/utf8.hpp"
 #include "morvik.h"
@@ -22,9 +24,12 @@
 #define MORVIK_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
-// The opaque handle of the C interface.
+// The opaque handles of the C interface.
 struct Morvik {
     morvik::Morvik engine;
+};
+struct MorvikTFIDF {
+    morvik::keywords::TFIDF extractor;
 };
 
 namespace {
@@ -41,6 +46,12 @@ void report(const char* message, const std::string& cause) {
 bool handle_missing(const void* handle, const char* export_name) {
     if (handle) return false;
     std::fprintf(stderr, "%s: the segmenter handle is null\n", export_name);
+    return true;
+}
+
+bool extractor_missing(const MorvikTFIDF* extractor, const char* export_name) {
+    if (extractor) return false;
+    std::fprintf(stderr, "%s: the extractor handle is null\n", export_name);
     return true;
 }
 
@@ -123,6 +134,51 @@ CMorvikTags* make_tag_list(const std::vector<morvik::Tag>& tags) {
         // block of its own.
         return CMorvikTag{copy_string(t.word), copy_string(t.tag)};
     });
+}
+
+constexpr const char* kTagError = "into_string().err() failed";
+
+// The caller's allowed part-of-speech tags: `count` zero-terminated strings,
+// each well-formed UTF-8 (before its zero byte), copied. A null array or a
+// count of 0 is the empty list, which allows every tag. A string that is not
+// UTF-8 (or a null entry) is reported, and there is no list.
+std::optional<std::vector<std::string>> allowed_tags(const char* const* allowed_pos,
+                                                     std::uint64_t count) {
+    std::vector<std::string> tags;
+    if (!allowed_pos || count == 0) return tags;
+    tags.reserve(static_cast<std::size_t>(count));
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (!allowed_pos[i]) {
+            report(kTagError, "entry " + std::to_string(i) + " of the tag list is a null pointer");
+            return std::nullopt;
+        }
+        std::string tag(allowed_pos[i]);
+        const morvik::utf8::Validation v = morvik::utf8::validate(tag);
+        if (!v.ok) {
+            report(kTagError, morvik::utf8::describe(v));
+            return std::nullopt;
+        }
+        tags.push_back(std::move(tag));
+    }
+    return tags;
+}
+
+// top_k as the engine's size type; beyond its range it means "all".
+std::size_t keyword_count(std::uint64_t top_k) {
+    constexpr auto kMax = static_cast<std::uint64_t>(static_cast<std::size_t>(-1));
+    return top_k > kMax ? static_cast<std::size_t>(-1) : static_cast<std::size_t>(top_k);
+}
+
+// The keywords of one extractor call as a word list; an empty list when the
+// tag list cannot be read.
+CMorvikWords* keyword_list(const morvik::keywords::KeywordExtract& extractor, const char* text,
+                           std::uint64_t len, std::uint64_t top_k, const char* const* allowed_pos,
+                           std::uint64_t allowed_pos_len) {
+    std::string storage;
+    const std::string_view converted = caller_text(text, len, storage);
+    auto tags = allowed_tags(allowed_pos, allowed_pos_len);
+    if (!tags) return empty_word_list();
+    return make_word_list(extractor.extract_tags(converted, keyword_count(top_k), std::move(*tags)));
 }
 
 constexpr const char* kPathError = "字典文件路径错误";
@@ -279,5 +335,37 @@ MORVIK_EXPORT uint64_t morvik_add_word(Morvik* morvik, const char* word, uint64_
         std::optional<std::string_view> given_tag;
         if (tag) given_tag = caller_text(tag, tag_len, tag_storage);
         return morvik->engine.add_word(converted_word, given_freq, given_tag);
+    });
+}
+
+MORVIK_EXPORT MorvikTFIDF* morvik_tfidf_new(const Morvik* morvik) {
+    return guarded([&]() -> MorvikTFIDF* {
+        if (handle_missing(morvik, "morvik_tfidf_new")) return nullptr;
+        return new MorvikTFIDF{morvik::keywords::TFIDF::new_with_morvik(morvik->engine)};
+    });
+}
+
+MORVIK_EXPORT void morvik_tfidf_free(MorvikTFIDF* extractor) {
+    guarded([&] { delete extractor; });
+}
+
+MORVIK_EXPORT CMorvikWords* morvik_tfidf_extract(const MorvikTFIDF* extractor, const char* text,
+                                                 uint64_t len, uint64_t top_k,
+                                                 const char* const* allowed_pos,
+                                                 uint64_t allowed_pos_len) {
+    return guarded([&] {
+        if (extractor_missing(extractor, "morvik_tfidf_extract")) return empty_word_list();
+        return keyword_list(extractor->extractor, text, len, top_k, allowed_pos, allowed_pos_len);
+    });
+}
+
+MORVIK_EXPORT CMorvikWords* morvik_textrank_extract(const Morvik* morvik, const char* text,
+                                                    uint64_t len, uint64_t top_k,
+                                                    const char* const* allowed_pos,
+                                                    uint64_t allowed_pos_len) {
+    return guarded([&] {
+        if (handle_missing(morvik, "morvik_textrank_extract")) return empty_word_list();
+        const auto extractor = morvik::keywords::TextRank::new_with_morvik(morvik->engine);
+        return keyword_list(extractor, text, len, top_k, allowed_pos, allowed_pos_len);
     });
 }

@@ -18,10 +18,12 @@
  *    morvik_load_dict leaves the segmenter exactly as it was.
  *  - Every export that takes a segmenter handle accepts NULL: it reports the
  *    fact on standard error and returns an empty result (an empty list, or 0
- *    for the exports that return a number).
+ *    for the exports that return a number). So does morvik_tfidf_extract
+ *    with a NULL extractor handle.
  *  - Calls that only read a segmenter may run concurrently on one handle;
  *    morvik_load_dict, morvik_add_word and morvik_free must not overlap any
- *    other call on the same handle.
+ *    other call on the same handle, nor morvik_tfidf_free any other call on
+ *    the same extractor.
  */
 #ifndef MORVIK_H
 #define MORVIK_H
@@ -153,6 +155,46 @@ uint64_t morvik_suggest_freq(const Morvik *morvik, const char *text, uint64_t le
    changes and the result is 0. */
 uint64_t morvik_add_word(Morvik *morvik, const char *word, uint64_t word_len, int64_t freq,
                          const char *tag, uint64_t tag_len);
+
+/* An opaque TF-IDF keyword extractor: the built-in IDF table and a
+   reference to the segmenter it was made from, which must stay alive for as
+   long as the extractor is used. */
+typedef struct MorvikTFIDF MorvikTFIDF;
+
+/* A TF-IDF extractor on a segmenter, with the built-in IDF table (parsed on
+   every call, so make one and reuse it). Never NULL for a segmenter; NULL,
+   reported, when morvik is NULL. Words added to the segmenter later are
+   seen by later extractions. */
+MorvikTFIDF *morvik_tfidf_new(const Morvik *morvik);
+
+/* Releases a TF-IDF extractor, not its segmenter; it may be called before
+   or after morvik_free. NULL is accepted. */
+void morvik_tfidf_free(MorvikTFIDF *extractor);
+
+/* The keywords of a text by TF-IDF, best first, at most top_k of them: the
+   words of the precise cut without the HMM that have at least two
+   characters and are not an English stop word in any letter case, ranked
+   by their count times their IDF (the table's median IDF for words it
+   lacks), equal scores in byte order. allowed_pos holds allowed_pos_len
+   zero-terminated UTF-8 tags, borrowed for the call; only words with one of
+   these tags (compared whole) count. A NULL allowed_pos or a count of 0
+   allows every tag. A tag that is not UTF-8 is reported on standard error
+   ("into_string().err() failed: ...") and the list is empty. Released with
+   morvik_words_free; it does not depend on the extractor or segmenter. */
+CMorvikWords *morvik_tfidf_extract(const MorvikTFIDF *extractor, const char *text, uint64_t len,
+                                   uint64_t top_k, const char *const *allowed_pos,
+                                   uint64_t allowed_pos_len);
+
+/* The keywords of a text by TextRank, best first, at most top_k of them:
+   the words of the precise cut with the HMM are linked when they occur
+   within five positions of each other, and ranked by 20 passes of the
+   damped rank update over those links. With an allowed_pos list only words
+   of those tags take part; without one, one-character words and stop words
+   come last, after the linked words. allowed_pos as for
+   morvik_tfidf_extract. Released with morvik_words_free. */
+CMorvikWords *morvik_textrank_extract(const Morvik *morvik, const char *text, uint64_t len,
+                                      uint64_t top_k, const char *const *allowed_pos,
+                                      uint64_t allowed_pos_len);
 
 /* MORVIK-FFI-END */
 

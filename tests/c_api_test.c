@@ -1,9 +1,9 @@
 /*
  * Exercises every export of morvik.h from plain C: record layout, handle
  * life cycle, dictionary loading, cuts of awkward byte strings, search cut,
- * tokens, tags, frequency suggestion, word addition, and the ownership rules
- * of returned lists (run under the sanitizers to catch double frees and
- * leaks).
+ * tokens, tags, frequency suggestion, word addition, keyword extraction by
+ * TF-IDF and TextRank, and the ownership rules of returned lists (run under
+ * the sanitizers to catch double frees and leaks).
  *
  * Usage: c_api_test [scratch-directory]
  */
@@ -477,6 +477,98 @@ static void test_null_handle_of_the_search_exports(void) {
     CHECK(morvik_add_word(NULL, "中国", strlen("中国"), 5, NULL, 0) == 0);
 }
 
+/* Latin words are missing from the built-in IDF table: they all weigh its
+   median, so their counts decide the TF-IDF order. */
+static void test_keywords(void) {
+    static const char text[] = "gamma alpha beta alpha 北京 beta alpha";
+    static const char *const by_count[] = {"alpha", "beta", "gamma"};
+    static const char *const top_two[] = {"alpha", "beta"};
+    static const char *const place[] = {"北京"};
+    static const char *const linked[] = {"beta", "alpha"};
+    static const char *const added[] = {"摩维克"};
+    const char *eng[1];
+    const char *ns_and_bad[2];
+    char stack_tag[4];
+    Morvik *m = morvik_empty();
+    MorvikTFIDF *e;
+    CMorvikWords *w;
+    eng[0] = "eng";
+    ns_and_bad[0] = "ns";
+    ns_and_bad[1] = "\xC3";
+    memcpy(stack_tag, "ns", 3);
+
+    CHECK(morvik_add_word(m, "北京", strlen("北京"), 100, "ns", 2) == 100);
+    e = morvik_tfidf_new(m);
+    CHECK(e != NULL);
+
+    w = morvik_tfidf_extract(e, text, strlen(text), 10, eng, 1);
+    check_words(w, by_count, 3, "TF-IDF keywords tagged eng");
+    morvik_words_free(w);
+    w = morvik_tfidf_extract(e, text, strlen(text), 2, eng, 1);
+    check_words(w, top_two, 2, "the two best TF-IDF keywords");
+    morvik_words_free(w);
+    {
+        const char *tags[1];
+        tags[0] = stack_tag;
+        w = morvik_tfidf_extract(e, text, strlen(text), UINT64_MAX, tags, 1);
+        check_words(w, place, 1, "TF-IDF keywords tagged ns");
+        morvik_words_free(w);
+        CHECK(strcmp(stack_tag, "ns") == 0 && tags[0] == stack_tag);
+    }
+    /* No list: a NULL array, whatever the count, or a count of 0. */
+    w = morvik_tfidf_extract(e, text, strlen(text), 10, NULL, 3);
+    CHECK(w != NULL && w->len == 4);
+    morvik_words_free(w);
+    w = morvik_tfidf_extract(e, text, strlen(text), 10, eng, 0);
+    CHECK(w != NULL && w->len == 4);
+    morvik_words_free(w);
+    check_empty(morvik_tfidf_extract(e, text, strlen(text), 0, NULL, 0), "TF-IDF with top_k 0");
+    check_empty(morvik_tfidf_extract(e, NULL, 0, 10, NULL, 0), "TF-IDF of an empty text");
+    /* A tag that is not UTF-8: reported, and no keywords. */
+    check_empty(morvik_tfidf_extract(e, text, strlen(text), 10, ns_and_bad, 2),
+                "TF-IDF with a tag that is not UTF-8");
+    check_empty(morvik_textrank_extract(m, text, strlen(text), 10, ns_and_bad, 2),
+                "TextRank with a tag that is not UTF-8");
+
+    /* A word added after the extractor was made. */
+    check_empty(morvik_tfidf_extract(e, "摩维克", strlen("摩维克"), 10, NULL, 0),
+                "TF-IDF of single characters");
+    CHECK(morvik_add_word(m, "摩维克", strlen("摩维克"), 1000, "nz", 2) == 1000);
+    w = morvik_tfidf_extract(e, "摩维克", strlen("摩维克"), 10, NULL, 0);
+    check_words(w, added, 1, "TF-IDF of a word added later");
+    morvik_words_free(w);
+
+    w = morvik_textrank_extract(m, "alpha beta", 10, 10, eng, 1);
+    check_words(w, linked, 2, "TextRank keywords tagged eng");
+    morvik_words_free(w);
+    check_empty(morvik_textrank_extract(m, "alpha beta", 10, 0, NULL, 0), "TextRank with top_k 0");
+    check_empty(morvik_textrank_extract(m, NULL, 0, 10, NULL, 0), "TextRank of an empty text");
+
+    /* Keywords outlive the extractor and the segmenter, freed in either
+       order. */
+    {
+        CMorvikWords *kept = morvik_tfidf_extract(e, text, strlen(text), 2, eng, 1);
+        CMorvikWords *ranked = morvik_textrank_extract(m, "alpha beta", 10, 10, eng, 1);
+        morvik_free(m);
+        morvik_tfidf_free(e);
+        check_words(kept, top_two, 2, "TF-IDF keywords after both frees");
+        check_words(ranked, linked, 2, "TextRank keywords after the segmenter's free");
+        morvik_words_free(kept);
+        morvik_words_free(ranked);
+    }
+    m = morvik_empty();
+    e = morvik_tfidf_new(m);
+    morvik_tfidf_free(e);
+    morvik_free(m);
+    morvik_tfidf_free(NULL);
+
+    CHECK(morvik_tfidf_new(NULL) == NULL);
+    check_empty(morvik_tfidf_extract(NULL, text, strlen(text), 10, NULL, 0),
+                "TF-IDF with a NULL extractor");
+    check_empty(morvik_textrank_extract(NULL, text, strlen(text), 10, NULL, 0),
+                "TextRank with a NULL segmenter");
+}
+
 int main(int argc, char **argv) {
     char dict_path[1200], extra_path[1200], bad_path[1200], missing_path[1200];
     if (argc > 1) snprintf(scratch_dir, sizeof scratch_dir, "%s", argv[1]);
@@ -509,6 +601,7 @@ int main(int argc, char **argv) {
     test_tags();
     test_suggest_and_add();
     test_null_handle_of_the_search_exports();
+    test_keywords();
 
     remove(dict_path);
     remove(extra_path);

@@ -403,3 +403,137 @@ TEST(Exports, NullHandlesOfTheSearchTagAndWordExports) {
             << name;
     }
 }
+
+// ---- Keyword extraction ----
+
+namespace {
+
+// Keywords by TF-IDF or TextRank, the tags passed as a C array.
+Words tfidf(const MorvikTFIDF* e, const std::string& text, std::uint64_t top_k,
+            const std::vector<const char*>& allowed = {}) {
+    return to_words(morvik_tfidf_extract(e, text.data(), text.size(), top_k,
+                                         allowed.empty() ? nullptr : allowed.data(), allowed.size()));
+}
+
+Words textrank(const Morvik* m, const std::string& text, std::uint64_t top_k,
+               const std::vector<const char*>& allowed = {}) {
+    return to_words(morvik_textrank_extract(m, text.data(), text.size(), top_k,
+                                            allowed.empty() ? nullptr : allowed.data(), allowed.size()));
+}
+
+constexpr std::uint64_t kAll = UINT64_MAX;
+
+}  // namespace
+
+// Latin words are missing from the built-in table, so they all weigh the
+// median IDF and their counts decide.
+TEST(Exports, TfidfKeywordsByCountAndAllowedTags) {
+    Morvik* m = segmenter_of({{"北京", 100, "ns"}, {"大学", 100, "n"}});
+    MorvikTFIDF* e = morvik_tfidf_new(m);
+    ASSERT_NE(e, nullptr);
+    const std::string text = "gamma alpha beta alpha 北京 beta alpha 北京 the The";
+    EXPECT_EQ(tfidf(e, text, kAll, {"eng"}), (Words{"alpha", "beta", "gamma"}));
+    EXPECT_EQ(tfidf(e, text, 2, {"eng"}), (Words{"alpha", "beta"}));
+    EXPECT_EQ(tfidf(e, text, 0), Words{});
+    EXPECT_EQ(tfidf(e, text, kAll, {"ns"}), Words{"北京"});
+    EXPECT_EQ(tfidf(e, text, kAll, {"n"}), Words{});
+    EXPECT_EQ(tfidf(e, text, kAll, {"n", "ns", "eng"}).size(), 4u);
+    EXPECT_EQ(tfidf(e, "", kAll), Words{});
+
+    // A null array with a count, and an array with a count of 0, allow all.
+    const char* const tags[] = {"n"};
+    EXPECT_EQ(to_words(morvik_tfidf_extract(e, text.data(), text.size(), kAll, nullptr, 3)).size(), 4u);
+    EXPECT_EQ(to_words(morvik_tfidf_extract(e, text.data(), text.size(), kAll, tags, 0)).size(), 4u);
+    morvik_tfidf_free(e);
+    morvik_free(m);
+}
+
+TEST(Exports, TextRankKeywordsByLinks) {
+    Morvik* m = morvik_empty();
+    // Two linked words: the later one ranks higher.
+    EXPECT_EQ(textrank(m, "alpha beta", kAll, {"eng"}), (Words{"beta", "alpha"}));
+    EXPECT_EQ(textrank(m, "alpha beta gamma", kAll, {"eng"}), (Words{"gamma", "beta", "alpha"}));
+    // Without a tag list the spaces are numbered too, and come last.
+    EXPECT_EQ(textrank(m, "alpha beta", kAll), (Words{"beta", "alpha", " "}));
+    EXPECT_EQ(textrank(m, "alpha beta", 1), Words{"beta"});
+    EXPECT_EQ(textrank(m, "alpha beta", 0), Words{});
+    EXPECT_EQ(textrank(m, "", kAll), Words{});
+    EXPECT_EQ(textrank(m, "alpha beta", kAll, {"m"}), Words{});
+    morvik_free(m);
+}
+
+TEST(Exports, KeywordsOutliveTheExtractorAndTheSegmenter) {
+    for (const bool segmenter_first : {false, true}) {
+        Morvik* m = morvik_empty();
+        MorvikTFIDF* e = morvik_tfidf_new(m);
+        const std::string text = "alpha beta alpha";
+        CMorvikWords* from_tfidf = morvik_tfidf_extract(e, text.data(), text.size(), kAll, nullptr, 0);
+        CMorvikWords* from_textrank = morvik_textrank_extract(m, text.data(), text.size(), kAll, nullptr, 0);
+        if (segmenter_first) {
+            morvik_free(m);
+            morvik_tfidf_free(e);
+        } else {
+            morvik_tfidf_free(e);
+            morvik_free(m);
+        }
+        EXPECT_EQ(to_words(from_tfidf), (Words{"alpha", "beta"}));
+        EXPECT_EQ(to_words(from_textrank), (Words{"alpha", "beta", " "}));
+    }
+    morvik_tfidf_free(nullptr);
+}
+
+TEST(Exports, TfidfSeesWordsAddedAfterItWasMade) {
+    Morvik* m = morvik_empty();
+    MorvikTFIDF* e = morvik_tfidf_new(m);
+    EXPECT_EQ(tfidf(e, "摩维克分词", kAll), Words{});  // single characters only
+    add(m, "摩维克", 1000, "nz");
+    EXPECT_EQ(tfidf(e, "摩维克分词", kAll), Words{"摩维克"});
+    EXPECT_EQ(tfidf(e, "摩维克分词", kAll, {"nz"}), Words{"摩维克"});
+    morvik_tfidf_free(e);
+    morvik_free(m);
+}
+
+TEST(Exports, TagListsAreBorrowedAndChecked) {
+    Morvik* m = morvik_empty();
+    MorvikTFIDF* e = morvik_tfidf_new(m);
+    const std::string text = "alpha beta alpha";
+    // The caller's strings, on the stack and on the heap, are left as they are.
+    char on_stack[] = "eng";
+    std::string on_heap = "m";
+    const char* tags[] = {on_stack, on_heap.c_str()};
+    EXPECT_EQ(to_words(morvik_tfidf_extract(e, text.data(), text.size(), kAll, tags, 2)),
+              (Words{"alpha", "beta"}));
+    EXPECT_STREQ(on_stack, "eng");
+    EXPECT_EQ(on_heap, "m");
+    EXPECT_EQ(tags[0], on_stack);
+
+    // A tag that is not UTF-8 fails the call, wherever it stands.
+    const char* bad[] = {"eng", "n\xFFx"};
+    const char* cut_off[] = {"\xE4\xB8", "eng"};
+    ::testing::internal::CaptureStderr();
+    CMorvikWords* a = morvik_tfidf_extract(e, text.data(), text.size(), kAll, bad, 2);
+    CMorvikWords* b = morvik_textrank_extract(m, text.data(), text.size(), kAll, cut_off, 2);
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(to_words(a), Words{});
+    EXPECT_EQ(to_words(b), Words{});
+    EXPECT_EQ(report,
+              "into_string().err() failed: invalid utf-8 sequence of 1 bytes from index 1\n"
+              "into_string().err() failed: incomplete utf-8 byte sequence from index 0\n");
+    morvik_tfidf_free(e);
+    morvik_free(m);
+}
+
+TEST(Exports, NullHandlesOfTheKeywordExports) {
+    ::testing::internal::CaptureStderr();
+    MorvikTFIDF* e = morvik_tfidf_new(nullptr);
+    CMorvikWords* a = morvik_tfidf_extract(nullptr, "alpha beta", 10, 5, nullptr, 0);
+    CMorvikWords* b = morvik_textrank_extract(nullptr, "alpha beta", 10, 5, nullptr, 0);
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(e, nullptr);
+    EXPECT_EQ(to_words(a), Words{});
+    EXPECT_EQ(to_words(b), Words{});
+    EXPECT_EQ(report,
+              "morvik_tfidf_new: the segmenter handle is null\n"
+              "morvik_tfidf_extract: the extractor handle is null\n"
+              "morvik_textrank_extract: the segmenter handle is null\n");
+}

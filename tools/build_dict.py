@@ -1,167 +1,190 @@
 #!/usr/bin/env python3
-"""Build the default dictionary data/dict.txt from the third-party word lists.
+"""Build the default dictionary data/dict.txt from the third-party sources.
 
-Output format: one entry per line, ``word freq`` (one space, unsigned
-decimal frequency), UTF-8 without BOM, LF line ends, no header, sorted by
-the UTF-8 bytes of the word. Running the script twice gives identical bytes.
+Output format: one entry per line, ``word freq tag`` (single spaces, an
+unsigned decimal frequency, a part-of-speech tag of the Peking University
+set), UTF-8 without BOM, LF line ends, no header, sorted by the UTF-8 bytes
+of the word. Running the script twice gives identical bytes.
 
 Sources (under --sources, default ../shared/data/sources from the repo root):
+essay-zh-hans.txt (words with corpus counts), THUOCL word lists, CC-CEDICT
+and the UD Chinese GSD treebank; see dict_sources.py for the readers.
 
-* essay-zh-hans.txt, ``word<TAB>count`` (LGPL-3.0): every entry is taken
-  with its corpus count as the frequency.
-* thuocl/THUOCL_<list>.txt, ``word<TAB>DF`` (MIT): words of the lists in
-  THUOCL_LISTS that the essay list lacks are added with an estimated
-  frequency, see estimate_thuocl_freqs().
+Pipeline, one function each:
 
-Lines whose word is empty or contains a white-space character, and lines
-whose count is not a plain decimal number, are skipped.
-
-The pipeline is read -> merge -> attach tags -> write, one function each, so
-that further sources and the part-of-speech field can be slotted in.
+1. collect candidates: every essay entry with its count, the words of
+   CC-CEDICT and of the THUOCL lists in THUOCL_LISTS that the essay list
+   lacks (estimated frequencies), and generated numerals and dates;
+2. tag every candidate (dict_tags.assign_tag);
+3. apply the segmentation standard (dict_standard): full person names are
+   replaced by the given name, phrases are removed;
+4. share out the counts of removed essay phrases over the words the route
+   cuts them into, so that the words keep the uses the phrases took;
+5. write.
 """
 
 from __future__ import annotations
 
 import argparse
-import statistics
 import sys
-from dataclasses import dataclass
+from collections import Counter
+from dataclasses import dataclass, field
 from pathlib import Path
 
-REPO_ROOT = Path(__file__).resolve().parent.parent
-DEFAULT_SOURCES = REPO_ROOT.parent / "shared" / "data" / "sources"
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from dict_sources import (  # noqa: E402
+    DEFAULT_SOURCES, REPO_ROOT, read_cedict, read_essay, read_thuocl, read_ud, ud_halves,
+)
+from dict_standard import (  # noqa: E402
+    Router, Vocabulary, estimate_thuocl_freqs, generated_entries, is_han, person_name_split,
+    phrase_reason, unlisted_freq_by_length,
+)
+from dict_lexicon import CLOSED_WORDS  # noqa: E402
+from dict_tags import assign_tag, is_cedict_surname, ud_votes  # noqa: E402
+
 DEFAULT_OUTPUT = REPO_ROOT / "data" / "dict.txt"
 
-# Unicode White_Space; a dictionary line is split on white space, so a word
-# holding one of these could never be read back.
-WHITE_SPACE = frozenset(
-    [chr(c) for c in range(0x09, 0x0E)]
-    + ["\u0020", "\u0085", "\u00a0", "\u1680"]
-    + [chr(c) for c in range(0x2000, 0x200B)]
-    + ["\u2028", "\u2029", "\u202f", "\u205f", "\u3000"]
-)
+# THUOCL lists whose words are taken. Left out: poem (verse lines, not
+# words) and law (long names of statutes and offices).
+THUOCL_LISTS = ("IT", "animal", "caijing", "car", "chengyu", "diming", "food",
+                "lishimingren", "medical")
 
-# THUOCL lists whose missing words are added. Left out: poem (verse lines,
-# not words), and law (long names of statutes and offices), diming (village
-# and street names) and lishimingren (personal names), each of which lowered
-# segmentation accuracy on news text when added.
-THUOCL_LISTS = (
-    "IT",
-    "animal",
-    "caijing",
-    "car",
-    "chengyu",
-    "food",
-    "medical",
-)
+# CC-CEDICT words longer than this are sentences and titles, not words.
+MAX_CEDICT_WORD = 6
 
 
 @dataclass
 class Entry:
     word: str
     freq: int
-    tag: str = ""  # part-of-speech tag; empty until a tagging step fills it
+    tag: str = ""
 
 
-def is_valid_word(word: str) -> bool:
-    return bool(word) and not any(ch in WHITE_SPACE for ch in word)
+@dataclass
+class Sources:
+    essay: dict[str, int]
+    thuocl: dict[str, dict[str, int]]
+    cedict: dict
+    ud_train: list = field(default_factory=list)
 
 
-def parse_count(text: str) -> int | None:
-    """A plain decimal count (ASCII digits only), or None."""
-    text = text.strip(" ")
-    if not text or not (text.isascii() and text.isdigit()):
-        return None
-    return int(text)
+def read_sources(sources: Path) -> Sources:
+    ud_train, _held_out = ud_halves(read_ud(sources))
+    return Sources(read_essay(sources), read_thuocl(sources, THUOCL_LISTS),
+                   read_cedict(sources), ud_train)
 
 
-def read_lines(path: Path) -> list[str]:
-    """Lines of a UTF-8 file; accepts a BOM and LF, CRLF or bare CR line ends."""
-    text = path.read_bytes().decode("utf-8-sig")
-    return text.replace("\r\n", "\n").replace("\r", "\n").split("\n")
+def cedict_words(src: Sources) -> set[str]:
+    return {w for w in src.cedict
+            if len(w) <= MAX_CEDICT_WORD and all(is_han(ch) for ch in w)}
 
 
-def read_word_counts(path: Path, strip_word: bool = False) -> dict[str, int]:
-    """``word<TAB>count`` lines -> {word: count}; invalid lines are skipped.
+def collect_candidates(src: Sources) -> tuple[dict[str, int], dict[str, str]]:
+    """{word: freq} of every candidate, and {word: tag} of the generated ones."""
+    freqs = dict(src.essay)
+    listed = cedict_words(src) | {w for words in src.thuocl.values() for w in words}
+    for word, freq in estimate_thuocl_freqs(src.essay, src.thuocl).items():
+        freqs.setdefault(word, freq)
+    by_length = unlisted_freq_by_length(src.essay, listed)
+    for word in sorted(cedict_words(src)):
+        if word not in freqs:
+            freqs[word] = by_length[min(len(word), 5)]
+    generated = generated_entries()
+    for word in generated:
+        if word not in freqs:
+            freqs[word] = by_length[min(len(word), 5)]
+    return freqs, generated
 
-    A word listed twice keeps its larger count.
+
+def tag_candidates(src: Sources, freqs: dict[str, int], generated: dict[str, str]) -> dict[str, str]:
+    ud = ud_votes(src.ud_train)
+    in_lists: dict[str, list[str]] = {}
+    for name in sorted(src.thuocl):
+        for word in src.thuocl[name]:
+            in_lists.setdefault(word, []).append(name)
+    return {w: assign_tag(w, generated.get(w), ud, in_lists.get(w, []), src.cedict)
+            for w in freqs}
+
+
+def split_person_names(src: Sources, freqs: dict[str, int], tags: dict[str, str],
+                       generated: dict[str, str]) -> tuple[dict[str, int], set[str], int]:
+    """Cut full person names into surname and given name, as the standard does.
+
+    The names are the CC-CEDICT full names (person_name_split) and the
+    THUOCL historical persons of three or four characters that start with a
+    CC-CEDICT surname. The name's entry goes; its count is added to the
+    surname and to the given name, which become entries if they are not
+    already and are tagged nr (in `tags`) unless CC-CEDICT or the closed
+    classes know them as other words. Returns the kept {word: freq}, the
+    given names and the number of names cut.
     """
-    counts: dict[str, int] = {}
-    for line in read_lines(path):
-        fields = line.split("\t")
-        if len(fields) != 2:
+    surnames = {w for w, senses in src.cedict.items() if is_cedict_surname(senses)}
+    splits: dict[str, int] = {}
+    for word in sorted(freqs):
+        if word in generated:
             continue
-        word, count_text = fields
-        if strip_word:
-            word = word.strip(" ")
-        count = parse_count(count_text)
-        if count is None or not is_valid_word(word):
-            continue
-        if count > counts.get(word, -1):
-            counts[word] = count
-    return counts
+        if word in src.cedict:
+            split = person_name_split(word, src.cedict[word], surnames)
+        elif word in src.thuocl.get("lishimingren", {}) and 3 <= len(word) <= 4:
+            split = 2 if word[:2] in surnames else 1 if word[0] in surnames else 0
+        else:
+            split = 0
+        if split:
+            splits[word] = split
+    kept = dict(freqs)
+    given_names: set[str] = set()
+    for word, split in splits.items():
+        count = kept.pop(word)
+        for part in (word[:split], word[split:]):
+            if part not in kept or (part not in src.cedict and part not in CLOSED_WORDS):
+                tags[part] = "nr"
+            kept[part] = kept.get(part, 0) + count
+        if len(word) - split >= 2:
+            given_names.add(word[split:])
+    return kept, given_names, len(splits)
 
 
-def read_essay(sources: Path) -> dict[str, int]:
-    return read_word_counts(sources / "essay-zh-hans.txt")
+def apply_standard(src: Sources, freqs: dict[str, int], tags: dict[str, str],
+                   generated: dict[str, str]) -> tuple[dict[str, int], dict[str, int], Counter]:
+    """(kept {word: freq}, removed essay phrases {word: count}, reasons)."""
+    kept, given_names, name_count = split_person_names(src, freqs, tags, generated)
+    idioms = {w for w, t in tags.items() if t == "i"}
+    lexical = (cedict_words(src) | {w for words in src.thuocl.values() for w in words}
+               | set(generated) | given_names)
+    vocab = Vocabulary(kept, tags, idioms, lexical, src.cedict)
+    # Generated numbers and dates are words by construction (一九九八年).
+    phrases = {w: r for w in sorted(kept)
+               if w not in generated and (r := phrase_reason(w, vocab))}
+    reasons = Counter({"person-name": name_count})
+    reasons.update(phrases.values())
+    removed = {w: src.essay[w] for w in phrases if w in src.essay}
+    for word in phrases:
+        del kept[word]
+    return kept, removed, reasons
 
 
-def read_thuocl(sources: Path, lists=THUOCL_LISTS) -> dict[str, dict[str, int]]:
-    """{list name: {word: DF}}. THUOCL pads some words with spaces."""
-    return {
-        name: read_word_counts(sources / "thuocl" / f"THUOCL_{name}.txt", strip_word=True)
-        for name in lists
-    }
+def share_out(kept: dict[str, int], removed: dict[str, int]) -> dict[str, int]:
+    """Add each removed phrase's count to the words the route cuts it into."""
+    router = Router(kept)
+    out = dict(kept)
+    for word in sorted(removed):
+        for part in router.cut(word):
+            if part in out:
+                out[part] += removed[word]
+    return out
 
 
-def thuocl_scale(essay: dict[str, int], dfs: dict[str, int]) -> float:
-    """Median of essay count / DF over the list's words that both sources hold."""
-    ratios = [essay[w] / df for w, df in dfs.items() if df > 0 and w in essay]
-    return statistics.median(ratios) if ratios else 0.0
-
-
-def estimate_thuocl_freqs(
-    essay: dict[str, int], thuocl: dict[str, dict[str, int]]
-) -> dict[str, int]:
-    """Frequencies for THUOCL words that the essay list lacks.
-
-    DF counts documents in a corpus of its own, so it is mapped onto the
-    essay scale per list: freq = max(1, round(DF * scale)), with scale the
-    list's median essay-count/DF ratio over shared words. Words with DF 0
-    carry no evidence and are left out. A word in several lists keeps the
-    largest estimate.
-    """
-    estimates: dict[str, int] = {}
-    for name in sorted(thuocl):
-        dfs = thuocl[name]
-        scale = thuocl_scale(essay, dfs)
-        for word, df in dfs.items():
-            if df == 0 or word in essay:
-                continue
-            freq = max(1, round(df * scale))
-            if freq > estimates.get(word, 0):
-                estimates[word] = freq
-    return estimates
-
-
-def merge(essay: dict[str, int], extra: dict[str, int]) -> list[Entry]:
-    """Essay entries first-class; extra words only where essay has none."""
-    merged = dict(extra)
-    merged.update(essay)
-    return [Entry(word, freq) for word, freq in merged.items()]
-
-
-def attach_tags(entries: list[Entry], sources: Path) -> list[Entry]:
-    """Hook for the part-of-speech field; entries stay untagged for now."""
-    del sources
-    return entries
+def build(sources: Path) -> list[Entry]:
+    src = read_sources(sources)
+    freqs, generated = collect_candidates(src)
+    tags = tag_candidates(src, freqs, generated)
+    kept, removed, _reasons = apply_standard(src, freqs, tags, generated)
+    final = share_out(kept, removed)
+    return [Entry(w, f, tags.get(w) or "n") for w, f in final.items()]
 
 
 def format_entry(entry: Entry) -> str:
-    fields = [entry.word, str(entry.freq)]
-    if entry.tag:
-        fields.append(entry.tag)
-    return " ".join(fields)
+    return f"{entry.word} {entry.freq} {entry.tag}"
 
 
 def write_dict(entries: list[Entry], output: Path) -> None:
@@ -172,17 +195,11 @@ def write_dict(entries: list[Entry], output: Path) -> None:
 
 
 def missing_sources(sources: Path) -> str | None:
-    """An error message if the source directory lacks the essay list."""
-    essay = sources / "essay-zh-hans.txt"
-    if not essay.is_file():
-        return f"{essay} not found; point --sources at the source data directory"
+    """An error message if the source directory lacks a file the build needs."""
+    for name in ("essay-zh-hans.txt", "cedict_ts.u8", "ud/zh_gsdsimp-ud-dev.conllu", "thuocl"):
+        if not (sources / name).exists():
+            return f"{sources / name} not found; point --sources at the source data directory"
     return None
-
-
-def build(sources: Path, with_thuocl: bool = True) -> list[Entry]:
-    essay = read_essay(sources)
-    extra = estimate_thuocl_freqs(essay, read_thuocl(sources)) if with_thuocl else {}
-    return attach_tags(merge(essay, extra), sources)
 
 
 def main(argv: list[str] | None = None) -> int:
@@ -191,18 +208,15 @@ def main(argv: list[str] | None = None) -> int:
                         help="directory of the source data (default: %(default)s)")
     parser.add_argument("--output", type=Path, default=DEFAULT_OUTPUT,
                         help="dictionary to write (default: %(default)s)")
-    parser.add_argument("--no-thuocl", action="store_true",
-                        help="essay list only, without THUOCL words")
     args = parser.parse_args(argv)
     if error := missing_sources(args.sources):
         print(error, file=sys.stderr)
         return 2
 
-    entries = build(args.sources, with_thuocl=not args.no_thuocl)
+    entries = build(args.sources)
     write_dict(entries, args.output)
     total = sum(e.freq for e in entries)
-    print(f"{args.output}: {len(entries)} entries, total frequency {total}",
-          file=sys.stderr)
+    print(f"{args.output}: {len(entries)} entries, total frequency {total}", file=sys.stderr)
     return 0
 
 

@@ -1,20 +1,29 @@
 #!/usr/bin/env python3
-"""Build the HMM emission tables data/hmm_emission.tsv from the word lists.
+"""Build the HMM emission tables data/hmm_emission.tsv from the dictionary.
 
 The HMM labels each Han character as B (first character of a word of two
 or more), E (last character of such a word), M (inner character of a word of
-three or more) or S (a word of one character). For every character this
-script estimates P(char | state) from the words of the essay list:
+three or more) or S (a word of one character). The engine runs it only on
+stretches that the dictionary route cut into single characters none of which
+starts a longer dictionary word there: such a stretch is either a row of
+one-character words or a word the dictionary lacks (a name, a transliteration,
+a new compound). The tables are estimated from data/dict.txt (built by
+tools/build_dict.py) to fit that job:
 
-* Each word counts with its corpus frequency: a word used f times puts
-  weight f on each of its characters' labels, so the tables are the label
-  frequencies of the characters in running text. Damping the weight (sqrt,
-  log) was tried and rejected: the S table is dominated by thousands of rare
-  characters listed alone, and damping lets them outweigh the common
-  function words (的 would then be likelier as E than as S), and it lowered
-  HMM-only segmentation F-score by 4 to 22 points.
-* Only words made entirely of characters in U+4E00..U+9FD5 (the range the
-  HMM decodes) are counted; a word holding any other character is skipped
+* S: every one-character entry with its frequency, so that P(char | S) is
+  the share of the character among one-character words of running text
+  (的, 了, 在 lead; surnames carry the counts of the names cut from them).
+* B, M, E: the multi-character entries, each counted once, those of
+  frequency 1 (the dictionary's hapax words) with weight 1 and all others
+  with weight OTHER_WEIGHT. Words the dictionary lacks resemble its rarest
+  words (given names, transliterations, technical compounds) far more than
+  its common ones, which never reach the HMM since the route finds them;
+  the small weight of the others only gives every character seen in a
+  position a cell (研 ends 科研 but no hapax word), so that a new word may
+  end in it. Weighting B/M/E by frequency instead made the HMM glue rows of
+  function words (这是, 一位) and cost 1 to 3 points of F-score.
+* Only entries made entirely of characters in U+4E00..U+9FD5 (the range the
+  HMM decodes) are counted; an entry holding any other character is skipped
   whole, since dropping single characters would mislabel the rest.
 * Smoothing: add-ALPHA (ALPHA = 0.5) on observed cells only,
   P(c | s) = (count(c, s) + ALPHA) / (total(s) + ALPHA * cells(s)),
@@ -33,14 +42,17 @@ import math
 import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from build_dict import DEFAULT_SOURCES, REPO_ROOT, missing_sources, read_essay  # noqa: E402
-
+REPO_ROOT = Path(__file__).resolve().parent.parent
+DEFAULT_DICT = REPO_ROOT / "data" / "dict.txt"
 DEFAULT_OUTPUT = REPO_ROOT / "data" / "hmm_emission.tsv"
 
 STATES = ("B", "E", "M", "S")
 HAN_FIRST, HAN_LAST = 0x4E00, 0x9FD5
 ALPHA = 0.5
+# Multi-character entries up to this frequency shape the B, M and E tables;
+# the others count with OTHER_WEIGHT.
+RARE_MAX = 1
+OTHER_WEIGHT = 0.01
 
 
 def is_hmm_char(ch: str) -> bool:
@@ -54,8 +66,11 @@ def labels(word: str) -> str:
     return "B" + "M" * (len(word) - 2) + "E"
 
 
-def weight(freq: int) -> float:
-    return float(freq)
+def weight(word: str, freq: int) -> float:
+    """One-character words by frequency; longer words once, rare ones fully."""
+    if len(word) == 1:
+        return float(freq)
+    return 1.0 if freq <= RARE_MAX else OTHER_WEIGHT
 
 
 def count_states(word_freqs: dict[str, int]) -> dict[str, dict[str, float]]:
@@ -65,13 +80,23 @@ def count_states(word_freqs: dict[str, int]) -> dict[str, dict[str, float]]:
     for word in sorted(word_freqs):
         if not all(is_hmm_char(ch) for ch in word):
             continue
-        w = weight(word_freqs[word])
+        w = weight(word, word_freqs[word])
         if w <= 0:
             continue
         for ch, state in zip(word, labels(word)):
             table = counts[state]
             table[ch] = table.get(ch, 0.0) + w
     return counts
+
+
+def read_dict(path: Path) -> dict[str, int]:
+    """{word: freq} of a ``word freq [tag]`` dictionary file."""
+    freqs: dict[str, int] = {}
+    for line in path.read_text(encoding="utf-8").splitlines():
+        fields = line.split()
+        if len(fields) >= 2 and fields[1].isdigit():
+            freqs[fields[0]] = int(fields[1])
+    return freqs
 
 
 def log_probs(counts: dict[str, dict[str, float]], alpha: float = ALPHA):
@@ -94,22 +119,22 @@ def format_tsv(probs: dict[str, dict[str, float]]) -> str:
     return "\n".join(lines) + "\n"
 
 
-def build(sources: Path) -> dict[str, dict[str, float]]:
-    return log_probs(count_states(read_essay(sources)))
+def build(dictionary: Path) -> dict[str, dict[str, float]]:
+    return log_probs(count_states(read_dict(dictionary)))
 
 
 def main(argv: list[str] | None = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--sources", type=Path, default=DEFAULT_SOURCES,
-                        help="directory of the source data (default: %(default)s)")
+    parser.add_argument("--dict", type=Path, default=DEFAULT_DICT,
+                        help="dictionary to learn from (default: %(default)s)")
     parser.add_argument("--output", type=Path, default=DEFAULT_OUTPUT,
                         help="TSV to write (default: %(default)s)")
     args = parser.parse_args(argv)
-    if error := missing_sources(args.sources):
-        print(error, file=sys.stderr)
+    if not args.dict.is_file():
+        print(f"{args.dict} not found; run tools/build_dict.py first", file=sys.stderr)
         return 2
 
-    probs = build(args.sources)
+    probs = build(args.dict)
     args.output.parent.mkdir(parents=True, exist_ok=True)
     args.output.write_bytes(format_tsv(probs).encode("utf-8"))
     sizes = ", ".join(f"{s} {len(probs[s])}" for s in STATES)

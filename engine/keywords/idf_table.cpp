@@ -1,0 +1,254 @@
+#include "engine/keywords/idf_table.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "engine/keywords/decimal_number.hpp"
+#include "engine/keywords/keyword_extract.hpp"
+
+namespace morvik::keywords {
+
+namespace {
+
+// Unicode White_Space, tested on the bytes: the ASCII ones, and the UTF-8
+// forms of U+0085, U+00A0, U+1680, U+2000-U+200A, U+2028, U+2029, U+202F,
+// U+205F and U+3000. Returns the byte length of the white-space character
+// at `pos`, or 0.
+std::size_t white_space_len(std::string_view line, std::size_t pos) {
+    const auto b = [&](std::size_t i) {
+        return pos + i < line.size() ? static_cast<unsigned char>(line[pos + i]) : 0u;
+    };
+    const unsigned c = b(0);
+    if (c < 0x80) return (c == ' ' || (c >= 0x09 && c <= 0x0D)) ? 1 : 0;
+    switch (c) {
+        case 0xC2:
+            return (b(1) == 0x85 || b(1) == 0xA0) ? 2 : 0;
+        case 0xE1:
+            return (b(1) == 0x9A && b(2) == 0x80) ? 3 : 0;
+        case 0xE2:
+            if (b(1) == 0x80) {
+                const unsigned t = b(2);
+                return ((t >= 0x80 && t <= 0x8A) || t == 0xA8 || t == 0xA9 || t == 0xAF) ? 3 : 0;
+            }
+            return (b(1) == 0x81 && b(2) == 0x9F) ? 3 : 0;
+        case 0xE3:
+            return (b(1) == 0x80 && b(2) == 0x80) ? 3 : 0;
+        default:
+            return 0;
+    }
+}
+
+// The next white-space separated field of `line` from `pos`, which moves
+// past it; empty at the end of the line.
+std::string_view next_field(std::string_view line, std::size_t& pos) {
+    while (pos < line.size()) {
+        const std::size_t len = white_space_len(line, pos);
+        if (len == 0) break;
+        pos += len;
+    }
+    const std::size_t start = pos;
+    while (pos < line.size() && white_space_len(line, pos) == 0) ++pos;
+    return line.substr(start, pos - start);
+}
+
+// The value at 0-based position n / 2 of the pool in descending order: the
+// middle one for odd n, the lower of the two middle ones for even n.
+std::uint64_t median_of(std::vector<std::uint64_t>& pool) {
+    if (pool.empty()) return 0;
+    const auto middle = pool.begin() + static_cast<std::ptrdiff_t>(pool.size() / 2);
+    std::nth_element(pool.begin(), middle, pool.end(), std::greater<>{});
+    return *middle;
+}
+
+// Bytes that may begin white space: 1 for the ASCII ones, 2 for the lead
+// bytes of the other White_Space characters (see white_space_len).
+constexpr auto kByteClass = [] {
+    std::array<unsigned char, 256> classes{};
+    for (const unsigned char c : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20}) classes[c] = 1;
+    for (const unsigned char c : {0xC2, 0xE1, 0xE2, 0xE3}) classes[c] = 2;
+    return classes;
+}();
+
+unsigned byte_class(char c) { return kByteClass[static_cast<unsigned char>(c)]; }
+
+// Eight ASCII digits from `p` as a number (the first digit most
+// significant), or false when they are not all digits. A few word-wide
+// operations instead of eight rounds of a byte loop.
+bool eight_digits(const char* p, std::uint64_t& value) {
+    if constexpr (std::endian::native != std::endian::little) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < 8; ++i) {
+            const unsigned d = static_cast<unsigned char>(p[i]) - unsigned{'0'};
+            if (d > 9) return false;
+            v = v * 10 + d;
+        }
+        value = v;
+        return true;
+    } else {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        // Each byte in 0x30..0x39: high nibble 3, and adding 6 keeps it 3.
+        if ((v & 0xF0F0F0F0F0F0F0F0ULL) != 0x3030303030303030ULL ||
+            ((v + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) != 0x3030303030303030ULL) {
+            return false;
+        }
+        v -= 0x3030303030303030ULL;
+        v = (v * 10) + (v >> 8);  // pairs of digits
+        v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+             (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+            32;
+        value = v;
+        return true;
+    }
+}
+
+// The number of the common line: digits with one point, at most 19 digits,
+// up to the line feed or the end of the text, read in one pass. It gives
+// the value parse_plain_decimal would, or false for anything else.
+bool read_plain_number(std::string_view text, std::size_t& pos, double& value) {
+    const std::size_t n = text.size();
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int fraction_digits = 0;
+    bool point = false;
+    while (pos < n) {
+        if (point && n - pos >= 8 && digits <= 11) {
+            std::uint64_t eight;
+            if (eight_digits(text.data() + pos, eight)) {
+                mantissa = mantissa * 100000000 + eight;
+                digits += 8;
+                fraction_digits += 8;
+                pos += 8;
+                continue;
+            }
+        }
+        const char c = text[pos];
+        const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
+        if (d <= 9) {
+            if (++digits > 19) return false;
+            mantissa = mantissa * 10 + d;
+            fraction_digits += point;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+        ++pos;
+    }
+    if (pos < n && text[pos] != '\n') return false;
+    if (digits == 0 || mantissa > (std::uint64_t{1} << 53)) return false;
+    value = static_cast<double>(mantissa) / detail::kExactPowersOfTen[fraction_digits];
+    return true;
+}
+
+// The common line "word SP number LF" at `pos`: the word, and the number
+// read by read_plain_number; `next` is where the following line starts.
+// False when the line has any other shape, and the general reading decides.
+// This reading looks at each byte once and needs no search for the line end.
+bool read_plain_line(std::string_view text, std::size_t pos, std::string_view& word,
+                     double& value, std::size_t& next) {
+    const std::size_t start = pos;
+    const std::size_t n = text.size();
+    for (;;) {
+        while (pos < n && byte_class(text[pos]) == 0) ++pos;
+        // White-space sequences hold no line feed, so looking past the end
+        // of the line cannot find one that is not there.
+        if (pos < n && byte_class(text[pos]) == 2 && white_space_len(text, pos) == 0) {
+            ++pos;
+            continue;
+        }
+        break;
+    }
+    if (pos == start || pos >= n || text[pos] != ' ') return false;
+    word = text.substr(start, pos - start);
+    ++pos;
+    if (!read_plain_number(text, pos, value)) return false;
+    next = pos + 1;
+    return true;
+}
+
+// The general reading of a line: trimmed, split at runs of white space, the
+// second field parsed in full.
+bool read_line(std::string_view line, std::string_view& word, double& value) {
+    std::size_t pos = 0;
+    word = next_field(line, pos);
+    const std::string_view number = next_field(line, pos);
+    if (number.empty()) return false;
+    const auto parsed = parse_decimal(number);
+    if (!parsed) return false;
+    value = *parsed;
+    return true;
+}
+
+std::size_t count_lines(std::string_view text) {
+    std::size_t lines = 1;
+    const char* const end = text.data() + text.size();
+    for (const char* p = text.data();; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (p == nullptr) return lines;
+        ++lines;
+    }
+}
+
+}  // namespace
+
+IdfTable parse_idf_table(std::string_view text) {
+    IdfTable table;
+    if (text.empty()) return table;
+    const std::size_t lines = count_lines(text);
+    table.idf_dict = IdfDict(lines);
+    std::vector<std::uint64_t> pool;
+    pool.reserve(lines);
+
+    // Insertions trail the reading by kAhead lines, so that the slots of a
+    // word are on their way into the cache by the time it is entered. The
+    // order of the insertions stays the order of the lines.
+    struct Pending {
+        std::string_view word;
+        std::size_t hash;
+        std::uint64_t scaled;
+    };
+    constexpr std::size_t kAhead = 16;
+    Pending pending[kAhead];
+    std::size_t accepted = 0;
+    auto enter = [&](const Pending& p) { table.idf_dict.insert_or_assign(p.word, p.hash, p.scaled); };
+
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::string_view word;
+        double value = 0.0;
+        std::size_t next = 0;
+        if (read_plain_line(text, pos, word, value, next)) {
+            pos = next;
+        } else {
+            const void* newline = std::memchr(text.data() + pos, '\n', text.size() - pos);
+            const std::size_t line_end =
+                newline == nullptr ? text.size()
+                                   : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data());
+            const std::string_view line = text.substr(pos, line_end - pos);
+            pos = line_end + 1;
+            if (!read_line(line, word, value)) continue;
+        }
+        const std::uint64_t scaled = ranking_key(value);
+        const std::size_t hash = IdfDict::hash(word);
+        table.idf_dict.prefetch(hash);
+        Pending& slot = pending[accepted % kAhead];
+        if (accepted >= kAhead) enter(slot);
+        slot = Pending{word, hash, scaled};
+        ++accepted;
+        pool.push_back(scaled);
+    }
+    for (std::size_t i = accepted > kAhead ? accepted - kAhead : 0; i < accepted; ++i) {
+        enter(pending[i % kAhead]);
+    }
+    table.accepted_lines = accepted;
+    table.median_idf = median_of(pool);
+    return table;
+}
+
+}  // namespace morvik::keywords

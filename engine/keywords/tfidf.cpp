@@ -1,0 +1,68 @@
+#include "engine/keywords/tfidf.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/keywords/builtin_idf.hpp"
+#include "engine/keywords/word_index.hpp"
+
+namespace morvik::keywords {
+
+TFIDF::TFIDF(const Morvik& morvik, std::shared_ptr<const std::string> owned_text,
+             std::string_view text)
+    : morvik_(&morvik), owned_text_(std::move(owned_text)), median_idf_(0) {
+    IdfTable table = parse_idf_table(text);
+    idf_dict_ = std::move(table.idf_dict);
+    median_idf_ = table.median_idf;
+}
+
+TFIDF TFIDF::new_with_morvik(const Morvik& morvik) {
+    TFIDF extractor(morvik, nullptr, builtin_idf_text());
+    if (extractor.idf_dict_.size() == 0) {
+        std::fputs("fatal: the built-in IDF table holds no entries\n", stderr);
+        std::abort();
+    }
+    return extractor;
+}
+
+TFIDF TFIDF::with_idf_table(const Morvik& morvik, std::string table_text) {
+    auto owned = std::make_shared<const std::string>(std::move(table_text));
+    const std::string_view text = *owned;
+    return TFIDF(morvik, std::move(owned), text);
+}
+
+std::vector<TFIDF::HeapNode> TFIDF::candidates(std::string_view sentence,
+                                               const AllowedTags& allowed) const {
+    const std::vector<Tag> tags = morvik_->tag(sentence, false);
+    // The words are views into the sentence or the dictionary's records,
+    // so they outlive the tag list.
+    WordIndex words(tags.size() / 2);
+    std::vector<std::uint64_t> counts;
+    for (const Tag& tag : tags) {
+        if (!is_candidate(tag, allowed)) continue;
+        const std::size_t id = words.id_of(tag.word);
+        if (id == counts.size()) counts.push_back(0);
+        ++counts[id];
+    }
+    std::vector<HeapNode> scored;
+    scored.reserve(counts.size());
+    for (std::size_t id = 0; id < counts.size(); ++id) {
+        const std::string_view word = words.words()[id];
+        const std::uint64_t* idf = idf_dict_.find(word);
+        // Unsigned arithmetic: a product beyond 2^64 wraps.
+        scored.push_back(HeapNode{(idf != nullptr ? *idf : median_idf_) * counts[id], word});
+    }
+    return scored;
+}
+
+std::vector<std::string> TFIDF::extract_tags(std::string_view sentence, std::size_t top_k,
+                                             std::vector<std::string> allowed_pos) const {
+    const AllowedTags allowed(std::move(allowed_pos));
+    TopK<HeapNode> best(top_k);
+    for (const HeapNode& node : candidates(sentence, allowed)) best.push(node);
+    std::vector<std::string> keywords;
+    for (const HeapNode& node : best.take()) keywords.emplace_back(node.word);
+    return keywords;
+}
+
+}  // namespace morvik::keywords

@@ -1,0 +1,166 @@
+/*
+ * morvik_ffi.h - the declarations of interface/morvik.h that the PHP binding
+ * hands to FFI: the block between its MORVIK-FFI-BEGIN and MORVIK-FFI-END
+ * markers, copied by tools/sync_ffi_header.php. No preprocessor lines, so
+ * that FFI::cdef reads it as it is; preload.php puts FFI_SCOPE and FFI_LIB
+ * in front of it for FFI::load.
+ */
+
+/* One returned string: UTF-8 bytes at data, len bytes long. */
+typedef struct CMorvikStr {
+    const char *data;
+    uint64_t len;
+    bool owned;
+} CMorvikStr;
+
+/* A list of strings. */
+typedef struct CMorvikWords {
+    CMorvikStr *words;
+    uint64_t len;
+} CMorvikWords;
+
+/* An opaque segmenter. */
+typedef struct Morvik Morvik;
+
+/* A segmenter without words. Never NULL. */
+Morvik *morvik_empty(void);
+
+/* A segmenter built from a dictionary file ("word [freq [tag]]" per line).
+   NULL when the path is not UTF-8, the file cannot be opened or the
+   dictionary does not load; the cause is reported on standard error. */
+Morvik *morvik_with_dict(const char *dict_path);
+
+/* Adds a dictionary file to a segmenter: new words are inserted, known words
+   take the file's frequency. On failure the segmenter is left unchanged. */
+void morvik_load_dict(Morvik *morvik, const char *dict_path);
+
+/* Releases a segmenter. NULL is accepted. */
+void morvik_free(Morvik *morvik);
+
+/* Precise cut; hmm says whether unknown runs go to the hidden Markov model.
+   The words, joined in order, give back the (converted) text. */
+CMorvikWords *morvik_cut(const Morvik *morvik, const char *text, uint64_t len, bool hmm);
+
+/* Full cut: every dictionary word found in the text, overlapping. */
+CMorvikWords *morvik_cut_all(const Morvik *morvik, const char *text, uint64_t len);
+
+/* Releases a word list. NULL is accepted. */
+void morvik_words_free(CMorvikWords *words);
+
+/* Releases the bytes of one string early, in place; the list that holds it
+   stays valid and will not release them again. NULL is accepted. */
+void morvik_str_free(CMorvikStr *s);
+
+/* One token: a word with its offsets in the (converted) text, counted in
+   characters (Unicode scalar values; a replaced ill-formed sequence is one).
+   end - start is the word's length in characters. 40 bytes. */
+typedef struct CMorvikToken {
+    CMorvikStr word;
+    uint64_t start;
+    uint64_t end;
+} CMorvikToken;
+
+/* A list of tokens. 16 bytes. */
+typedef struct CMorvikTokens {
+    CMorvikToken *tokens;
+    uint64_t len;
+} CMorvikTokens;
+
+/* One word with its part-of-speech tag. 48 bytes. */
+typedef struct CMorvikTag {
+    CMorvikStr word;
+    CMorvikStr tag;
+} CMorvikTag;
+
+/* A list of tagged words. 16 bytes. */
+typedef struct CMorvikTags {
+    CMorvikTag *tags;
+    uint64_t len;
+} CMorvikTags;
+
+/* Search cut, for indexing: the words of the precise cut, each preceded by
+   the two-character and then the three-character dictionary words inside it
+   (only for words longer than the piece). Released with morvik_words_free. */
+CMorvikWords *morvik_cut_for_search(const Morvik *morvik, const char *text, uint64_t len,
+                                    bool hmm);
+
+/* The words of the precise cut (mode 0) or of the search cut (any other
+   mode) with their character offsets. In search mode the tokens are not
+   ordered by start: a word's pieces come before it and overlap it. */
+CMorvikTokens *morvik_tokenize(const Morvik *morvik, const char *text, uint64_t len,
+                               int32_t mode, bool hmm);
+
+/* Releases a token list and every string in it. NULL is accepted. */
+void morvik_tokens_free(CMorvikTokens *tokens);
+
+/* The precise cut with a tag for every word: a dictionary word has its
+   dictionary tag, possibly empty; any other word is "m" when its ASCII
+   letters and digits are all digits, "eng" when some are letters, and "x"
+   when it has none. */
+CMorvikTags *morvik_tag(const Morvik *morvik, const char *text, uint64_t len, bool hmm);
+
+/* Releases a tag list and both strings of every element. NULL is accepted. */
+void morvik_tags_free(CMorvikTags *tags);
+
+/* The frequency at which the text, added as a word, stays whole in the
+   precise cut without the HMM: one more than the integer part of
+   total * product(freq / total) over the words of its present cut (an
+   unknown word counting as freq 1), and
+   never less than the text's present frequency (1 when it is not a
+   dictionary word). The segmenter is not changed.
+   Where that estimate is not a finite number below 2^64: when it is not a
+   number at all (a segmenter whose total frequency is 0, e.g. one from
+   morvik_empty), the estimate counts as 0 and the result is the larger of 1
+   and the present frequency; when it is infinite or 2^64 or more, the result
+   is 18446744073709551615 (the largest uint64_t). */
+uint64_t morvik_suggest_freq(const Morvik *morvik, const char *text, uint64_t len);
+
+/* Adds a word, or gives a known word a new frequency, and returns the
+   frequency now stored for it. A negative freq means none: the value of
+   morvik_suggest_freq for the word just before the call is used. A NULL tag
+   means none; the tag of a new word is then empty, and a known word keeps
+   its tag whatever tag is given. The total frequency is adjusted by the
+   difference, not recomputed. A word of length 0 is not added: nothing
+   changes and the result is 0. */
+uint64_t morvik_add_word(Morvik *morvik, const char *word, uint64_t word_len, int64_t freq,
+                         const char *tag, uint64_t tag_len);
+
+/* An opaque TF-IDF keyword extractor: the built-in IDF table and a
+   reference to the segmenter it was made from, which must stay alive for as
+   long as the extractor is used. */
+typedef struct MorvikTFIDF MorvikTFIDF;
+
+/* A TF-IDF extractor on a segmenter, with the built-in IDF table (parsed on
+   every call, so make one and reuse it). Never NULL for a segmenter; NULL,
+   reported, when morvik is NULL. Words added to the segmenter later are
+   seen by later extractions. */
+MorvikTFIDF *morvik_tfidf_new(const Morvik *morvik);
+
+/* Releases a TF-IDF extractor, not its segmenter; it may be called before
+   or after morvik_free. NULL is accepted. */
+void morvik_tfidf_free(MorvikTFIDF *extractor);
+
+/* The keywords of a text by TF-IDF, best first, at most top_k of them: the
+   words of the precise cut without the HMM that have at least two
+   characters and are not an English stop word in any letter case, ranked
+   by their count times their IDF (the table's median IDF for words it
+   lacks), equal scores in byte order. allowed_pos holds allowed_pos_len
+   zero-terminated UTF-8 tags, borrowed for the call; only words with one of
+   these tags (compared whole) count. A NULL allowed_pos or a count of 0
+   allows every tag. A tag that is not UTF-8 is reported on standard error
+   ("into_string().err() failed: ...") and the list is empty. Released with
+   morvik_words_free; it does not depend on the extractor or segmenter. */
+CMorvikWords *morvik_tfidf_extract(const MorvikTFIDF *extractor, const char *text, uint64_t len,
+                                   uint64_t top_k, const char *const *allowed_pos,
+                                   uint64_t allowed_pos_len);
+
+/* The keywords of a text by TextRank, best first, at most top_k of them:
+   the words of the precise cut with the HMM are linked when they occur
+   within five positions of each other, and ranked by 20 passes of the
+   damped rank update over those links. With an allowed_pos list only words
+   of those tags take part; without one, one-character words and stop words
+   come last, after the linked words. allowed_pos as for
+   morvik_tfidf_extract. Released with morvik_words_free. */
+CMorvikWords *morvik_textrank_extract(const Morvik *morvik, const char *text, uint64_t len,
+                                      uint64_t top_k, const char *const *allowed_pos,
+                                      uint64_t allowed_pos_len);

@@ -1,0 +1,82 @@
+<?php
+
+declare(strict_types=1);
+
+namespace Morvik;
+
+/**
+ * Reads C declarations the way the binding compares them: the FFI block of
+ * the C header, and the declarations of a text stripped of comments and
+ * with white space made uniform.
+ *
+ * @internal used by the header sync tool and the tests
+ */
+final class FfiHeader
+{
+    public const BEGIN = '/* MORVIK-FFI-BEGIN */';
+    public const END = '/* MORVIK-FFI-END */';
+
+    /** The text between the FFI markers, or null without them. */
+    public static function block(string $header): ?string
+    {
+        $begin = strpos($header, self::BEGIN);
+        $end = strpos($header, self::END);
+        if ($begin === false || $end === false || $end < $begin) {
+            return null;
+        }
+        $start = $begin + strlen(self::BEGIN);
+        return substr($header, $start, $end - $start);
+    }
+
+    /**
+     * The declarations, one per array entry, each ending in ";", without
+     * comments, with runs of white space made one space and no space next
+     * to punctuation.
+     *
+     * @return list<string>
+     */
+    public static function declarations(string $code): array
+    {
+        $code = preg_replace('~/\*.*?\*/~s', ' ', $code) ?? $code;
+        $code = preg_replace('~//[^\n]*~', ' ', $code) ?? $code;
+        $code = preg_replace('/\s+/', ' ', $code) ?? $code;
+        $code = preg_replace('/ ?([(){};,*\[\]]) ?/', '$1', $code) ?? $code;
+        $declarations = [];
+        $depth = 0;
+        $current = '';
+        foreach (str_split(trim($code)) as $char) {
+            $current .= $char;
+            if ($char === '{') {
+                ++$depth;
+            } elseif ($char === '}') {
+                --$depth;
+            } elseif ($char === ';' && $depth === 0) {
+                $declarations[] = trim($current);
+                $current = '';
+            }
+        }
+        if (trim($current) !== '') {
+            $declarations[] = trim($current);
+        }
+        return $declarations;
+    }
+
+    /**
+     * The names of the functions declared, in order.
+     *
+     * @return list<string>
+     */
+    public static function functionNames(string $code): array
+    {
+        $names = [];
+        foreach (self::declarations($code) as $declaration) {
+            if (str_starts_with($declaration, 'typedef')) {
+                continue;
+            }
+            if (preg_match('/([A-Za-z_][A-Za-z0-9_]*)\(/', $declaration, $m) === 1) {
+                $names[] = $m[1];
+            }
+        }
+        return $names;
+    }
+}

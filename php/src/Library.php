@@ -1,0 +1,209 @@
+<?php
+
+declare(strict_types=1);
+
+namespace Morvik;
+
+use FFI;
+
+/**
+ * The Morvik shared library, bound through FFI.
+ *
+ * Where the library is looked for, in this order:
+ *  1. the path given to {@see Library::load()};
+ *  2. the file named by the environment variable MORVIK_LIBRARY;
+ *  3. next to the package: lib/ inside the package, then build/ (and
+ *     build/Release/) of the source tree the package sits in;
+ *  4. the platform's file name alone, which the system's dynamic loader
+ *     looks up on its own search path (LD_LIBRARY_PATH, ldconfig's
+ *     directories, DYLD_LIBRARY_PATH, PATH on Windows).
+ *
+ * When preload.php has declared the FFI scope "MORVIK" (opcache.preload),
+ * the default library is that scope and no file is searched.
+ */
+final class Library
+{
+    public const ENVIRONMENT_VARIABLE = 'MORVIK_LIBRARY';
+    public const SCOPE = 'MORVIK';
+
+    private static ?Library $default = null;
+
+    /** @var array<string, Library> libraries loaded from an explicit path */
+    private static array $loaded = [];
+
+    private function __construct(
+        private readonly FFI $ffi,
+        private readonly string $origin,
+        private readonly bool $preloaded,
+    ) {
+    }
+
+    /**
+     * The library at $path, or when $path is null the default one: the
+     * preloaded scope if there is one, else the first file of the search
+     * order. A library is loaded once per path and then shared.
+     *
+     * @throws LibraryException when the library cannot be found or loaded
+     */
+    public static function load(?string $path = null): self
+    {
+        if ($path === null) {
+            return self::$default ??= self::loadDefault();
+        }
+        if (!is_file($path)) {
+            throw new LibraryException("The Morvik library '$path' does not exist or is not a file.");
+        }
+        $key = realpath($path) ?: $path;
+        return self::$loaded[$key] ??= new self(self::define($key), $key, false);
+    }
+
+    /** The file name of the library on this platform (or on $osFamily, a PHP_OS_FAMILY value). */
+    public static function fileName(?string $osFamily = null): string
+    {
+        return match ($osFamily ?? PHP_OS_FAMILY) {
+            'Windows' => 'morvik_php.dll',
+            'Darwin' => 'libmorvik_php.dylib',
+            default => 'libmorvik_php.so',
+        };
+    }
+
+    /**
+     * The files tried for the default library, in order; the last entry is
+     * the bare file name, left to the system's loader.
+     *
+     * @return list<string>
+     */
+    public static function searchPaths(): array
+    {
+        $name = self::fileName();
+        $paths = [];
+        $fromEnvironment = getenv(self::ENVIRONMENT_VARIABLE);
+        if (is_string($fromEnvironment) && $fromEnvironment !== '') {
+            $paths[] = $fromEnvironment;
+        }
+        $package = dirname(__DIR__);
+        $paths[] = $package . '/lib/' . $name;
+        $paths[] = dirname($package) . '/build/' . $name;
+        $paths[] = dirname($package) . '/build/Release/' . $name;
+        $paths[] = $name;
+        return $paths;
+    }
+
+    /**
+     * The first existing file of {@see searchPaths()}, or the bare file name
+     * when none exists. A MORVIK_LIBRARY that names no file is an error
+     * rather than skipped: it was meant to be used.
+     *
+     * @throws LibraryException
+     */
+    public static function locate(): string
+    {
+        $paths = self::searchPaths();
+        $fromEnvironment = getenv(self::ENVIRONMENT_VARIABLE);
+        if (is_string($fromEnvironment) && $fromEnvironment !== '' && !is_file($fromEnvironment)) {
+            throw new LibraryException(
+                self::ENVIRONMENT_VARIABLE . "='$fromEnvironment' names no file."
+            );
+        }
+        foreach ($paths as $path) {
+            if (is_file($path)) {
+                return realpath($path) ?: $path;
+            }
+        }
+        return $paths[count($paths) - 1];
+    }
+
+    /** The path of the C declarations shipped with the package. */
+    public static function headerPath(): string
+    {
+        return dirname(__DIR__) . '/morvik_ffi.h';
+    }
+
+    /** The C declarations the binding uses, as FFI::cdef reads them. */
+    public static function declarations(): string
+    {
+        $text = @file_get_contents(self::headerPath());
+        if ($text === false) {
+            throw new LibraryException('The FFI header ' . self::headerPath() . ' cannot be read.');
+        }
+        return $text;
+    }
+
+    /**
+     * A header for FFI::load: the scope and library lines, then the
+     * declarations. Used by preload.php.
+     */
+    public static function preloadHeader(string $libraryPath): string
+    {
+        if (str_contains($libraryPath, '"') || str_contains($libraryPath, "\n")) {
+            throw new LibraryException("The library path '$libraryPath' cannot be written in an FFI header.");
+        }
+        return '#define FFI_SCOPE "' . self::SCOPE . "\"\n"
+            . '#define FFI_LIB "' . $libraryPath . "\"\n"
+            . self::declarations();
+    }
+
+    /** The FFI object whose functions are the library's exports. */
+    public function ffi(): FFI
+    {
+        return $this->ffi;
+    }
+
+    /** The file the library was loaded from, or "scope MORVIK" when preloaded. */
+    public function origin(): string
+    {
+        return $this->origin;
+    }
+
+    /** Whether the declarations came from the preloaded FFI scope. */
+    public function isPreloaded(): bool
+    {
+        return $this->preloaded;
+    }
+
+    private static function loadDefault(): self
+    {
+        self::requireExtension();
+        $scope = self::preloadedScope();
+        if ($scope !== null) {
+            return new self($scope, 'scope ' . self::SCOPE, true);
+        }
+        $path = self::locate();
+        return new self(self::define($path), $path, false);
+    }
+
+    private static function preloadedScope(): ?FFI
+    {
+        try {
+            return FFI::scope(self::SCOPE);
+        } catch (\Throwable) {
+            // Not preloaded (or FFI restricted): the library is defined here.
+            return null;
+        }
+    }
+
+    private static function define(string $libraryPath): FFI
+    {
+        self::requireExtension();
+        try {
+            return FFI::cdef(self::declarations(), $libraryPath);
+        } catch (\FFI\Exception $e) {
+            $tried = $libraryPath === self::fileName()
+                ? ' Looked in: ' . implode(', ', self::searchPaths()) . '.'
+                : '';
+            throw new LibraryException(
+                "Cannot load the Morvik library '$libraryPath': " . $e->getMessage() . '.' . $tried
+                . ' Set ' . self::ENVIRONMENT_VARIABLE . ' to the library file, or preload it (see preload.php).',
+                0,
+                $e,
+            );
+        }
+    }
+
+    private static function requireExtension(): void
+    {
+        if (!extension_loaded('ffi')) {
+            throw new LibraryException('The PHP extension FFI is not loaded (extension=ffi, ffi.enable).');
+        }
+    }
+}

@@ -1,0 +1,501 @@
+<?php
+
+declare(strict_types=1);
+
+namespace Morvik;
+
+use FFI;
+use FFI\CData;
+
+/**
+ * A Chinese word segmenter: a dictionary of words with frequencies and tags,
+ * and the cuts, tags and keywords computed with it.
+ *
+ * Text is UTF-8 and binary-safe: every byte is passed, zero bytes included,
+ * and ill-formed sequences come back as U+FFFD. Every result is a PHP array
+ * of PHP strings; nothing returned refers to memory of the library.
+ *
+ * The segmenter owns its handle in the library and frees it in close() or
+ * when the object is destroyed; after close() every method throws a
+ * LogicException. It cannot be cloned or serialized.
+ */
+final class Segmenter
+{
+    private FFI $ffi;
+    private RecordLayout $layout;
+    private ?CData $handle = null;
+    /** The keyword extractor, made on first use; freed before the handle. */
+    private ?CData $extractor = null;
+
+    private function __construct(FFI $ffi, CData $handle)
+    {
+        $this->ffi = $ffi;
+        $this->layout = RecordLayout::of($ffi);
+        $this->handle = $handle;
+    }
+
+    /** A segmenter without words (the HMM still finds words). */
+    public static function empty(?Library $library = null): self
+    {
+        $ffi = ($library ?? Library::load())->ffi();
+        return new self($ffi, $ffi->morvik_empty());
+    }
+
+    /**
+     * A segmenter built from a dictionary file, one "word [freq [tag]]" per
+     * line.
+     *
+     * @throws DictionaryException when the file cannot be opened or does not load
+     */
+    public static function fromDictionary(string $path, ?Library $library = null): self
+    {
+        $ffi = ($library ?? Library::load())->ffi();
+        self::refuseZeroByte($path);
+        [$handle, $report] = StandardErrorCapture::run(static fn (): ?CData => $ffi->morvik_with_dict($path));
+        if ($handle === null) {
+            throw ($report !== null ? DictionaryException::fromReport($path, $report) : null)
+                ?? DictionaryException::diagnose($path);
+        }
+        return new self($ffi, $handle);
+    }
+
+    /**
+     * A segmenter with the default dictionary: the file named by the
+     * environment variable MORVIK_DICT, else data/dict.txt of the package,
+     * else data/dict.txt of the source tree the package sits in.
+     *
+     * @throws DictionaryException
+     */
+    public static function withDefaultDictionary(?Library $library = null): self
+    {
+        return self::fromDictionary(self::defaultDictionaryPath(), $library);
+    }
+
+    /**
+     * The dictionary withDefaultDictionary() loads.
+     *
+     * @throws DictionaryException when there is none
+     */
+    public static function defaultDictionaryPath(): string
+    {
+        $fromEnvironment = getenv('MORVIK_DICT');
+        if (is_string($fromEnvironment) && $fromEnvironment !== '') {
+            return $fromEnvironment;
+        }
+        $package = dirname(__DIR__);
+        $candidates = [$package . '/data/dict.txt', dirname($package) . '/data/dict.txt'];
+        foreach ($candidates as $candidate) {
+            if (is_file($candidate)) {
+                return realpath($candidate) ?: $candidate;
+            }
+        }
+        throw new DictionaryException(
+            $candidates[0],
+            DictionaryException::REASON_OPEN,
+            'no default dictionary: set MORVIK_DICT or put dict.txt in ' . implode(' or ', array_map('dirname', $candidates)),
+        );
+    }
+
+    /**
+     * Adds a dictionary file: new words are inserted, known words take the
+     * file's frequency. When it fails the segmenter is left as it was.
+     *
+     * The library returns nothing here, so failure is told from its report
+     * on standard error; when that cannot be captured, the file is first
+     * loaded on its own to see whether it loads (twice the time).
+     *
+     * @throws DictionaryException
+     */
+    public function loadDictionary(string $path): void
+    {
+        $handle = $this->handle();
+        self::refuseZeroByte($path);
+        $ffi = $this->ffi;
+        $loaded = false;
+        if (StandardErrorCapture::isAvailable()) {
+            [, $report] = StandardErrorCapture::run(static fn () => $ffi->morvik_load_dict($handle, $path));
+            if ($report !== null) {
+                $failure = DictionaryException::fromReport($path, $report);
+                if ($failure !== null) {
+                    throw $failure;
+                }
+                return;
+            }
+            // The capture could not be set up; the load ran all the same.
+            $loaded = true;
+        }
+        // Whether the file loads, from a scratch segmenter: a failed load
+        // changes nothing, so the two agree.
+        $trial = $ffi->morvik_with_dict($path);
+        if ($trial === null) {
+            throw DictionaryException::diagnose($path);
+        }
+        $ffi->morvik_free($trial);
+        if (!$loaded) {
+            $ffi->morvik_load_dict($handle, $path);
+        }
+    }
+
+    /**
+     * Precise cut: the words that, joined, give back the text. With $hmm,
+     * runs the dictionary leaves as single characters go to the hidden
+     * Markov model, which finds unknown words.
+     *
+     * @return list<string>
+     */
+    public function cut(string $text, bool $hmm = true): array
+    {
+        $handle = $this->handle ?? $this->closed();
+        $list = $this->ffi->morvik_cut($handle, $text, \strlen($text), $hmm);
+        try {
+            $count = $list->len;
+            if ($count === 0) {
+                return [];
+            }
+            $layout = $this->layout;
+            $integers = $this->ffi->cast($layout->integerPointer, $list->words);
+            // Well-formed text comes back unchanged, so its words are its
+            // consecutive pieces: their lengths are all that needs reading,
+            // which is cheaper than copying each word out of the library.
+            // This is the hot path, hence written out here.
+            if (preg_match('//u', $text) === 1) {
+                $words = [];
+                $offset = 0;
+                for ($i = 0, $at = $layout->strLen; $i < $count; ++$i, $at += $layout->strWords) {
+                    $length = $integers[$at];
+                    $words[] = substr($text, $offset, $length);
+                    $offset += $length;
+                }
+                if ($offset === \strlen($text)) {
+                    return $words;
+                }
+            }
+            return $this->strings($list);
+        } finally {
+            $this->ffi->morvik_words_free($list);
+        }
+    }
+
+    /**
+     * Full cut: every dictionary word in the text, overlapping, by where it
+     * starts.
+     *
+     * @return list<string>
+     */
+    public function cutAll(string $text): array
+    {
+        $handle = $this->handle ?? $this->closed();
+        $list = $this->ffi->morvik_cut_all($handle, $text, \strlen($text));
+        try {
+            return $this->strings($list);
+        } finally {
+            $this->ffi->morvik_words_free($list);
+        }
+    }
+
+    /**
+     * Search cut: the precise cut, each long word followed by the shorter
+     * dictionary words inside it; for building search indexes.
+     *
+     * @return list<string>
+     */
+    public function cutForSearch(string $text, bool $hmm = true): array
+    {
+        $handle = $this->handle ?? $this->closed();
+        $list = $this->ffi->morvik_cut_for_search($handle, $text, \strlen($text), $hmm);
+        try {
+            return $this->strings($list);
+        } finally {
+            $this->ffi->morvik_words_free($list);
+        }
+    }
+
+    /**
+     * The words of the precise cut (or of the search cut) with their
+     * offsets in characters (not bytes): end - start is the word's length.
+     *
+     * @return list<array{word: string, start: int, end: int}>
+     */
+    public function tokenize(string $text, bool $searchMode = false, bool $hmm = true): array
+    {
+        $handle = $this->handle ?? $this->closed();
+        $list = $this->ffi->morvik_tokenize($handle, $text, \strlen($text), $searchMode ? 1 : 0, $hmm);
+        try {
+            $count = $list->len;
+            if ($count === 0) {
+                return [];
+            }
+            $layout = $this->layout;
+            $integers = $layout->integers($this->ffi, $list->tokens);
+            $pointers = $layout->pointers($this->ffi, $list->tokens);
+            $result = [];
+            for ($i = 0, $at = 0; $i < $count; ++$i, $at += $layout->tokenWords) {
+                $result[] = [
+                    'word' => FFI::string($pointers[$at + $layout->tokenData], $integers[$at + $layout->tokenLen]),
+                    'start' => $integers[$at + $layout->tokenStart],
+                    'end' => $integers[$at + $layout->tokenEnd],
+                ];
+            }
+            return $result;
+        } finally {
+            $this->ffi->morvik_tokens_free($list);
+        }
+    }
+
+    /**
+     * The precise cut with a part-of-speech tag for each word: a dictionary
+     * word has the tag of its dictionary line (empty when it has none), any
+     * other word "m" (digits), "eng" (ASCII letters) or "x".
+     *
+     * @return list<array{word: string, tag: string}>
+     */
+    public function tag(string $text, bool $hmm = true): array
+    {
+        $handle = $this->handle ?? $this->closed();
+        $list = $this->ffi->morvik_tag($handle, $text, \strlen($text), $hmm);
+        try {
+            $count = $list->len;
+            if ($count === 0) {
+                return [];
+            }
+            $layout = $this->layout;
+            $integers = $layout->integers($this->ffi, $list->tags);
+            $pointers = $layout->pointers($this->ffi, $list->tags);
+            $result = [];
+            for ($i = 0, $at = 0; $i < $count; ++$i, $at += $layout->tagWords) {
+                $result[] = [
+                    'word' => FFI::string($pointers[$at + $layout->tagWordData], $integers[$at + $layout->tagWordLen]),
+                    'tag' => FFI::string($pointers[$at + $layout->tagTagData], $integers[$at + $layout->tagTagLen]),
+                ];
+            }
+            return $result;
+        } finally {
+            $this->ffi->morvik_tags_free($list);
+        }
+    }
+
+    /**
+     * The frequency at which $segment stays one word in the precise cut
+     * without the HMM; never lower than its present frequency. Pass it to
+     * addWord() to make the word stick. Frequencies above PHP_INT_MAX come
+     * back as PHP_INT_MAX.
+     */
+    public function suggestFrequency(string $segment): int
+    {
+        $handle = $this->handle ?? $this->closed();
+        return self::frequency($this->ffi->morvik_suggest_freq($handle, $segment, \strlen($segment)));
+    }
+
+    /**
+     * Inserts a word, or gives a known word a new frequency (its tag stays).
+     * Without $freq the suggested frequency is used. An empty word changes
+     * nothing.
+     *
+     * @return int the frequency the word has now (0 for an empty word)
+     */
+    public function addWord(string $word, ?int $freq = null, ?string $tag = null): int
+    {
+        $handle = $this->handle();
+        if ($freq !== null && $freq < 0) {
+            throw new \InvalidArgumentException("A frequency cannot be negative ($freq given).");
+        }
+        $stored = $this->ffi->morvik_add_word(
+            $handle,
+            $word,
+            \strlen($word),
+            $freq ?? -1,
+            $tag,
+            $tag === null ? 0 : \strlen($tag),
+        );
+        return self::frequency($stored);
+    }
+
+    /**
+     * The $topK keywords of the text by TF-IDF, best first: words of the
+     * precise cut without the HMM, of two characters or more and not an
+     * English stop word, ranked by their count times their IDF (from the
+     * library's built-in table). With $allowedTags, only words with one of
+     * those tags count.
+     *
+     * The first call makes the segmenter's extractor, which reads the whole
+     * IDF table (tens of milliseconds); later calls reuse it and see words
+     * added since.
+     *
+     * @param list<string> $allowedTags
+     * @return list<string>
+     */
+    public function extractKeywords(string $text, int $topK = 20, array $allowedTags = []): array
+    {
+        $handle = $this->handle();
+        $extractor = $this->extractor ??= $this->ffi->morvik_tfidf_new($handle);
+        [$tags, $count, $keep] = $this->tagArray($allowedTags);
+        $list = $this->ffi->morvik_tfidf_extract($extractor, $text, \strlen($text), self::count($topK), $tags, $count);
+        unset($keep);
+        try {
+            return $this->strings($list);
+        } finally {
+            $this->ffi->morvik_words_free($list);
+        }
+    }
+
+    /**
+     * The $topK keywords of the text by TextRank, best first: words of the
+     * precise cut with the HMM, linked when they occur within five words of
+     * each other and ranked over those links. With $allowedTags only words
+     * with one of those tags take part; without, one-character words and
+     * stop words come last.
+     *
+     * @param list<string> $allowedTags
+     * @return list<string>
+     */
+    public function extractKeywordsTextRank(string $text, int $topK = 20, array $allowedTags = []): array
+    {
+        $handle = $this->handle();
+        [$tags, $count, $keep] = $this->tagArray($allowedTags);
+        $list = $this->ffi->morvik_textrank_extract($handle, $text, \strlen($text), self::count($topK), $tags, $count);
+        unset($keep);
+        try {
+            return $this->strings($list);
+        } finally {
+            $this->ffi->morvik_words_free($list);
+        }
+    }
+
+    /**
+     * Frees the segmenter (and its keyword extractor) now instead of when
+     * the object is destroyed. Calling it again does nothing.
+     */
+    public function close(): void
+    {
+        $extractor = $this->extractor;
+        $handle = $this->handle;
+        $this->extractor = null;
+        $this->handle = null;
+        // The extractor reads the segmenter, so it goes first.
+        if ($extractor !== null) {
+            $this->ffi->morvik_tfidf_free($extractor);
+        }
+        if ($handle !== null) {
+            $this->ffi->morvik_free($handle);
+        }
+    }
+
+    public function isClosed(): bool
+    {
+        return $this->handle === null;
+    }
+
+    public function __destruct()
+    {
+        $this->close();
+    }
+
+    /**
+     * Two objects owning one handle would free it twice. The copy exists by
+     * the time this runs and is destroyed when it throws, so it lets go of
+     * the handle first.
+     */
+    public function __clone()
+    {
+        $this->handle = null;
+        $this->extractor = null;
+        throw new \LogicException('A Morvik segmenter cannot be cloned.');
+    }
+
+    /** @return never */
+    public function __serialize(): array
+    {
+        throw new \LogicException('A Morvik segmenter cannot be serialized.');
+    }
+
+    /** @param array<mixed> $data */
+    public function __unserialize(array $data): void
+    {
+        throw new \LogicException('A Morvik segmenter cannot be unserialized.');
+    }
+
+    private function handle(): CData
+    {
+        return $this->handle ?? $this->closed();
+    }
+
+    private function closed(): never
+    {
+        throw new \LogicException('This Morvik segmenter is closed.');
+    }
+
+    /**
+     * The allowed tags as a C array of zero-terminated strings; the third
+     * element keeps the strings' buffers alive until the call is made.
+     *
+     * @param array<mixed> $allowedTags
+     * @return array{0: ?CData, 1: int, 2: list<CData>}
+     */
+    private function tagArray(array $allowedTags): array
+    {
+        $count = \count($allowedTags);
+        if ($count === 0) {
+            return [null, 0, []];
+        }
+        $array = $this->ffi->new("const char *[$count]");
+        $buffers = [];
+        $i = 0;
+        foreach ($allowedTags as $tag) {
+            if (!\is_string($tag)) {
+                throw new \InvalidArgumentException('Allowed tags must be strings, ' . get_debug_type($tag) . ' given.');
+            }
+            if (str_contains($tag, "\0") || preg_match('//u', $tag) !== 1) {
+                // The library reads zero-terminated UTF-8 tags.
+                throw new \InvalidArgumentException('An allowed tag must be UTF-8 without zero bytes.');
+            }
+            $length = \strlen($tag);
+            $buffer = $this->ffi->new('char[' . ($length + 1) . ']');
+            FFI::memcpy($buffer, $tag, $length);
+            $buffers[] = $buffer;
+            $array[$i++] = FFI::addr($buffer[0]);
+        }
+        return [$array, $count, $buffers];
+    }
+
+    /**
+     * The strings of a word list, copied.
+     *
+     * @return list<string>
+     */
+    private function strings(CData $list): array
+    {
+        $count = $list->len;
+        if ($count === 0) {
+            return [];
+        }
+        $layout = $this->layout;
+        $integers = $layout->integers($this->ffi, $list->words);
+        $pointers = $layout->pointers($this->ffi, $list->words);
+        $result = [];
+        for ($i = 0, $at = 0; $i < $count; ++$i, $at += $layout->strWords) {
+            $result[] = FFI::string($pointers[$at + $layout->strData], $integers[$at + $layout->strLen]);
+        }
+        return $result;
+    }
+
+    private static function count(int $topK): int
+    {
+        if ($topK < 0) {
+            throw new \InvalidArgumentException("topK cannot be negative ($topK given).");
+        }
+        return $topK;
+    }
+
+    /** A uint64_t the way FFI gives it (wrapped to negative above PHP_INT_MAX). */
+    private static function frequency(int $value): int
+    {
+        return $value < 0 ? PHP_INT_MAX : $value;
+    }
+
+    private static function refuseZeroByte(string $path): void
+    {
+        if (str_contains($path, "\0")) {
+            throw new DictionaryException($path, DictionaryException::REASON_PATH, 'the path contains a zero byte');
+        }
+    }
+}

@@ -1,0 +1,114 @@
+<?php
+
+declare(strict_types=1);
+
+namespace Morvik\Tests;
+
+use Morvik\Library;
+use Morvik\LibraryException;
+use Morvik\Segmenter;
+use PHPUnit\Framework\TestCase;
+
+/** Finding and loading the shared library. */
+final class LibraryTest extends TestCase
+{
+    private string|false $environment;
+
+    protected function setUp(): void
+    {
+        $this->environment = getenv(Library::ENVIRONMENT_VARIABLE);
+    }
+
+    protected function tearDown(): void
+    {
+        putenv(Library::ENVIRONMENT_VARIABLE . ($this->environment === false ? '' : '=' . $this->environment));
+    }
+
+    public function testFileNameOfEachPlatform(): void
+    {
+        self::assertSame('morvik_php.dll', Library::fileName('Windows'));
+        self::assertSame('libmorvik_php.dylib', Library::fileName('Darwin'));
+        self::assertSame('libmorvik_php.so', Library::fileName('Linux'));
+        self::assertSame('libmorvik_php.so', Library::fileName('BSD'));
+    }
+
+    public function testSearchOrder(): void
+    {
+        putenv(Library::ENVIRONMENT_VARIABLE . '=/opt/morvik/' . Library::fileName());
+        $package = dirname(__DIR__);
+        self::assertSame(
+            [
+                '/opt/morvik/' . Library::fileName(),
+                $package . '/lib/' . Library::fileName(),
+                dirname($package) . '/build/' . Library::fileName(),
+                dirname($package) . '/build/Release/' . Library::fileName(),
+                Library::fileName(),
+            ],
+            Library::searchPaths(),
+        );
+    }
+
+    public function testTheEnvironmentVariableComesFirst(): void
+    {
+        $copy = sys_get_temp_dir() . '/morvik-test-' . getmypid() . '-' . Library::fileName();
+        copy(Library::locate(), $copy);
+        try {
+            putenv(Library::ENVIRONMENT_VARIABLE . '=' . $copy);
+            self::assertSame(realpath($copy), Library::locate());
+        } finally {
+            unlink($copy);
+        }
+    }
+
+    public function testAnEnvironmentVariableNamingNoFileIsAnError(): void
+    {
+        putenv(Library::ENVIRONMENT_VARIABLE . '=/nonexistent/' . Library::fileName());
+        $this->expectException(LibraryException::class);
+        $this->expectExceptionMessage('/nonexistent/');
+        Library::locate();
+    }
+
+    public function testWithoutTheVariableTheSourceTreeBuildIsFound(): void
+    {
+        putenv(Library::ENVIRONMENT_VARIABLE);
+        $built = dirname(__DIR__, 2) . '/build/' . Library::fileName();
+        if (is_file(dirname(__DIR__) . '/lib/' . Library::fileName()) || !is_file($built)) {
+            self::markTestSkipped('no library in build/ of the source tree, or one in lib/ before it');
+        }
+        self::assertSame(realpath($built), Library::locate());
+    }
+
+    public function testAnExplicitPathIsLoadedOnceAndUsed(): void
+    {
+        $library = Library::load(Library::locate());
+        self::assertSame($library, Library::load(Library::locate()));
+        self::assertFalse($library->isPreloaded());
+        self::assertSame(realpath(Library::locate()), $library->origin());
+        self::assertSame(['北京'], Segmenter::empty($library)->cut('北京'));
+    }
+
+    public function testAnExplicitPathThatIsNoLibrary(): void
+    {
+        try {
+            Library::load('/nonexistent/libmorvik_php.so');
+            self::fail('loaded');
+        } catch (LibraryException $e) {
+            self::assertStringContainsString('/nonexistent/libmorvik_php.so', $e->getMessage());
+        }
+        $notALibrary = Support::temporaryFile('not a shared library', '.so');
+        $this->expectException(LibraryException::class);
+        $this->expectExceptionMessage(Library::ENVIRONMENT_VARIABLE);
+        Library::load($notALibrary);
+    }
+
+    public function testALibraryThatCannotBeFoundSaysWhereItLooked(): void
+    {
+        // A process of its own: the default library is loaded once per process.
+        $run = Support::runPhp(
+            'try { Morvik\Segmenter::empty(); } catch (Morvik\LibraryException $e) { echo $e->getMessage(); }',
+            [],
+            [Library::ENVIRONMENT_VARIABLE => '/nonexistent/' . Library::fileName()],
+        );
+        self::assertStringContainsString('/nonexistent/' . Library::fileName(), $run['stdout']);
+    }
+}

@@ -1,0 +1,189 @@
+<?php
+
+declare(strict_types=1);
+
+namespace Morvik\Tests;
+
+use PHPUnit\Framework\TestCase;
+
+/**
+ * The preloaded set-ups: the FFI scope "MORVIK" declared at start-up, by
+ * ffi.preload or by preload.php through opcache.preload, and used with
+ * ffi.enable=preload. PHP's built-in web server stands in for PHP-FPM: like
+ * FPM, and unlike the CLI, it refuses FFI::cdef in requests.
+ */
+final class PreloadTest extends TestCase
+{
+    /** What a request or script reports about the binding, one item per line. */
+    private const PROBE = <<<'PHP'
+        $library = Morvik\Library::load();
+        $lines = [$library->origin(), var_export(Morvik\StandardErrorCapture::isAvailable(), true)];
+        $lines[] = implode(' / ', Morvik\Segmenter::empty()->cut('北京'));
+        try {
+            Morvik\Segmenter::fromDictionary('/nonexistent/dict.txt');
+        } catch (Morvik\DictionaryException $e) {
+            $lines[] = $e->getMessage();
+        }
+        try {
+            FFI::cdef('int abs(int);');
+            $lines[] = 'cdef allowed';
+        } catch (FFI\Exception $e) {
+            $lines[] = 'cdef refused';
+        }
+        echo implode("\n", $lines), "\n";
+        PHP;
+
+    private const REPORT = "Cannot load the dictionary '/nonexistent/dict.txt': 打开字典文件失败: No such file or directory (os error 2)";
+
+    /** @return list<string> ffi.preload's value: the library's scope and the capture scope */
+    private static function ffiPreloadHeaders(): array
+    {
+        $tool = dirname(__DIR__) . '/tools/ffi_preload_header.php';
+        $headers = [];
+        foreach (['library' => [], 'capture' => ['--capture']] as $name => $arguments) {
+            $run = Support::run(array_merge([PHP_BINARY, $tool], $arguments));
+            self::assertSame(0, $run['status'], $run['stderr']);
+            $headers[] = $header = Support::temporaryFile($run['stdout'], ".$name.h");
+            chmod($header, 0644);
+        }
+        return $headers;
+    }
+
+    /** @return list<string> */
+    private static function ffiPreloadOptions(): array
+    {
+        return ['-d', 'ffi.enable=preload', '-d', 'ffi.preload=' . implode(PATH_SEPARATOR, self::ffiPreloadHeaders())];
+    }
+
+    /** @return list<string> */
+    private static function opcachePreloadOptions(): array
+    {
+        $options = ['-d', 'opcache.enable=1', '-d', 'opcache.enable_cli=1',
+            '-d', 'opcache.preload=' . dirname(__DIR__) . '/preload.php'];
+        if (self::isRoot()) {
+            // PHP refuses to preload as root; the preload then runs in a child as this user.
+            array_push($options, '-d', 'opcache.preload_user=nobody');
+        }
+        return $options;
+    }
+
+    private static function isRoot(): bool
+    {
+        if (function_exists('posix_geteuid')) {
+            return posix_geteuid() === 0;
+        }
+        $status = (string) @file_get_contents('/proc/self/status');
+        return preg_match('/^Uid:\s+\d+\s+0\s/m', $status) === 1;
+    }
+
+    private static function requireOpcache(): void
+    {
+        $run = Support::run([PHP_BINARY, '-d', 'opcache.enable_cli=1', '-r', 'echo (int) function_exists("opcache_compile_file");']);
+        if ($run['stdout'] !== '1') {
+            self::markTestSkipped('OPcache is not available');
+        }
+    }
+
+    public function testFfiPreloadDeclaresTheScopeTheCliUses(): void
+    {
+        $run = Support::runPhp(self::PROBE, self::ffiPreloadOptions());
+        self::assertSame(0, $run['status'], $run['stderr']);
+        self::assertSame(['scope MORVIK', 'true', '北京', self::REPORT, 'cdef allowed'], explode("\n", trim($run['stdout'])));
+    }
+
+    public function testPreloadedPackageWorksWhereFfiIsRestricted(): void
+    {
+        self::requireOpcache();
+        $response = $this->request(array_merge(self::opcachePreloadOptions(), self::ffiPreloadOptions()));
+        self::assertSame(['scope MORVIK', 'true', '北京', self::REPORT, 'cdef refused'], explode("\n", trim($response)));
+    }
+
+    public function testWithoutPreloadARestrictedServerSaysWhatIsWrong(): void
+    {
+        $response = $this->request(['-d', 'ffi.enable=preload']);
+        self::assertStringContainsString('Morvik\LibraryException', $response);
+        self::assertStringContainsString('ffi.enable', $response);
+    }
+
+    /** preload.php loads the library itself with FFI::load, which PHP allows when it is not started as root. */
+    public function testPreloadScriptLoadsTheLibrary(): void
+    {
+        self::requireOpcache();
+        $package = dirname(__DIR__);
+        $library = \Morvik\Library::locate();
+        $prefix = [];
+        if (self::isRoot()) {
+            // As nobody, with a copy of the package and the library that
+            // nobody can read wherever the source tree is.
+            $prefix = ['runuser', '-u', 'nobody', '--'];
+            [$package, $library] = self::readableCopy($package, $library);
+        }
+        $script = Support::temporaryFile("<?php\nrequire '$package/tests/bootstrap.php';\n" . self::PROBE, '.php');
+        chmod($script, 0644);
+        $run = Support::run(
+            array_merge($prefix, [PHP_BINARY, '-d', 'opcache.enable_cli=1', '-d', "opcache.preload=$package/preload.php",
+                '-d', 'ffi.enable=preload', $script]),
+            [\Morvik\Library::ENVIRONMENT_VARIABLE => $library],
+        );
+        self::assertSame(0, $run['status'], $run['stderr']);
+        self::assertSame(['scope MORVIK', 'true', '北京', self::REPORT, 'cdef allowed'], explode("\n", trim($run['stdout'])));
+        self::assertStringNotContainsString('Warning', $run['stderr']);
+    }
+
+    /**
+     * The package's run-time files and the library, copied into a new
+     * directory that everyone can read.
+     *
+     * @return array{string, string} the package's copy and the library's
+     */
+    private static function readableCopy(string $package, string $library): array
+    {
+        $root = sys_get_temp_dir() . '/morvik-preload-' . bin2hex(random_bytes(6));
+        $files = ['preload.php', 'morvik_ffi.h', 'tests/bootstrap.php', 'tests/Support.php'];
+        foreach (glob($package . '/src/*.php') ?: [] as $class) {
+            $files[] = 'src/' . basename($class);
+        }
+        foreach ($files as $file) {
+            @mkdir(dirname("$root/php/$file"), 0755, true);
+            copy("$package/$file", "$root/php/$file");
+        }
+        copy($library, "$root/" . basename($library));
+        chmod($root, 0755);
+        chmod("$root/php", 0755);
+        register_shutdown_function(static fn () => exec('rm -rf ' . escapeshellarg($root)));
+        return ["$root/php", "$root/" . basename($library)];
+    }
+
+    /**
+     * Starts PHP's built-in web server with $options, asks it to run the
+     * probe once, and stops it.
+     *
+     * @param list<string> $options
+     */
+    private function request(array $options): string
+    {
+        $router = Support::phpScript('header("Content-Type: text/plain"); try {' . self::PROBE . '} catch (Throwable $e) { echo get_class($e), ": ", $e->getMessage(); }');
+        for ($attempt = 0; $attempt < 5; ++$attempt) {
+            $port = random_int(20000, 60000);
+            $command = array_merge([PHP_BINARY], $options, ['-S', "127.0.0.1:$port", $router]);
+            $environment = [\Morvik\Library::ENVIRONMENT_VARIABLE => \Morvik\Library::locate()] + getenv();
+            $log = Support::temporaryFile('', '.log');
+            $server = proc_open($command, [0 => ['file', '/dev/null', 'r'], 1 => ['file', $log, 'w'], 2 => ['file', $log, 'a']], $pipes, null, $environment);
+            self::assertIsResource($server);
+            try {
+                $deadline = microtime(true) + 10;
+                while (microtime(true) < $deadline && proc_get_status($server)['running']) {
+                    $response = @file_get_contents("http://127.0.0.1:$port/");
+                    if ($response !== false) {
+                        return $response;
+                    }
+                    usleep(50_000);
+                }
+            } finally {
+                proc_terminate($server);
+                proc_close($server);
+            }
+        }
+        self::fail('the built-in web server did not answer: ' . file_get_contents($log));
+    }
+}

@@ -1,0 +1,53 @@
+# Hardening checks that run as programs of their own: the first use of the
+# process-wide patterns and stop words from many threads, one very large
+# text in one cut, and the C interface test under Valgrind. Included from
+# tests/CMakeLists.txt.
+find_package(Threads REQUIRED)
+
+# First use in a fresh process, once through the exports and once through
+# the engine's accessors (each its own process, so both are a first use).
+add_executable(first_use_threads ${CMAKE_CURRENT_SOURCE_DIR}/first_use_threads.cpp)
+target_link_libraries(first_use_threads PRIVATE morvik_engine morvik_php Threads::Threads)
+add_test(NAME first_use_threads_exports
+         COMMAND first_use_threads exports ${CMAKE_SOURCE_DIR}/data/dict.txt)
+add_test(NAME first_use_threads_engine COMMAND first_use_threads engine)
+
+# Under ThreadSanitizer the thread test is also built on its own, so that
+# build-tsan/ needs to compile nothing else (./run test builds only this and
+# first_use_threads there).
+if(MORVIK_TSAN)
+  add_executable(tsan_thread_tests ${CMAKE_CURRENT_SOURCE_DIR}/threads_test.cpp)
+  target_link_libraries(tsan_thread_tests PRIVATE morvik_php GTest::gtest_main)
+  target_compile_definitions(tsan_thread_tests PRIVATE MORVIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(tsan_thread_tests TEST_PREFIX "tsan:" DISCOVERY_TIMEOUT 60)
+endif()
+
+# A 10 MB text always; 100 MB when MORVIK_LARGE_TESTS=1 (skipped otherwise).
+add_executable(large_input ${CMAKE_CURRENT_SOURCE_DIR}/large_input.cpp)
+target_link_libraries(large_input PRIVATE morvik_php)
+foreach(size 10 100)
+  foreach(kind mixed block)
+    add_test(NAME large_input_${size}mb_${kind}
+             COMMAND large_input ${CMAKE_SOURCE_DIR}/data/dict.txt ${size} ${kind})
+    set_tests_properties(large_input_${size}mb_${kind} PROPERTIES SKIP_RETURN_CODE 77
+                         TIMEOUT 1800 RUN_SERIAL TRUE)
+  endforeach()
+endforeach()
+
+# The C interface test under Valgrind: no leak and no invalid access. Only
+# in plain builds: the sanitizers' runtimes and Valgrind exclude each other.
+if(NOT MORVIK_SANITIZE AND NOT MORVIK_TSAN AND TARGET c_api_test)
+  find_program(MORVIK_VALGRIND valgrind)
+  set(MORVIK_VALGRIND_SCRATCH ${CMAKE_CURRENT_BINARY_DIR}/c_api_test_valgrind_scratch)
+  file(MAKE_DIRECTORY ${MORVIK_VALGRIND_SCRATCH})
+  if(MORVIK_VALGRIND)
+    add_test(NAME c_api_test_valgrind
+             COMMAND ${MORVIK_VALGRIND} --leak-check=full --error-exitcode=1
+                     --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect
+                     $<TARGET_FILE:c_api_test> ${MORVIK_VALGRIND_SCRATCH})
+  else()
+    # Reported as skipped rather than left out silently.
+    add_test(NAME c_api_test_valgrind COMMAND ${CMAKE_COMMAND} -E echo "valgrind not found")
+    set_tests_properties(c_api_test_valgrind PROPERTIES SKIP_REGULAR_EXPRESSION "valgrind not found")
+  endif()
+endif()

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Builds the release files into dist/ (also: ./run dist):
+#
+#   dist/linux-x86_64/libmorvik_php.so       on Linux
+#   dist/macos-x86_64/libmorvik_php*.dylib   on macOS (CMAKE_OSX_ARCHITECTURES=x86_64)
+#   dist/windows-x86_64/morvik_php.dll       cross-built with MinGW-w64, plus
+#                                            its import library libmorvik_php.dll.a
+#   dist/include/morvik.h                    the C header
+#   dist/data/dict.txt                       the default dictionary
+#   dist/php/                                the PHP package, with the libraries
+#                                            above in php/lib/, where it looks first
+#   dist/SHA256SUMS                          sha256sum -c SHA256SUMS checks them all
+#
+# On Linux the Windows DLL is required: as root the MinGW-w64 packages are
+# installed when missing. On macOS it is built when MinGW-w64 is found
+# (x86_64-w64-mingw32-gcc on PATH) and skipped otherwise. Each library's
+# export table is checked against the header. Build trees: build-dist/.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+DIST="$ROOT/dist"
+WORK="$ROOT/build-dist"
+MINGW_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
+
+say() { printf 'dist: %s\n' "$*" >&2; }
+die() { say "$*"; exit 1; }
+
+cores() {
+    nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2
+}
+
+have_mingw() {
+    command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 ||
+        command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1
+}
+
+# Builds and installs (stripped) the library into $WORK/NAME/stage.
+# build_stage NAME [CMAKE ARGS...]
+build_stage() {
+    local name="$1"
+    shift
+    local dir="$WORK/$name"
+    say "building $name in ${dir#"$ROOT"/} (log: ${dir#"$ROOT"/}/build.log)"
+    mkdir -p "$dir"
+    : >"$dir/build.log"
+    if ! { cmake -S "$ROOT" -B "$dir/tree" -DCMAKE_BUILD_TYPE=Release -DMORVIK_BUILD_TESTS=OFF \
+        -DMORVIK_BUILD_BENCH=OFF -DMORVIK_BUILD_CLI=OFF "$@" &&
+        cmake --build "$dir/tree" -j "$(cores)" --target morvik_php &&
+        rm -rf "$dir/stage" &&
+        cmake --install "$dir/tree" --strip --prefix "$dir/stage"; } >>"$dir/build.log" 2>&1; then
+        tail -n 60 "$dir/build.log" >&2
+        die "building $name failed"
+    fi
+}
+
+# check_exports LIBRARY FORMAT TOOL
+check_exports() {
+    cmake -DHEADER="$ROOT/interface/morvik.h" -DLIBRARY="$1" -DFORMAT="$2" -DTOOL="$3" \
+        -P "$ROOT/tests/export_table_check.cmake" >&2
+}
+
+rm -rf "$DIST"
+mkdir -p "$DIST/include" "$DIST/data"
+libraries=()
+
+case "$(uname -s)" in
+    Linux)
+        build_stage linux-x86_64
+        mkdir -p "$DIST/linux-x86_64"
+        cp "$WORK/linux-x86_64/stage/lib/libmorvik_php.so" "$DIST/linux-x86_64/"
+        check_exports "$DIST/linux-x86_64/libmorvik_php.so" elf nm
+        libraries+=("$DIST/linux-x86_64/libmorvik_php.so")
+        if ! have_mingw && command -v dpkg >/dev/null 2>&1 && [ "$(id -u)" -eq 0 ]; then
+            say "installing ${MINGW_PACKAGES[*]}"
+            export DEBIAN_FRONTEND=noninteractive
+            apt-get update -qq >/dev/null
+            apt-get install -y -qq --no-install-recommends "${MINGW_PACKAGES[@]}" >/dev/null
+        fi
+        have_mingw || die "MinGW-w64 is needed for the Windows DLL: apt-get install ${MINGW_PACKAGES[*]}"
+        ;;
+    Darwin)
+        build_stage macos-x86_64 -DCMAKE_OSX_ARCHITECTURES=x86_64
+        mkdir -p "$DIST/macos-x86_64"
+        # The versioned file and its links, as installed.
+        cp -P "$WORK/macos-x86_64/stage/lib/"libmorvik_php*.dylib "$DIST/macos-x86_64/"
+        check_exports "$DIST/macos-x86_64/libmorvik_php.dylib" macho nm
+        libraries+=("$DIST/macos-x86_64/"libmorvik_php*.dylib)
+        have_mingw || say "MinGW-w64 not found: the Windows DLL is skipped"
+        ;;
+    *)
+        die "dist is built on Linux or macOS, not on $(uname -s)"
+        ;;
+esac
+
+if have_mingw; then
+    build_stage windows-x86_64 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake"
+    mkdir -p "$DIST/windows-x86_64"
+    cp "$WORK/windows-x86_64/stage/bin/morvik_php.dll" \
+        "$WORK/windows-x86_64/stage/lib/libmorvik_php.dll.a" "$DIST/windows-x86_64/"
+    objdump_tool=x86_64-w64-mingw32-objdump
+    command -v "$objdump_tool" >/dev/null 2>&1 || objdump_tool=objdump
+    check_exports "$DIST/windows-x86_64/morvik_php.dll" pe "$objdump_tool"
+    cmake -DLIBRARY="$DIST/windows-x86_64/morvik_php.dll" -DOBJDUMP="$objdump_tool" \
+        -P "$ROOT/tests/windows/dll_imports_check.cmake" >&2
+    libraries+=("$DIST/windows-x86_64/morvik_php.dll")
+fi
+
+cp "$ROOT/interface/morvik.h" "$DIST/include/"
+cp "$ROOT/data/dict.txt" "$DIST/data/"
+if [ -d "$ROOT/php" ]; then
+    # The package as a user gets it: no test caches, vendor/ or build files.
+    mkdir -p "$DIST/php"
+    (cd "$ROOT/php" && tar -cf - --exclude=vendor --exclude=.phpunit.result.cache \
+        --exclude=.phpunit.cache --exclude=composer.lock --exclude=lib .) |
+        (cd "$DIST/php" && tar -xf -)
+    mkdir -p "$DIST/php/lib"
+    cp -P "${libraries[@]}" "$DIST/php/lib/"
+else
+    say "php/ is absent: dist has no PHP package"
+fi
+
+(
+    cd "$DIST"
+    files=()
+    while IFS= read -r f; do files+=("$f"); done < <(find . -type f ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort)
+    if command -v sha256sum >/dev/null 2>&1; then
+        sha256sum "${files[@]}" >SHA256SUMS
+    else
+        shasum -a 256 "${files[@]}" >SHA256SUMS
+    fi
+)
+say "dist/ is ready ($(wc -l <"$DIST/SHA256SUMS" | tr -d ' ') files in SHA256SUMS):"
+find "$DIST" -maxdepth 2 -mindepth 1 ! -path "$DIST/php/*" | sed "s|^$ROOT/||" | LC_ALL=C sort >&2

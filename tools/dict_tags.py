@@ -1,0 +1,272 @@
+"""Part-of-speech tags of the default dictionary, in the Peking University set.
+
+Sources, strongest first (the first that has an opinion decides):
+
+1. the closed classes of dict_lexicon.py (pronouns, prepositions, ...);
+2. the tag a generated entry was made with (numerals m, dates t);
+3. the UD treebank's gold tags (odd sentences only; the even ones are held
+   out to measure the tagger), mapped from UPOS/XPOS, majority vote;
+4. THUOCL's categories: idioms i; historical persons nr and place names ns
+   unless CC-CEDICT knows the word as a common word or names its kind;
+5. CC-CEDICT glosses: "to ..." verbs, "CL:" nouns, "classifier for" measure
+   words, proper nouns from the capitalised pinyin (persons nr, places ns,
+   organisations nt, others nz), idioms i, onomatopoeia o, interjections e;
+6. the other THUOCL lists (domain terms, nouns);
+7. word formation: a place suffix (省/市/县 ...) ns, 化 vn, anything else n.
+Anything left is a noun (n); an entry without Han characters is x.
+"""
+
+from __future__ import annotations
+
+import re
+from collections import Counter
+
+from dict_lexicon import CLOSED_WORDS, LOCATIVES, CONJUNCTIONS, PREPOSITIONS
+from dict_sources import CedictSense, UdToken
+
+TAGS = {
+    "n": "common noun", "nr": "person name", "ns": "place name", "nt": "organisation name",
+    "nz": "other proper noun", "v": "verb", "vn": "verb also used as a noun",
+    "vd": "verb used as an adverb", "a": "adjective", "ad": "adjective used as an adverb",
+    "an": "adjective also used as a noun", "b": "non-predicate adjective", "d": "adverb",
+    "m": "numeral", "q": "measure word", "r": "pronoun", "p": "preposition",
+    "c": "conjunction", "u": "particle", "y": "modal particle", "e": "interjection",
+    "o": "onomatopoeia", "t": "time word", "s": "place word", "f": "locative",
+    "i": "idiom", "l": "fixed expression", "j": "abbreviation", "k": "suffix",
+    "x": "non-Chinese string",
+}
+
+# --- UD: Penn-Chinese-Treebank-style XPOS (with UPOS) onto the PKU set ------
+
+_UD_TO_PKU = {
+    "NN": "n", "NNB": "q", "NNP": "nz", "VV": "v", "VC": "v", "MD": "v", "CD": "m",
+    "IN": "p", "RB": "d", "JJ": "a", "CC": "c", "PRP": "r", "PRD": "r", "WP": "r",
+    "DT": "r", "AS": "u", "BB": "p", "DEC": "u", "DEV": "u", "UH": "y", "SFN": "n",
+    "SFV": "u", "SFA": "u", "FW": "x", "ADD": "n",
+}
+
+
+def ud_tag(token: UdToken) -> str | None:
+    """The PKU tag for one UD token, or None for punctuation and the like."""
+    if token.upos in ("PUNCT", "SYM"):
+        return None
+    if token.xpos == "IN":
+        if token.form in LOCATIVES:
+            return "f"
+        if token.form in CONJUNCTIONS and token.form not in PREPOSITIONS:
+            return "c"
+    if token.upos == "SCONJ" and token.xpos == "RB":
+        return "c"
+    if token.xpos == "PFA":
+        return None  # a bound prefix in this treebank; a word of its own elsewhere
+    return _UD_TO_PKU.get(token.xpos)
+
+
+def ud_votes(sentences: list[list[UdToken]]) -> dict[str, Counter]:
+    votes: dict[str, Counter] = {}
+    for sentence in sentences:
+        for token in sentence:
+            tag = ud_tag(token)
+            if tag is not None:
+                votes.setdefault(token.form, Counter())[tag] += 1
+    return votes
+
+
+def ud_majority(counter: Counter) -> str:
+    """The most frequent tag; a word seen as both noun and verb is vn."""
+    if counter["n"] and counter["v"] and counter["n"] + counter["v"] >= sum(counter.values()) / 2:
+        return "vn"
+    # Ties go to the alphabetically first tag, for reproducible output.
+    return min(counter.items(), key=lambda kv: (-kv[1], kv[0]))[0]
+
+
+# --- CC-CEDICT glosses ------------------------------------------------------
+
+_NOISE = re.compile(
+    r"^(CL:|Taiwan pr\.|also pr\.|also written|abbr\. for|old variant of|variant of|"
+    r"see |used in |erhua variant|same as |surname )"
+)
+_LIFE_DATES = re.compile(r"\((?:c\. ?)?-?\d{1,4}\s*(?:BC|AD)?\s*[-–]|\(\d{3,4}\)|\(-\d|\bb\. ?\d|\(died")
+_PLACE = re.compile(
+    r"\b(county|city|province|prefecture|district|town|township|village|river|mountains?|"
+    r"lake|island|islands|capital|region|country|kingdom|peninsula|sea|ocean|desert|"
+    r"valley|port|bay|strait|plateau|basin|autonomous|municipality|state of|republic|"
+    r"continent|street|avenue|canal|gulf|mt|mount)\b", re.I)
+_ORG = re.compile(
+    r"\b(university|college|institute|academy|company|corporation|corp|inc|party|"
+    r"association|committee|commission|bank|ministry|bureau|agency|organization|"
+    r"organisation|council|union|federation|league|society|foundation|hospital|"
+    r"court|army|navy|department|office|administration|newspaper|airlines?|group|"
+    r"television|network|parliament|congress|assembly|school|library|museum)\b", re.I)
+_ADJ_END = re.compile(r"(ful|ous|ive|able|ible|less|ish|ic|ical|ly)$")
+_NOUNISH_END = re.compile(r"(tion|sion|ment|ance|ence|ing|ure|age|ity|ness|ship|ism|sis)$")
+_TIME = re.compile(r"^(today|tomorrow|yesterday|this year|last year|next year|morning|"
+                   r"afternoon|evening|night|noon|midnight|now|nowadays|at present|"
+                   r"currently|at that time|the past|the future|spring|summer|autumn|"
+                   r"winter|(\w+ )?festival|new year|recently|nightfall|dawn|dusk|"
+                   r"(the )?day (before|after)|weekend)\b", re.I)
+_LY_ADJECTIVES = frozenset(["only", "early", "daily", "friendly", "lovely", "ugly", "holy"])
+_TIME_CHARS = frozenset("天年月日时晚早夜晨季节期代今昨明")
+_ADVERB_GLOSS = re.compile(r"^(in fact|in reality|actually|basically|generally|mostly|"
+                           r"on the whole|finally|certainly|surely|probably|perhaps|"
+                           r"almost|nearly|already|still|again|only|just|merely|very|"
+                           r"extremely|quite|rather|really|indeed|simply|especially|"
+                           r"particularly|gradually|suddenly|immediately|often|always|"
+                           r"never|ever|once|together|mutually|personally|secretly|"
+                           r"originally|of course|at once|no longer|not yet|in advance|"
+                           r"in the end|at last|above all|after all)\b", re.I)
+
+
+# English adjectives that glosses use as their head word and that no ending
+# gives away.
+COMMON_ADJECTIVES = frozenset("""
+big small large little good bad new old young high low long short tall fast quick slow
+rapid early late hot cold warm cool hard soft easy difficult strong weak heavy light
+bright dark clean dirty rich poor cheap expensive full empty deep shallow wide broad
+narrow thick thin fat open close near far true false right wrong real sure clear safe
+great huge tiny main major minor basic common rare strange simple complex quiet loud
+busy free happy sad angry glad proud calm brave kind polite rude honest fair smart wise
+stupid clever lazy healthy sick ill tired dear sweet sour bitter fresh ripe raw wet dry
+smooth rough sharp flat round straight square red green blue yellow white black
+ancient modern recent current present certain whole entire complete perfect correct
+proper exact direct solid fine nice pretty ugly beautiful elegant noble sacred holy
+legal official formal normal regular general special particular private public
+foreign domestic local national international urgent serious severe intense extreme
+positive negative active passive obvious firm steady stable loose tight
+""".split())
+
+
+def _clean_glosses(senses: list[CedictSense]) -> list[tuple[CedictSense, list[str]]]:
+    out = []
+    for sense in senses:
+        glosses = [g for g in sense.glosses if not _NOISE.match(g)]
+        if glosses:
+            out.append((sense, glosses))
+    return out
+
+
+def is_cedict_surname(senses: list[CedictSense]) -> bool:
+    return any(g.startswith("surname ") for s in senses for g in s.glosses)
+
+
+def _proper_tag(word: str, glosses: list[str]) -> str:
+    text = "; ".join(glosses)
+    if _LIFE_DATES.search(text):
+        return "nr"
+    first = glosses[0]
+    if _ORG.search(first):
+        return "nt"
+    if _PLACE.search(first):
+        return "ns"
+    # A bare capitalised name ("Japan", "Hawaii") names a place far more often
+    # than a person in this dictionary; persons carry their life dates.
+    if re.fullmatch(r"[A-Z][a-zé'-]+(?: [A-Z][a-zé'-]+)?(?: \(.*\))?", first):
+        return "ns"
+    return "nz"
+
+
+def cedict_tag(word: str, senses: list[CedictSense]) -> str | None:
+    """A tag read off the glosses of a CC-CEDICT word, or None."""
+    if is_cedict_surname(senses) and len(word) <= 2 and all(
+            s.is_proper for s in senses if not any(g.startswith("variant") for g in s.glosses)):
+        return "nr"
+    cleaned = _clean_glosses(senses)
+    if not cleaned:
+        return None
+    all_glosses = [g for _, gs in cleaned for g in gs]
+    if any("(idiom" in g for g in all_glosses):
+        return "i"
+    # Common senses first: a proper noun that is also a common word (e.g. a
+    # surname that is also a verb) keeps the common word's tag.
+    common = [(s, gs) for s, gs in cleaned if not s.is_proper]
+    if not common:
+        return _proper_tag(word, cleaned[0][1])
+    sense, glosses = common[0]
+    first = glosses[0]
+    lower = first.lower()
+    has_cl = any(g.startswith("CL:") for s, _ in common for g in s.glosses)
+    if re.match(r"^\(?(classifier|measure word)", lower) or (
+            len(word) == 1 and lower.startswith("classifier")):
+        return "q"
+    if "(onom" in lower or "onomatopoeia" in lower:
+        return "o"
+    if "interjection" in lower or "exclamation" in lower:
+        return "e"
+    if re.search(r"modal particle|sentence-final|final particle", lower):
+        return "y"
+    if lower.startswith("(particle") or lower.startswith("particle"):
+        return "u"
+    verb_glosses = [g for g in glosses if g.startswith("to ")]
+    if lower.startswith("to "):
+        nounish = has_cl or any(not g.startswith(("to ", "(")) and not _ADJ_END.search(g)
+                                for g in glosses)
+        return "vn" if nounish and len(word) >= 2 else "v"
+    if _TIME.match(lower) and word[-1] in _TIME_CHARS:
+        return "t"
+    if _ADVERB_GLOSS.match(lower) and not has_cl:
+        return "d"
+    head = re.sub(r"\(.*?\)", "", first.split(";")[0]).strip().lower()
+    if verb_glosses and _NOUNISH_END.search(head):
+        return "vn"
+    one_word_head = bool(head) and " " not in head and not has_cl
+    if one_word_head and _ADJ_END.search(head) and not _NOUNISH_END.search(head):
+        if head.endswith("ly") and head not in _LY_ADJECTIVES:
+            # "quickly" beside "quick": an adjective used as an adverb.
+            also_adjective = any(_ADJ_END.search(g) and not g.endswith("ly") for g in glosses[1:])
+            return "ad" if also_adjective else "d"
+        return "a"
+    if head.startswith(("very ", "extremely ", "so ")) or head in COMMON_ADJECTIVES:
+        return "a"
+    return "n"
+
+
+# --- word formation ---------------------------------------------------------
+
+_PLACE_SUFFIXES = frozenset("省市县区乡镇村州岛湖山河江")
+_VERB_SUFFIXES = frozenset("化")
+
+
+def formation_tag(word: str) -> str:
+    if not any("\u3400" <= ch <= "\u9fff" for ch in word):
+        return "x"
+    last = word[-1]
+    if len(word) >= 3 and last in _PLACE_SUFFIXES:
+        return "ns"
+    if len(word) >= 2 and last in _VERB_SUFFIXES:
+        return "vn"
+    return "n"
+
+
+THUOCL_CATEGORY_TAGS = {"chengyu": "i", "lishimingren": "nr", "diming": "ns"}
+
+
+def assign_tag(word: str, generated_tag: str | None, ud: dict[str, Counter],
+               thuocl_lists: list[str], cedict: dict[str, list[CedictSense]]) -> str:
+    """The tag of one entry from the sources, in the order of the module doc."""
+    if word in CLOSED_WORDS:
+        return CLOSED_WORDS[word]
+    if generated_tag:
+        return generated_tag
+    if word in ud:
+        tag = ud_majority(ud[word])
+        if tag == "nz":
+            # UD says "proper noun"; CEDICT or THUOCL knows which kind.
+            for name in thuocl_lists:
+                if name in THUOCL_CATEGORY_TAGS and THUOCL_CATEGORY_TAGS[name] != "i":
+                    return THUOCL_CATEGORY_TAGS[name]
+            if word in cedict:
+                kind = cedict_tag(word, cedict[word])
+                if kind in ("nr", "ns", "nt", "nz"):
+                    return kind
+        return tag
+    cedict_says = cedict_tag(word, cedict[word]) if word in cedict else None
+    for name in thuocl_lists:
+        # A place or person list does not overrule a common word (电视台);
+        # a kind of name that CC-CEDICT gives (北京大学 nt) is more precise.
+        if name in THUOCL_CATEGORY_TAGS and (name == "chengyu" or cedict_says in (None, "nz")):
+            return THUOCL_CATEGORY_TAGS[name]
+    if cedict_says:
+        return cedict_says
+    if thuocl_lists:
+        return "n"
+    return formation_tag(word)
