@@ -28,8 +28,15 @@ namespace {
 
 using fuzz::show;
 
-fuzz::ScratchFile* fixed_file = nullptr;
-fuzz::ScratchFile* load_file = nullptr;
+// Removed again when the process exits.
+fuzz::ScratchFile& fixed_file() {
+    static fuzz::ScratchFile file("add-word-fixed");
+    return file;
+}
+fuzz::ScratchFile& load_file() {
+    static fuzz::ScratchFile file("add-word-load");
+    return file;
+}
 constexpr int kMaxOperations = 64;
 
 enum Operation { AddNew, AddKnown, CutWords, CutBytes, Search, LoadDict, kOperations };
@@ -109,7 +116,7 @@ void load(State& s, FuzzedDataProvider& in) {
     if (in.ConsumeBool()) file += in.ConsumeRandomLengthString(16);
     fuzz::DictModel next = s.dict;
     const bool loads = fuzz::read_dict(file, next);
-    morvik_load_dict(s.m, load_file->write(file).c_str());
+    morvik_load_dict(s.m, load_file().write(file).c_str());
     if (!loads) return;
     s.dict = next;
     s.words.clear();
@@ -130,9 +137,7 @@ std::string model_words_text(State& s, FuzzedDataProvider& in) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::keep_stderr();
-    fixed_file = new fuzz::ScratchFile("add-word-fixed");
-    fixed_file->write(fuzz::kPlainDict);
-    load_file = new fuzz::ScratchFile("add-word-load");
+    fixed_file().write(fuzz::kPlainDict);
     return 0;
 }
 
@@ -140,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider in(data, size);
     State s;
     if (in.ConsumeBool()) {
-        s.m = morvik_with_dict(fixed_file->path().c_str());
+        s.m = morvik_with_dict(fixed_file().path().c_str());
         s.dict.put_lines(fuzz::kPlainDict);
         for (const auto& [word, entry] : s.dict.entries()) s.words.push_back(word);
     } else {

@@ -27,8 +27,15 @@
 
 namespace {
 
-fuzz::ScratchFile* input_file = nullptr;
-fuzz::ScratchFile* fixed_file = nullptr;
+// Removed again when the process exits.
+fuzz::ScratchFile& input_file() {
+    static fuzz::ScratchFile file("dict-input");
+    return file;
+}
+fuzz::ScratchFile& fixed_file() {
+    static fuzz::ScratchFile file("dict-fixed");
+    return file;
+}
 
 constexpr std::string_view kSampleTexts[] = {
     "中国人民共和国的北京大学, 数据库分析", "C++ 和 U盘 the ab a1 3.14 %\r\n𠀀𠀁𠀀",
@@ -61,16 +68,14 @@ std::vector<std::string> fingerprint(const Morvik* m, const fuzz::DictModel& dic
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::keep_stderr();
-    input_file = new fuzz::ScratchFile("dict-input");
-    fixed_file = new fuzz::ScratchFile("dict-fixed");
-    fixed_file->write(fuzz::kPlainDict);
+    fixed_file().write(fuzz::kPlainDict);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view rest(reinterpret_cast<const char*>(data) + (size > 0), size - (size > 0));
     const std::string file = size > 0 && (data[0] & 1) ? fuzz::lossy(rest) : std::string(rest);
-    const std::string& path = input_file->write(file);
+    const std::string& path = input_file().write(file);
 
     fuzz::DictModel file_words;
     const bool loads = fuzz::read_dict(file, file_words);
@@ -99,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // Into a segmenter with words: the file on top, or nothing changed.
-    Morvik* with_words = morvik_with_dict(fixed_file->path().c_str());
+    Morvik* with_words = morvik_with_dict(fixed_file().path().c_str());
     FUZZ_CHECK(with_words != nullptr, "the fixed dictionary loads");
     std::vector<std::string> before;
     if (!loads) before = fingerprint(with_words, fixed_words, texts);
