@@ -42,7 +42,9 @@ void Morvik::add_to_trie(std::size_t first_new) {
     for (std::size_t i = 0; i < records_.size(); ++i) {
         keys.emplace_back(records_[i].word, static_cast<std::int32_t>(i));
     }
-    std::sort(keys.begin(), keys.end());
+    // Dictionary files are usually sorted already; checking is far cheaper
+    // than sorting again.
+    if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
     trie_.build(keys);
 }
 
