@@ -1,6 +1,6 @@
-// Keyword extraction through the C interface: making a TF-IDF extractor
-// (the parse of the built-in IDF table, paid per morvik_tfidf_new; its free
-// is left out of the time), and
+// Keyword extraction through the C interface: making and freeing a TF-IDF
+// extractor (the built-in IDF table is constant data, so this is what a
+// short-lived caller pays per extractor), and
 // TF-IDF and TextRank extraction from one news-length document, the first
 // 30 lines of the PKU test sentences (a generated text of similar size when
 // the file is absent). Freeing the returned lists is part of the cost.
@@ -77,12 +77,12 @@ void tfidf_new_benchmark(benchmark::State& state) {
         state.SkipWithError(input.problem.c_str());
         return;
     }
+    // Timing is not paused around the free: pausing costs more than the
+    // pair of calls.
     for (auto _ : state) {
         MorvikTFIDF* extractor = morvik_tfidf_new(input.segmenter.get());
         benchmark::DoNotOptimize(extractor);
-        state.PauseTiming();
         morvik_tfidf_free(extractor);
-        state.ResumeTiming();
     }
 }
 
@@ -129,7 +129,7 @@ void textrank_extract_benchmark(benchmark::State& state, bool allowed) {
 
 }  // namespace
 
-BENCHMARK(tfidf_new_benchmark)->Name("morvik_tfidf_new/builtin_table")->Unit(benchmark::kMillisecond);
+BENCHMARK(tfidf_new_benchmark)->Name("morvik_tfidf_new/builtin_table")->Unit(benchmark::kNanosecond);
 BENCHMARK_CAPTURE(tfidf_extract_benchmark, all_tags, false)
     ->Name("morvik_tfidf_extract/news/all_tags")
     ->Unit(benchmark::kMicrosecond);

@@ -71,8 +71,7 @@ int run_keywords(const ParsedOptions& options, const CommandContext& context) {
     for (const std::string& tag : tags) tag_pointers.push_back(tag.c_str());
 
     const SegmenterHandle segmenter = open_segmenter(options, context);
-    // One TF-IDF extractor for all documents: making one parses the IDF
-    // table.
+    // One TF-IDF extractor for all documents.
     const TfidfHandle tfidf(textrank ? nullptr : morvik_tfidf_new(segmenter.get()));
 
     OutputBuffer out(stdout, is_terminal(stdout));

@@ -161,9 +161,9 @@ uint64_t morvik_add_word(Morvik *morvik, const char *word, uint64_t word_len, in
    long as the extractor is used. */
 typedef struct MorvikTFIDF MorvikTFIDF;
 
-/* A TF-IDF extractor on a segmenter, with the built-in IDF table (parsed on
-   every call, so make one and reuse it). Never NULL for a segmenter; NULL,
-   reported, when morvik is NULL. Words added to the segmenter later are
+/* A TF-IDF extractor on a segmenter, with the built-in IDF table (constant
+   data: making one is cheap and allocates a small object). Never NULL for a
+   segmenter; NULL, reported, when morvik is NULL. Words added to the segmenter later are
    seen by later extractions. */
 MorvikTFIDF *morvik_tfidf_new(const Morvik *morvik);
 

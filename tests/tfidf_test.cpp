@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/keywords/builtin_idf.hpp"
 #include "engine/keywords/decimal_number.hpp"
 #include "engine/keywords/idf_table.hpp"
 #include "engine/keywords/tfidf.hpp"
@@ -48,7 +47,7 @@ Scores scores(const TFIDF& extractor, std::string_view text, Words allowed = {})
     return out;
 }
 
-std::uint64_t value_of(const morvik::keywords::IdfDict& dict, std::string_view word) {
+std::uint64_t value_of(const morvik::keywords::IdfTable& dict, std::string_view word) {
     const std::uint64_t* v = dict.find(word);
     return v == nullptr ? 0xDEAD : *v;
 }
@@ -87,10 +86,10 @@ TEST(IdfTableText, LinesAreTrimmedSplitAndCheckedAsTheyAreRead) {
         {"庚", 30000000000}, {"辛", 100000000000}, {"壬", 0},         {"癸", kMax},
         {"子", 0},           {"丑", 45000000000}, {"卯", 65000000000},
     };
-    EXPECT_EQ(table.idf_dict.size(), want.size());
-    for (const auto& [word, scaled] : want) EXPECT_EQ(value_of(table.idf_dict, word), scaled) << word;
+    EXPECT_EQ(table.view().size(), want.size());
+    for (const auto& [word, scaled] : want) EXPECT_EQ(value_of(table.view(), word), scaled) << word;
     for (const char* skipped : {"单", "丙", "丁", "寅", "1.5", "further"}) {
-        EXPECT_EQ(table.idf_dict.find(skipped), nullptr) << skipped;
+        EXPECT_EQ(table.view().find(skipped), nullptr) << skipped;
     }
     // Twelve accepted lines (甲 twice); descending: inf, 1e11, 9e10, 6.5e10,
     // 4.5e10, 3e10, [2.5e10], 1.5e10, ...
@@ -118,7 +117,7 @@ TEST(IdfTableText, MedianIsPositionHalfNOfThePoolInDescendingOrder) {
     for (const auto& c : cases) {
         const auto table = parse_idf_table(c.text);
         EXPECT_EQ(table.median_idf, c.median) << c.name;
-        EXPECT_EQ(table.idf_dict.size(), c.words) << c.name;
+        EXPECT_EQ(table.view().size(), c.words) << c.name;
     }
 }
 
@@ -136,13 +135,16 @@ TEST(IdfTableText, ManyWordsAllFoundAfterTheMapFills) {
         text += ".5\n";
     }
     const auto table = parse_idf_table(text);
-    ASSERT_EQ(table.idf_dict.size(), 5000u);
+    ASSERT_EQ(table.view().size(), 5000u);
     for (int i = 0; i < 5000; ++i) {
-        EXPECT_EQ(value_of(table.idf_dict, word(i)),
+        EXPECT_EQ(value_of(table.view(), word(i)),
                   static_cast<std::uint64_t>(i) * 10000000000u + 5000000000u);
     }
-    EXPECT_EQ(table.idf_dict.find("w5000"), nullptr);
-    EXPECT_EQ(table.idf_dict.find(""), nullptr);
+    // Absent words of a length the table has, of lengths it lacks, and
+    // prefixes and extensions of its words.
+    for (const char* absent : {"w5000", "", "w", "w1x", "w49999", "w4999x", "v0", "w0000000000"}) {
+        EXPECT_EQ(table.view().find(absent), nullptr) << absent;
+    }
 }
 
 TEST(DecimalNumber, SyntaxOfTheNumberField) {
@@ -320,7 +322,6 @@ std::vector<std::string> split_lines(const std::string& text) {
 TEST(BuiltinIdfTable, IsDataIdfTxtInItsFormat) {
     const std::string file = read_file(MORVIK_SOURCE_DIR "/data/idf.txt");
     ASSERT_FALSE(file.empty());
-    ASSERT_EQ(morvik::keywords::builtin_idf_text(), file);
     EXPECT_NE(file.back(), '\n');
     EXPECT_EQ(file.find('\r'), std::string::npos);
 
@@ -339,7 +340,28 @@ TEST(BuiltinIdfTable, IsDataIdfTxtInItsFormat) {
     EXPECT_EQ(bad, 0u);
 }
 
-TEST(BuiltinIdfTable, ParsedIntoEveryWordAndTheMedianOfTheValues) {
+TEST(BuiltinIdfTable, EqualsWhatReadingDataIdfTxtGives) {
+    const auto parsed = parse_idf_table(read_file(MORVIK_SOURCE_DIR "/data/idf.txt"));
+    const morvik::keywords::IdfTable& builtin = morvik::keywords::builtin_idf_table();
+    ASSERT_GT(parsed.words, 0u);
+    ASSERT_EQ(builtin.size(), parsed.words);
+    EXPECT_EQ(builtin.median_idf(), parsed.median_idf);
+    std::size_t differ = 0;
+    const auto compare = [&](const morvik::keywords::IdfTable& from, const morvik::keywords::IdfTable& in) {
+        from.for_each([&](std::string_view word, std::uint64_t scaled) {
+            const std::uint64_t* found = in.find(word);
+            if ((found == nullptr || *found != scaled) && ++differ <= 5) {
+                ADD_FAILURE() << word << ": " << scaled << " against "
+                              << (found == nullptr ? std::string("nothing") : std::to_string(*found));
+            }
+        });
+    };
+    compare(parsed.view(), builtin);
+    compare(builtin, parsed.view());
+    EXPECT_EQ(differ, 0u) << "regenerate with tools/gen_idf_table.py";
+}
+
+TEST(BuiltinIdfTable, HoldsEveryWordAndTheMedianOfTheValues) {
     const Morvik m = Morvik::empty();
     const TFIDF tfidf = TFIDF::new_with_morvik(m);
     const std::vector<std::string> lines = split_lines(read_file(MORVIK_SOURCE_DIR "/data/idf.txt"));

@@ -1,11 +1,15 @@
+// Looking words up in an IDF table, and reading a table text into one.
 #include "engine/keywords/idf_table.hpp"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/keywords/decimal_number.hpp"
@@ -185,38 +189,108 @@ bool read_line(std::string_view line, std::string_view& word, double& value) {
     return true;
 }
 
-std::size_t count_lines(std::string_view text) {
-    std::size_t lines = 1;
-    const char* const end = text.data() + text.size();
-    for (const char* p = text.data();; ++p) {
-        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        if (p == nullptr) return lines;
-        ++lines;
+// The position of a value written in `digits` lower-case hex digits.
+std::size_t hex_index(const char* p, unsigned digits) {
+    std::size_t index = 0;
+    for (unsigned i = 0; i < digits; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        index = index * 16 + (c <= '9' ? c - '0' : c - 'a' + 10);
     }
+    return index;
+}
+
+// Places the words with their values (the last value of each word) in the
+// slots of their group, in byte order of the words, as the generator does.
+void lay_out(std::vector<std::pair<std::string_view, std::uint64_t>>& entries, ParsedIdfTable& table) {
+    // Stable, so that among equal words the last line comes last.
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        if (a.first.size() != b.first.size()) return a.first.size() < b.first.size();
+        return a.first < b.first;
+    });
+    std::vector<std::pair<std::string_view, std::uint64_t>> unique;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i + 1 < entries.size() && entries[i + 1].first == entries[i].first) continue;
+        unique.push_back(entries[i]);
+    }
+    for (const auto& entry : unique) table.values.push_back(entry.second);
+    std::sort(table.values.begin(), table.values.end());
+    table.values.erase(std::unique(table.values.begin(), table.values.end()), table.values.end());
+    while ((std::uint64_t{1} << (4 * table.value_digits)) < table.values.size()) ++table.value_digits;
+
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (std::size_t first = 0; first < unique.size();) {
+        const std::size_t bytes = unique[first].first.size();
+        std::size_t end = first;
+        while (end < unique.size() && unique[end].first.size() == bytes) ++end;
+        const std::size_t count = end - first;
+        const std::size_t slots = count + count / 2 + 1;
+        const std::size_t stride = bytes + table.value_digits + 2;
+        const std::size_t offset = table.records.size();
+        table.groups.push_back(IdfTable::Group{bytes, offset, slots});
+        for (std::size_t i = 0; i < slots; ++i) {
+            table.records.push_back(' ');
+            table.records.append(bytes + table.value_digits, '.');
+            table.records.push_back('\n');
+        }
+        for (std::size_t n = first; n < end; ++n) {
+            const auto& [word, scaled] = unique[n];
+            std::size_t at = static_cast<std::size_t>(idf_slot_hash(word) % slots);
+            while (table.records[offset + at * stride] != ' ') at = at + 1 == slots ? 0 : at + 1;
+            char* record = table.records.data() + offset + at * stride;
+            std::memcpy(record, word.data(), bytes);
+            record[bytes] = ' ';
+            std::size_t index = static_cast<std::size_t>(
+                std::lower_bound(table.values.begin(), table.values.end(), scaled) - table.values.begin());
+            for (unsigned i = table.value_digits; i-- > 0; index /= 16) record[bytes + 1 + i] = kHex[index % 16];
+        }
+        first = end;
+    }
+    table.words = unique.size();
 }
 
 }  // namespace
 
-IdfTable parse_idf_table(std::string_view text) {
-    IdfTable table;
-    if (text.empty()) return table;
-    const std::size_t lines = count_lines(text);
-    table.idf_dict = IdfDict(lines);
-    std::vector<std::uint64_t> pool;
-    pool.reserve(lines);
+std::uint64_t idf_slot_hash(std::string_view word) {
+    std::uint64_t h = 0xCBF29CE484222325ULL;
+    for (const char c : word) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ULL;
+    h ^= h >> 33;
+    return h;
+}
 
-    // Insertions trail the reading by kAhead lines, so that the slots of a
-    // word are on their way into the cache by the time it is entered. The
-    // order of the insertions stays the order of the lines.
-    struct Pending {
-        std::string_view word;
-        std::size_t hash;
-        std::uint64_t scaled;
-    };
-    constexpr std::size_t kAhead = 16;
-    Pending pending[kAhead];
-    std::size_t accepted = 0;
-    auto enter = [&](const Pending& p) { table.idf_dict.insert_or_assign(p.word, p.hash, p.scaled); };
+const std::uint64_t& IdfTable::value_at(const char* digits) const {
+    const std::size_t index = hex_index(digits, value_digits_);
+    if (index >= values_.size()) {
+        std::fputs("fatal: an IDF record refers to a value the table does not have\n", stderr);
+        std::abort();
+    }
+    return values_[index];
+}
+
+const std::uint64_t* IdfTable::find(std::string_view word) const {
+    const auto group = std::lower_bound(groups_.begin(), groups_.end(), word.size(),
+                                        [](const Group& g, std::size_t bytes) { return g.word_bytes < bytes; });
+    if (group == groups_.end() || group->word_bytes != word.size() || word.empty()) return nullptr;
+    const std::size_t stride = record_size(word.size());
+    const char* const first = records_.data() + group->offset;
+    // The probe ends at an empty slot; a group always has one, since at
+    // most two thirds of its slots are used.
+    for (std::size_t at = static_cast<std::size_t>(idf_slot_hash(word) % group->slots);;
+         at = at + 1 == group->slots ? 0 : at + 1) {
+        const char* const record = first + at * stride;
+        if (*record == ' ') return nullptr;
+        if (std::memcmp(record, word.data(), word.size()) == 0) return &value_at(record + word.size() + 1);
+    }
+}
+
+ParsedIdfTable parse_idf_table(std::string_view text) {
+    ParsedIdfTable table;
+    if (text.empty()) return table;
+    std::vector<std::pair<std::string_view, std::uint64_t>> entries;
+    std::vector<std::uint64_t> pool;
 
     std::size_t pos = 0;
     while (pos <= text.size()) {
@@ -235,19 +309,12 @@ IdfTable parse_idf_table(std::string_view text) {
             if (!read_line(line, word, value)) continue;
         }
         const std::uint64_t scaled = ranking_key(value);
-        const std::size_t hash = IdfDict::hash(word);
-        table.idf_dict.prefetch(hash);
-        Pending& slot = pending[accepted % kAhead];
-        if (accepted >= kAhead) enter(slot);
-        slot = Pending{word, hash, scaled};
-        ++accepted;
+        entries.emplace_back(word, scaled);
         pool.push_back(scaled);
     }
-    for (std::size_t i = accepted > kAhead ? accepted - kAhead : 0; i < accepted; ++i) {
-        enter(pending[i % kAhead]);
-    }
-    table.accepted_lines = accepted;
+    table.accepted_lines = pool.size();
     table.median_idf = median_of(pool);
+    lay_out(entries, table);
     return table;
 }
 

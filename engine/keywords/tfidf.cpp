@@ -1,34 +1,18 @@
+// TF-IDF extraction: counting the candidates of a text and weighing them by IDF.
 #include "engine/keywords/tfidf.hpp"
 
-#include <cstdio>
-#include <cstdlib>
-
-#include "engine/keywords/builtin_idf.hpp"
 #include "engine/keywords/word_index.hpp"
 
 namespace morvik::keywords {
 
-TFIDF::TFIDF(const Morvik& morvik, std::shared_ptr<const std::string> owned_text,
-             std::string_view text)
-    : morvik_(&morvik), owned_text_(std::move(owned_text)), median_idf_(0) {
-    IdfTable table = parse_idf_table(text);
-    idf_dict_ = std::move(table.idf_dict);
-    median_idf_ = table.median_idf;
-}
-
 TFIDF TFIDF::new_with_morvik(const Morvik& morvik) {
-    TFIDF extractor(morvik, nullptr, builtin_idf_text());
-    if (extractor.idf_dict_.size() == 0) {
-        std::fputs("fatal: the built-in IDF table holds no entries\n", stderr);
-        std::abort();
-    }
-    return extractor;
+    return TFIDF(morvik, nullptr, builtin_idf_table());
 }
 
 TFIDF TFIDF::with_idf_table(const Morvik& morvik, std::string table_text) {
-    auto owned = std::make_shared<const std::string>(std::move(table_text));
-    const std::string_view text = *owned;
-    return TFIDF(morvik, std::move(owned), text);
+    auto parsed = std::make_shared<const ParsedIdfTable>(parse_idf_table(table_text));
+    const IdfTable view = parsed->view();
+    return TFIDF(morvik, std::move(parsed), view);
 }
 
 std::vector<TFIDF::HeapNode> TFIDF::candidates(std::string_view sentence,
@@ -50,7 +34,7 @@ std::vector<TFIDF::HeapNode> TFIDF::candidates(std::string_view sentence,
         const std::string_view word = words.words()[id];
         const std::uint64_t* idf = idf_dict_.find(word);
         // Unsigned arithmetic: a product beyond 2^64 wraps.
-        scored.push_back(HeapNode{(idf != nullptr ? *idf : median_idf_) * counts[id], word});
+        scored.push_back(HeapNode{(idf != nullptr ? *idf : idf_dict_.median_idf()) * counts[id], word});
     }
     return scored;
 }

@@ -26,8 +26,9 @@ public:
         }
     };
 
-    // An extractor on `morvik` with the built-in IDF table, parsed anew on
-    // every call. `morvik` must outlive the extractor.
+    // An extractor on `morvik` with the built-in IDF table, which is
+    // constant data: nothing is read or allocated for it. `morvik` must
+    // outlive the extractor.
     static TFIDF new_with_morvik(const Morvik& morvik);
     // The same with the IDF table given as text, in the format of the
     // built-in one (see parse_idf_table).
@@ -44,18 +45,18 @@ public:
     std::vector<HeapNode> candidates(std::string_view sentence, const AllowedTags& allowed) const;
 
     const Morvik& morvik() const { return *morvik_; }
-    const IdfDict& idf_dict() const { return idf_dict_; }
-    std::uint64_t median_idf() const { return median_idf_; }
+    const IdfTable& idf_dict() const { return idf_dict_; }
+    std::uint64_t median_idf() const { return idf_dict_.median_idf(); }
 
 private:
-    TFIDF(const Morvik& morvik, std::shared_ptr<const std::string> owned_text, std::string_view text);
+    TFIDF(const Morvik& morvik, std::shared_ptr<const ParsedIdfTable> parsed, const IdfTable& table)
+        : morvik_(&morvik), parsed_(std::move(parsed)), idf_dict_(table) {}
 
     const Morvik* morvik_;
-    // The text the words of idf_dict_ point into when it is not the
-    // built-in one; shared, so that copies of the extractor stay valid.
-    std::shared_ptr<const std::string> owned_text_;
-    IdfDict idf_dict_;
-    std::uint64_t median_idf_;
+    // The arrays idf_dict_ views when it is not the built-in table; shared,
+    // so that copies of the extractor stay valid.
+    std::shared_ptr<const ParsedIdfTable> parsed_;
+    IdfTable idf_dict_;
 };
 
 }  // namespace morvik::keywords

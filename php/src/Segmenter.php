@@ -317,9 +317,8 @@ final class Segmenter
      * library's built-in table). With $allowedTags, only words with one of
      * those tags count.
      *
-     * The first call makes the segmenter's extractor, which reads the whole
-     * IDF table (tens of milliseconds); later calls reuse it and see words
-     * added since.
+     * The first call makes the segmenter's extractor (cheap: the IDF table
+     * is constant data); later calls reuse it and see words added since.
      *
      * @param list<string> $allowedTags
      * @return list<string>
