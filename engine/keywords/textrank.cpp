@@ -1,10 +1,10 @@
+// TextRank extraction: numbering the words, counting the pairs near each other, ranking.
 #include "engine/keywords/textrank.hpp"
 
 #include <cstdint>
 
+#include "engine/keywords/hash_index.hpp"
 #include "engine/keywords/word_graph.hpp"
-#include "engine/keywords/word_hash.hpp"
-#include "engine/keywords/word_index.hpp"
 
 namespace morvik::keywords {
 
@@ -12,54 +12,44 @@ namespace {
 
 constexpr int kPasses = 20;
 
-// Co-occurrence counts of ordered id pairs, kept in the order the pairs
-// first occur so that the edge lists, and with them the last bits of the
-// ranks, are the same on every platform and run. Open addressing over a
-// flat array of pair numbers.
+// An ordered pair of word ids, hashed under the process key: the ids follow
+// the caller's text, so the pairs it holds could be chosen.
+struct IdPair {
+    std::size_t u;
+    std::size_t v;
+    bool operator==(const IdPair&) const = default;
+};
+
+struct IdPairHasher {
+    HashKey key = process_hash_key();
+    std::uint64_t operator()(const IdPair& pair) const { return pair_hash(key, pair.u, pair.v); }
+};
+
+// Co-occurrence counts of ordered id pairs, in the order the pairs first
+// occur, so that the edge lists, and with them the last bits of the ranks,
+// are the same on every platform and run whatever the hash key.
 class PairCounts {
 public:
-    explicit PairCounts(std::size_t expected) : slots_(16) {
-        while (slots_.size() / 2 < expected) slots_.resize(slots_.size() * 2);
-        pairs_.reserve(expected);
-    }
+    explicit PairCounts(std::size_t expected) : index_(expected) { counts_.reserve(expected); }
 
     void add(std::size_t u, std::size_t v) {
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t i = slot_of(u, v) & mask;
-        for (;; i = (i + 1) & mask) {
-            const std::size_t number = slots_[i];
-            if (number == 0) break;
-            CoOccurrence& pair = pairs_[number - 1];
-            if (pair.u == u && pair.v == v) {
-                ++pair.count;
-                return;
-            }
-        }
-        pairs_.push_back(CoOccurrence{u, v, 1});
-        slots_[i] = pairs_.size();
-        if (pairs_.size() > slots_.size() / 2) grow();
+        const std::size_t number = index_.id_of(IdPair{u, v});
+        if (number == counts_.size()) counts_.push_back(0);
+        ++counts_[number];
     }
 
-    const std::vector<CoOccurrence>& pairs() const { return pairs_; }
+    std::vector<CoOccurrence> pairs() const {
+        std::vector<CoOccurrence> pairs;
+        pairs.reserve(counts_.size());
+        for (std::size_t n = 0; n < counts_.size(); ++n) {
+            pairs.push_back(CoOccurrence{index_.keys()[n].u, index_.keys()[n].v, counts_[n]});
+        }
+        return pairs;
+    }
 
 private:
-    static std::size_t slot_of(std::size_t u, std::size_t v) {
-        return static_cast<std::size_t>(mix64(static_cast<std::uint64_t>(u) * 0x9E3779B97F4A7C15ULL ^
-                                              static_cast<std::uint64_t>(v)));
-    }
-
-    void grow() {
-        slots_.assign(slots_.size() * 2, 0);
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t n = 0; n < pairs_.size(); ++n) {
-            std::size_t i = slot_of(pairs_[n].u, pairs_[n].v) & mask;
-            while (slots_[i] != 0) i = (i + 1) & mask;
-            slots_[i] = n + 1;
-        }
-    }
-
-    std::vector<std::size_t> slots_;  // pair number + 1; 0: an empty slot
-    std::vector<CoOccurrence> pairs_;
+    HashIndex<IdPair, IdPairHasher> index_;
+    std::vector<std::size_t> counts_;
 };
 
 }  // namespace
@@ -93,7 +83,7 @@ std::vector<TextRank::Scored> TextRank::candidates(std::string_view sentence,
 
     const WordGraph graph(ids.size(), counts.pairs());
     const std::vector<double> ranks = graph.rank(kPasses);
-    const std::vector<std::string_view>& words = ids.words();
+    const std::vector<std::string_view>& words = ids.keys();
 
     std::vector<Scored> scored;
     scored.reserve(words.size());

@@ -1,7 +1,7 @@
 // TF-IDF extraction: counting the candidates of a text and weighing them by IDF.
 #include "engine/keywords/tfidf.hpp"
 
-#include "engine/keywords/word_index.hpp"
+#include "engine/keywords/hash_index.hpp"
 
 namespace morvik::keywords {
 
@@ -31,7 +31,7 @@ std::vector<TFIDF::HeapNode> TFIDF::candidates(std::string_view sentence,
     std::vector<HeapNode> scored;
     scored.reserve(counts.size());
     for (std::size_t id = 0; id < counts.size(); ++id) {
-        const std::string_view word = words.words()[id];
+        const std::string_view word = words.keys()[id];
         const std::uint64_t* idf = idf_dict_.find(word);
         // Unsigned arithmetic: a product beyond 2^64 wraps.
         scored.push_back(HeapNode{(idf != nullptr ? *idf : idf_dict_.median_idf()) * counts[id], word});

@@ -1,0 +1,44 @@
+// Choosing the process's hash key.
+#include "engine/keywords/seeded_hash.hpp"
+
+#include <chrono>
+#include <random>
+
+namespace morvik::keywords {
+
+namespace {
+
+std::uint64_t mix64(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ULL;
+    h ^= h >> 33;
+    return h;
+}
+
+HashKey choose_key() {
+    static const int anchor = 0;
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    try {
+        std::random_device source;
+        a = (static_cast<std::uint64_t>(source()) << 32) ^ source();
+        b = (static_cast<std::uint64_t>(source()) << 32) ^ source();
+    } catch (...) {
+        // No random source: the clock and the address (moved by address
+        // space randomisation) still differ between processes.
+    }
+    const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto where = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&anchor));
+    return HashKey{mix64(a ^ now), mix64(b ^ where ^ (now << 17))};
+}
+
+}  // namespace
+
+const HashKey& process_hash_key() {
+    static const HashKey key = choose_key();
+    return key;
+}
+
+}  // namespace morvik::keywords
