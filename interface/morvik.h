@@ -163,8 +163,8 @@ typedef struct MorvikTFIDF MorvikTFIDF;
 
 /* A TF-IDF extractor on a segmenter, with the built-in IDF table (constant
    data: making one is cheap and allocates a small object). Never NULL for a
-   segmenter; NULL, reported, when morvik is NULL. Words added to the segmenter later are
-   seen by later extractions. */
+   segmenter; NULL, reported, when morvik is NULL. Words added to the
+   segmenter later are seen by later extractions. */
 MorvikTFIDF *morvik_tfidf_new(const Morvik *morvik);
 
 /* Releases a TF-IDF extractor, not its segmenter; it may be called before

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/morvik.hpp"
+#include "engine/width_fold.hpp"
 
 namespace morvik::keywords {
 
@@ -32,6 +33,13 @@ protected:
     KeywordExtract(const KeywordExtract&) = default;
     KeywordExtract& operator=(const KeywordExtract&) = default;
 };
+
+// extract_tags with a choice of width: with Width::Folded the sentence is
+// cut with its full-width forms folded (width_fold.hpp), and the keywords
+// come back in their folded spelling, so that ｉｎｔｅｒｎｅｔ and internet
+// count as one word.
+std::vector<std::string> extract_tags(const KeywordExtract& extractor, std::string_view sentence,
+                                      std::size_t top_k, std::vector<std::string> allowed_pos, Width width);
 
 using StopWordSet = std::set<std::string, std::less<>>;
 
