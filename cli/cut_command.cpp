@@ -8,6 +8,7 @@
 #include "json_output.hpp"
 #include "output_buffer.hpp"
 #include "segmenter_setup.hpp"
+#include "width_folding.hpp"
 
 namespace morvik_cli {
 
@@ -17,22 +18,37 @@ int run_cut(const ParsedOptions& options, const CommandContext& context) {
     const bool full = options.has("all");
     const bool search = options.has("search");
     if (full && search) throw UsageError("options --all and --search exclude each other");
+    const bool fold = options.has("fold-width");
+    // The full cut's words overlap, and the exports give no offsets for
+    // them to map back by.
+    if (full && fold) throw UsageError("options --all and --fold-width exclude each other");
     const bool hmm = !options.has("no-hmm");
     const bool json = options.has("json");
     const SegmenterHandle segmenter = open_segmenter(options, context);
 
     OutputBuffer out(stdout, is_terminal(stdout));
     for_each_input_line(options.operands(), [&](std::string_view line) {
-        const WordsHandle words(
-            full     ? morvik_cut_all(segmenter.get(), line.data(), line.size())
-            : search ? morvik_cut_for_search(segmenter.get(), line.data(), line.size(), hmm)
-                     : morvik_cut(segmenter.get(), line.data(), line.size(), hmm));
+        FoldedLine folded(line, fold);
+        const std::string_view text = folded.text();
+        const CMorvikWords* shown = nullptr;
+        WordsHandle words;
+        TokensHandle tokens;
+        if (search && fold) {
+            // The search cut's words, with the offsets to map them back by.
+            tokens.reset(morvik_tokenize(segmenter.get(), text.data(), text.size(), 1, hmm));
+            shown = folded.token_words(tokens.get());
+        } else {
+            words.reset(full     ? morvik_cut_all(segmenter.get(), text.data(), text.size())
+                        : search ? morvik_cut_for_search(segmenter.get(), text.data(), text.size(), hmm)
+                                 : morvik_cut(segmenter.get(), text.data(), text.size(), hmm));
+            shown = folded.words(words.get());
+        }
         if (json) {
             out.write("{\"words\":");
-            write_json_words(out, words.get());
+            write_json_words(out, shown);
             out.write("}");
         } else {
-            write_words(out, words.get(), " / ");
+            write_words(out, shown, " / ");
         }
         out.end_line();
     });
@@ -46,6 +62,7 @@ Command cut_command() {
         {"no-hmm", '\0', "", "precise cut without the hidden Markov model"},
         {"all", '\0', "", "full cut: every dictionary word in the text, overlapping"},
         {"search", '\0', "", "search cut: long words also give the dictionary words in them"},
+        fold_width_option(),
         json_option(),
     };
     for (OptionDef& shared : segmenter_options()) options.push_back(shared);
@@ -57,8 +74,10 @@ Command cut_command() {
             "Splits each TEXT, or each line of standard input when there is no TEXT,\n"
             "into words and prints them separated by \" / \", one output line per input\n"
             "line. The default is the precise cut with the hidden Markov model for\n"
-            "words missing from the dictionary. With --json each line gives\n"
-            "{\"words\":[...]}.",
+            "words missing from the dictionary. With --fold-width full-width letters,\n"
+            "digits and signs (U+FF01-U+FF5E) are cut as their ASCII forms and U+3000\n"
+            "as a space, and the words are shown as written: １９９６年 gives\n"
+            "１９９６ / 年. With --json each line gives {\"words\":[...]}.",
         .options = std::move(options),
         .run = run_cut,
     };

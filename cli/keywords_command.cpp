@@ -13,6 +13,10 @@
 #include "line_reader.hpp"
 #include "output_buffer.hpp"
 #include "segmenter_setup.hpp"
+#include "width_folding.hpp"
+
+#include "engine/utf8.hpp"
+#include "engine/width_fold.hpp"
 
 namespace morvik_cli {
 
@@ -65,6 +69,7 @@ std::string whole_input() {
 int run_keywords(const ParsedOptions& options, const CommandContext& context) {
     const bool textrank = options.has("textrank");
     const bool json = options.has("json");
+    const bool fold = options.has("fold-width");
     const std::uint64_t top_k = options.has("top-k") ? parse_top_k(*options.value("top-k")) : kDefaultTopK;
     const std::vector<std::string> tags = allowed_tags(options);
     std::vector<const char*> tag_pointers;
@@ -75,7 +80,12 @@ int run_keywords(const ParsedOptions& options, const CommandContext& context) {
     const TfidfHandle tfidf(textrank ? nullptr : morvik_tfidf_new(segmenter.get()));
 
     OutputBuffer out(stdout, is_terminal(stdout));
-    auto handle = [&](std::string_view document) {
+    auto handle = [&](std::string_view as_given) {
+        // Keywords of folded text come in their folded spelling.
+        std::string converted;
+        const std::string folded =
+            fold ? morvik::fold_width(morvik::utf8::to_text_lossy(as_given, converted)) : std::string();
+        const std::string_view document = fold ? std::string_view(folded) : as_given;
         const char* const* allowed = tag_pointers.empty() ? nullptr : tag_pointers.data();
         const WordsHandle keywords(
             textrank ? morvik_textrank_extract(segmenter.get(), document.data(), document.size(), top_k,
@@ -106,6 +116,7 @@ Command keywords_command() {
         {"textrank", '\0', "", "rank by TextRank instead of TF-IDF"},
         {"top-k", 'k', "N", "print at most N keywords (default 20)"},
         {"pos", '\0', "TAGS", "only words with one of these comma-separated tags, e.g. n,ns,vn"},
+        fold_width_option(),
         json_option(),
     };
     for (OptionDef& shared : segmenter_options()) options.push_back(shared);
@@ -120,7 +131,9 @@ Command keywords_command() {
             "its IDF from the built-in table; --textrank ranks the words by their links\n"
             "to the words near them instead. Only words of two or more characters that\n"
             "are not English stop words are counted or linked (TextRank lists the others\n"
-            "last). With --json each line gives {\"keywords\":[...]}.",
+            "last). With --fold-width full-width forms are folded to ASCII first and the\n"
+            "keywords are given folded (ｉｎｔｅｒｎｅｔ counts as internet). With --json\n"
+            "each line gives {\"keywords\":[...]}.",
         .options = std::move(options),
         .run = run_keywords,
     };

@@ -7,6 +7,7 @@
 #include "json_output.hpp"
 #include "output_buffer.hpp"
 #include "segmenter_setup.hpp"
+#include "width_folding.hpp"
 
 namespace morvik_cli {
 
@@ -39,15 +40,19 @@ void write_json_tags(OutputBuffer& out, const CMorvikTags* tags) {
 int run_tag(const ParsedOptions& options, const CommandContext& context) {
     const bool hmm = !options.has("no-hmm");
     const bool json = options.has("json");
+    const bool fold = options.has("fold-width");
     const SegmenterHandle segmenter = open_segmenter(options, context);
 
     OutputBuffer out(stdout, is_terminal(stdout));
     for_each_input_line(options.operands(), [&](std::string_view line) {
-        const TagsHandle tags(morvik_tag(segmenter.get(), line.data(), line.size(), hmm));
+        FoldedLine folded(line, fold);
+        const std::string_view text = folded.text();
+        const TagsHandle tags(morvik_tag(segmenter.get(), text.data(), text.size(), hmm));
+        const CMorvikTags* shown = folded.tags(tags.get());
         if (json) {
-            write_json_tags(out, tags.get());
+            write_json_tags(out, shown);
         } else {
-            write_tags(out, tags.get());
+            write_tags(out, shown);
         }
         out.end_line();
     });
@@ -59,6 +64,7 @@ int run_tag(const ParsedOptions& options, const CommandContext& context) {
 Command tag_command() {
     std::vector<OptionDef> options = {
         {"no-hmm", '\0', "", "precise cut without the hidden Markov model"},
+        fold_width_option(),
         json_option(),
     };
     for (OptionDef& shared : segmenter_options()) options.push_back(shared);
@@ -69,7 +75,9 @@ Command tag_command() {
         .description =
             "Cuts like cut and prints each word as word/tag, separated by spaces. A\n"
             "dictionary word has its dictionary tag, which may be empty; any other word\n"
-            "is m (a number), eng (Latin letters) or x. With --json each line gives\n"
+            "is m (a number), eng (Latin letters) or x. With --fold-width the tags are\n"
+            "those of the folded words (ｉｎｔｅｒｎｅｔ/eng), shown as written. With\n"
+            "--json each line gives\n"
             "{\"tags\":[{\"word\":...,\"tag\":...},...]}.",
         .options = std::move(options),
         .run = run_tag,

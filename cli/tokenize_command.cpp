@@ -7,6 +7,7 @@
 #include "json_output.hpp"
 #include "output_buffer.hpp"
 #include "segmenter_setup.hpp"
+#include "width_folding.hpp"
 
 namespace morvik_cli {
 
@@ -47,15 +48,19 @@ int run_tokenize(const ParsedOptions& options, const CommandContext& context) {
     const std::int32_t mode = options.has("search") ? 1 : 0;
     const bool hmm = !options.has("no-hmm");
     const bool json = options.has("json");
+    const bool fold = options.has("fold-width");
     const SegmenterHandle segmenter = open_segmenter(options, context);
 
     OutputBuffer out(stdout, is_terminal(stdout));
     for_each_input_line(options.operands(), [&](std::string_view line) {
-        const TokensHandle tokens(morvik_tokenize(segmenter.get(), line.data(), line.size(), mode, hmm));
+        FoldedLine folded(line, fold);
+        const std::string_view text = folded.text();
+        const TokensHandle tokens(morvik_tokenize(segmenter.get(), text.data(), text.size(), mode, hmm));
+        const CMorvikTokens* shown = folded.tokens(tokens.get());
         if (json) {
-            write_json_tokens(out, tokens.get());
+            write_json_tokens(out, shown);
         } else {
-            write_tokens(out, tokens.get());
+            write_tokens(out, shown);
         }
         out.end_line();
     });
@@ -68,6 +73,7 @@ Command tokenize_command() {
     std::vector<OptionDef> options = {
         {"search", '\0', "", "search cut: long words also give the dictionary words in them"},
         {"no-hmm", '\0', "", "precise cut without the hidden Markov model"},
+        fold_width_option(),
         json_option(),
     };
     for (OptionDef& shared : segmenter_options()) options.push_back(shared);
@@ -78,7 +84,9 @@ Command tokenize_command() {
         .description =
             "Like cut, but each word is followed by its offsets in the line, counted in\n"
             "characters: word[start,end). With --search the pieces of a word come\n"
-            "before it and overlap it. With --json each line gives\n"
+            "before it and overlap it. With --fold-width the text is cut as cut\n"
+            "--fold-width cuts it; offsets count the characters as written. With --json\n"
+            "each line gives\n"
             "{\"tokens\":[{\"word\":...,\"start\":...,\"end\":...},...]}.",
         .options = std::move(options),
         .run = run_tokenize,

@@ -134,6 +134,38 @@ elseif(CASE STREQUAL "tag")
   expect_status(0)
   expect_stdout("我/ 来到/ 天安门/ns 广场/n\n2020/m  /x iPhone6/eng ，/x\n")
 
+elseif(CASE STREQUAL "fold_width")
+  # Full-width forms are cut and tagged as their ASCII ones and shown as
+  # written; offsets count the characters as written; keywords come folded.
+  set(text "１９９６年ｉｎｔｅｒｎｅｔ清华大学　８０％")
+  run_morvik(ARGS cut --no-hmm --dict "${DICT}" --fold-width "${text}")
+  expect_status(0)
+  expect_stdout("１９９６ / 年 / ｉｎｔｅｒｎｅｔ / 清华大学 / 　 / ８０ / ％\n")
+  run_morvik(ARGS cut --no-hmm --dict "${DICT}" "１９９６")
+  expect_stdout("１ / ９ / ９ / ６\n")
+  run_morvik(ARGS cut --no-hmm --search --dict "${DICT}" --fold-width "${text}")
+  expect_status(0)
+  expect_stdout("１９９６ / 年 / ｉｎｔｅｒｎｅｔ / 清华 / 华大 / 大学 / 清华大学 / 　 / ８０ / ％\n")
+  run_morvik(ARGS tokenize --no-hmm --dict "${DICT}" --fold-width "${text}")
+  expect_status(0)
+  expect_stdout("１９９６[0,4) / 年[4,5) / ｉｎｔｅｒｎｅｔ[5,13) / 清华大学[13,17) / 　[17,18) / ８０[18,20) / ％[20,21)\n")
+  run_morvik(ARGS tag --no-hmm --dict "${DICT}" --fold-width "ｉｎｔｅｒｎｅｔ　２０２０")
+  expect_status(0)
+  expect_stdout("ｉｎｔｅｒｎｅｔ/eng 　/x ２０２０/m\n")
+  run_morvik(ARGS keywords --dict "${DICT}" --fold-width "ｉｎｔｅｒｎｅｔ，internet，北京")
+  expect_status(0)
+  expect_stdout("internet / 北京\n")
+  # Ill-formed bytes become U+FFFD, as without the option.
+  string(ASCII 255 ff)
+  string(ASCII 239 191 189 fffd)  # U+FFFD in UTF-8
+  file(WRITE "${WORK_DIR}/ill_formed.txt" "１${ff}２\n")
+  run_morvik(ARGS cut --no-hmm --dict "${DICT}" --fold-width INPUT "${WORK_DIR}/ill_formed.txt")
+  expect_status(0)
+  expect_stdout("１ / ${fffd} / ２\n")
+  run_morvik(ARGS cut --all --fold-width --dict "${DICT}" 北京)
+  expect_status(64)
+  expect_stderr_matches("--all and --fold-width exclude each other")
+
 elseif(CASE STREQUAL "suggest")
   # total 370: 北京大学 is cut as 北京 + 大学, 370 * 80/370 * 60/370 = 12.97,
   # so 13; 北京 keeps its 80; an unknown word gets 1.

@@ -1,0 +1,86 @@
+// --fold-width for the commands that segment text.
+#include "width_folding.hpp"
+
+#include "engine/utf8.hpp"
+#include "engine/width_fold.hpp"
+
+namespace morvik_cli {
+
+OptionDef fold_width_option() {
+    return {"fold-width", '\0', "",
+            "cut full-width forms as their ASCII ones; words are shown as written"};
+}
+
+FoldedLine::FoldedLine(std::string_view line, bool fold) : fold_(fold), line_(line) {
+    if (!fold_) return;
+    // The exports replace ill-formed bytes before cutting; doing it first
+    // keeps the characters of the folded text those of the original.
+    original_ = morvik::utf8::to_text_lossy(line, converted_);
+    folded_ = morvik::fold_width(original_);
+    for (std::size_t pos = 0; pos < original_.size(); ++pos) {
+        if ((static_cast<unsigned char>(original_[pos]) & 0xC0) != 0x80) starts_.push_back(pos);
+    }
+    starts_.push_back(original_.size());
+}
+
+CMorvikStr FoldedLine::span(std::uint64_t start, std::uint64_t end) const {
+    // Offsets come from the exports for this text, whose characters are
+    // those of the original; clamp all the same rather than read outside.
+    const std::size_t last = starts_.size() - 1;
+    const std::size_t first_char = start < last ? static_cast<std::size_t>(start) : last;
+    const std::size_t end_char = end < last ? static_cast<std::size_t>(end) : last;
+    const std::size_t begin = starts_[first_char];
+    const std::size_t finish = starts_[end_char < first_char ? first_char : end_char];
+    return CMorvikStr{original_.data() + begin, finish - begin, false};
+}
+
+const CMorvikWords* FoldedLine::words(const CMorvikWords* folded) {
+    if (!fold_) return folded;
+    words_.clear();
+    std::uint64_t at = 0;
+    for (std::uint64_t i = 0; i < folded->len; ++i) {
+        const CMorvikStr& w = folded->words[i];
+        const std::uint64_t chars = morvik::utf8::count_chars(std::string_view(w.data, w.len));
+        words_.push_back(span(at, at + chars));
+        at += chars;
+    }
+    word_list_ = CMorvikWords{words_.data(), words_.size()};
+    return &word_list_;
+}
+
+const CMorvikTags* FoldedLine::tags(const CMorvikTags* folded) {
+    if (!fold_) return folded;
+    tags_.clear();
+    std::uint64_t at = 0;
+    for (std::uint64_t i = 0; i < folded->len; ++i) {
+        const CMorvikTag& t = folded->tags[i];
+        const std::uint64_t chars = morvik::utf8::count_chars(std::string_view(t.word.data, t.word.len));
+        tags_.push_back(CMorvikTag{span(at, at + chars), t.tag});
+        at += chars;
+    }
+    tag_list_ = CMorvikTags{tags_.data(), tags_.size()};
+    return &tag_list_;
+}
+
+const CMorvikTokens* FoldedLine::tokens(const CMorvikTokens* folded) {
+    if (!fold_) return folded;
+    tokens_.clear();
+    for (std::uint64_t i = 0; i < folded->len; ++i) {
+        const CMorvikToken& t = folded->tokens[i];
+        tokens_.push_back(CMorvikToken{span(t.start, t.end), t.start, t.end});
+    }
+    token_list_ = CMorvikTokens{tokens_.data(), tokens_.size()};
+    return &token_list_;
+}
+
+const CMorvikWords* FoldedLine::token_words(const CMorvikTokens* folded) {
+    words_.clear();
+    for (std::uint64_t i = 0; i < folded->len; ++i) {
+        const CMorvikToken& t = folded->tokens[i];
+        words_.push_back(fold_ ? span(t.start, t.end) : t.word);
+    }
+    word_list_ = CMorvikWords{words_.data(), words_.size()};
+    return &word_list_;
+}
+
+}  // namespace morvik_cli
