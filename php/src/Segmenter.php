@@ -15,6 +15,9 @@ use FFI\CData;
  * and ill-formed sequences come back as U+FFFD. Every result is a PHP array
  * of PHP strings; nothing returned refers to memory of the library.
  *
+ * With setFoldWidth(true), full-width letters, digits and signs are cut as
+ * their ASCII forms, and the words are still given as written.
+ *
  * The segmenter owns its handle in the library and frees it in close() or
  * when the object is destroyed; after close() every method throws a
  * LogicException. It cannot be cloned or serialized.
@@ -26,6 +29,7 @@ final class Segmenter
     private ?CData $handle = null;
     /** The keyword extractor, made on first use; freed before the handle. */
     private ?CData $extractor = null;
+    private bool $foldWidth = false;
 
     private function __construct(FFI $ffi, CData $handle)
     {
@@ -137,6 +141,30 @@ final class Segmenter
     }
 
     /**
+     * Full-width folding, off by default. When on, cut(), cutForSearch(),
+     * tokenize(), tag() and the keyword extractors read the full-width forms
+     * U+FF01 to U+FF5E as their ASCII counterparts (１９９６ as 1996,
+     * ｉｎｔｅｒｎｅｔ as internet) and U+3000 as a space, so that they are
+     * cut as ASCII text is rather than one character at a time.
+     *
+     * The words come back as written: joined, the words of cut() still give
+     * the text, and token offsets count its characters. Tags are those of
+     * the folded words (ｉｎｔｅｒｎｅｔ is "eng"); keywords come back in their
+     * folded spelling ("internet"), so that both spellings count as one
+     * word. cutAll() is not affected: its overlapping words carry no
+     * offsets to map back by.
+     */
+    public function setFoldWidth(bool $fold): void
+    {
+        $this->foldWidth = $fold;
+    }
+
+    public function foldsWidth(): bool
+    {
+        return $this->foldWidth;
+    }
+
+    /**
      * Precise cut: the words that, joined, give back the text. With $hmm,
      * runs the dictionary leaves as single characters go to the hidden
      * Markov model, which finds unknown words.
@@ -144,6 +172,13 @@ final class Segmenter
      * @return list<string>
      */
     public function cut(string $text, bool $hmm = true): array
+    {
+        $fold = $this->fold($text);
+        return $fold === null ? $this->cutAsWritten($text, $hmm) : $fold->words($this->cutAsWritten($fold->folded, $hmm));
+    }
+
+    /** @return list<string> */
+    private function cutAsWritten(string $text, bool $hmm): array
     {
         $handle = $this->handle ?? $this->closed();
         $list = $this->ffi->morvik_cut($handle, $text, \strlen($text), $hmm);
@@ -201,6 +236,14 @@ final class Segmenter
      */
     public function cutForSearch(string $text, bool $hmm = true): array
     {
+        $fold = $this->fold($text);
+        if ($fold !== null) {
+            // The same words as the search tokens, which have the offsets.
+            return array_map(
+                static fn (array $token): string => $fold->span($token['start'], $token['end']),
+                $this->tokenizeAsWritten($fold->folded, true, $hmm),
+            );
+        }
         $handle = $this->handle ?? $this->closed();
         $list = $this->ffi->morvik_cut_for_search($handle, $text, \strlen($text), $hmm);
         try {
@@ -217,6 +260,20 @@ final class Segmenter
      * @return list<array{word: string, start: int, end: int}>
      */
     public function tokenize(string $text, bool $searchMode = false, bool $hmm = true): array
+    {
+        $fold = $this->fold($text);
+        if ($fold === null) {
+            return $this->tokenizeAsWritten($text, $searchMode, $hmm);
+        }
+        $tokens = $this->tokenizeAsWritten($fold->folded, $searchMode, $hmm);
+        foreach ($tokens as $i => $token) {
+            $tokens[$i]['word'] = $fold->span($token['start'], $token['end']);
+        }
+        return $tokens;
+    }
+
+    /** @return list<array{word: string, start: int, end: int}> */
+    private function tokenizeAsWritten(string $text, bool $searchMode, bool $hmm): array
     {
         $handle = $this->handle ?? $this->closed();
         $list = $this->ffi->morvik_tokenize($handle, $text, \strlen($text), $searchMode ? 1 : 0, $hmm);
@@ -250,6 +307,21 @@ final class Segmenter
      * @return list<array{word: string, tag: string}>
      */
     public function tag(string $text, bool $hmm = true): array
+    {
+        $fold = $this->fold($text);
+        if ($fold === null) {
+            return $this->tagAsWritten($text, $hmm);
+        }
+        $tags = $this->tagAsWritten($fold->folded, $hmm);
+        $words = $fold->words(array_column($tags, 'word'));
+        foreach ($words as $i => $word) {
+            $tags[$i]['word'] = $word;
+        }
+        return $tags;
+    }
+
+    /** @return list<array{word: string, tag: string}> */
+    private function tagAsWritten(string $text, bool $hmm): array
     {
         $handle = $this->handle ?? $this->closed();
         $list = $this->ffi->morvik_tag($handle, $text, \strlen($text), $hmm);
@@ -327,6 +399,9 @@ final class Segmenter
     {
         $handle = $this->handle();
         $extractor = $this->extractor ??= $this->ffi->morvik_tfidf_new($handle);
+        if ($this->foldWidth) {
+            $text = WidthFold::foldText($text);
+        }
         [$tags, $count, $keep] = $this->tagArray($allowedTags);
         $list = $this->ffi->morvik_tfidf_extract($extractor, $text, \strlen($text), self::count($topK), $tags, $count);
         unset($keep);
@@ -350,6 +425,9 @@ final class Segmenter
     public function extractKeywordsTextRank(string $text, int $topK = 20, array $allowedTags = []): array
     {
         $handle = $this->handle();
+        if ($this->foldWidth) {
+            $text = WidthFold::foldText($text);
+        }
         [$tags, $count, $keep] = $this->tagArray($allowedTags);
         $list = $this->ffi->morvik_textrank_extract($handle, $text, \strlen($text), self::count($topK), $tags, $count);
         unset($keep);
@@ -411,6 +489,16 @@ final class Segmenter
     public function __unserialize(array $data): void
     {
         throw new \LogicException('A Morvik segmenter cannot be unserialized.');
+    }
+
+    /** The fold of $text when folding is on and it has anything to fold. */
+    private function fold(string $text): ?WidthFold
+    {
+        if (!$this->foldWidth) {
+            return null;
+        }
+        // The library's reading of ill-formed text: its precise cut joined.
+        return WidthFold::of($text, fn (string $bytes): string => implode('', $this->cutAsWritten($bytes, false)));
     }
 
     private function handle(): CData
