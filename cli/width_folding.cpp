@@ -34,16 +34,17 @@ CMorvikStr FoldedLine::span(std::uint64_t start, std::uint64_t end) const {
     return CMorvikStr{original_.data() + begin, finish - begin, false};
 }
 
+CMorvikStr FoldedLine::next_span(const CMorvikStr& folded_word, std::uint64_t& at) const {
+    const std::uint64_t start = at;
+    at += morvik::utf8::count_chars(std::string_view(folded_word.data, folded_word.len));
+    return span(start, at);
+}
+
 const CMorvikWords* FoldedLine::words(const CMorvikWords* folded) {
     if (!fold_) return folded;
     words_.clear();
     std::uint64_t at = 0;
-    for (std::uint64_t i = 0; i < folded->len; ++i) {
-        const CMorvikStr& w = folded->words[i];
-        const std::uint64_t chars = morvik::utf8::count_chars(std::string_view(w.data, w.len));
-        words_.push_back(span(at, at + chars));
-        at += chars;
-    }
+    for (std::uint64_t i = 0; i < folded->len; ++i) words_.push_back(next_span(folded->words[i], at));
     word_list_ = CMorvikWords{words_.data(), words_.size()};
     return &word_list_;
 }
@@ -53,10 +54,7 @@ const CMorvikTags* FoldedLine::tags(const CMorvikTags* folded) {
     tags_.clear();
     std::uint64_t at = 0;
     for (std::uint64_t i = 0; i < folded->len; ++i) {
-        const CMorvikTag& t = folded->tags[i];
-        const std::uint64_t chars = morvik::utf8::count_chars(std::string_view(t.word.data, t.word.len));
-        tags_.push_back(CMorvikTag{span(at, at + chars), t.tag});
-        at += chars;
+        tags_.push_back(CMorvikTag{next_span(folded->tags[i].word, at), folded->tags[i].tag});
     }
     tag_list_ = CMorvikTags{tags_.data(), tags_.size()};
     return &tag_list_;

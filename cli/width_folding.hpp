@@ -36,6 +36,9 @@ public:
 
 private:
     CMorvikStr span(std::uint64_t start, std::uint64_t end) const;
+    // The span of the word that follows character `at` of consecutive
+    // words; moves `at` past it.
+    CMorvikStr next_span(const CMorvikStr& folded_word, std::uint64_t& at) const;
 
     bool fold_;
     std::string_view line_;

@@ -14,6 +14,7 @@
 
 #include "engine/keywords/decimal_number.hpp"
 #include "engine/keywords/keyword_extract.hpp"
+#include "engine/keywords/seeded_hash.hpp"
 
 namespace morvik::keywords {
 
@@ -253,12 +254,7 @@ void lay_out(std::vector<std::pair<std::string_view, std::uint64_t>>& entries, P
 std::uint64_t idf_slot_hash(std::string_view word) {
     std::uint64_t h = 0xCBF29CE484222325ULL;
     for (const char c : word) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDULL;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ULL;
-    h ^= h >> 33;
-    return h;
+    return mix64(h);
 }
 
 const std::uint64_t& IdfTable::value_at(const char* digits) const {

@@ -8,15 +8,6 @@ namespace morvik::keywords {
 
 namespace {
 
-std::uint64_t mix64(std::uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDULL;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ULL;
-    h ^= h >> 33;
-    return h;
-}
-
 HashKey choose_key() {
     static const int anchor = 0;
     std::uint64_t a = 0;

@@ -11,6 +11,17 @@
 
 namespace morvik::keywords {
 
+// The 64-bit finaliser of MurmurHash3: every input bit reaches every
+// output bit.
+inline std::uint64_t mix64(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ULL;
+    h ^= h >> 33;
+    return h;
+}
+
 struct HashKey {
     std::uint64_t k0;
     std::uint64_t k1;
