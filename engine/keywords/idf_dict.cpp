@@ -1,9 +1,8 @@
 #include "engine/keywords/idf_dict.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
+#include "engine/fatal.hpp"
 #include "engine/keywords/word_hash.hpp"
 
 namespace morvik::keywords {
@@ -82,8 +81,7 @@ void IdfDict::insert_or_assign(std::string_view word, std::size_t hash, std::uin
         return;
     }
     if (entries_.size() == std::numeric_limits<std::uint32_t>::max()) {
-        std::fputs("fatal: an IDF table holds 2^32 - 1 words, the most it can\n", stderr);
-        std::abort();
+        fatal_limit("an IDF table holds 2^32 - 1 words, the most it can");
     }
     tags_[slot] = tag_of(hash);
     numbers_[slot] = static_cast<std::uint32_t>(entries_.size());

@@ -1,8 +1,6 @@
 #include "engine/keywords/tfidf.hpp"
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "engine/fatal.hpp"
 #include "engine/keywords/builtin_idf.hpp"
 #include "engine/keywords/word_index.hpp"
 
@@ -18,10 +16,7 @@ TFIDF::TFIDF(const Morvik& morvik, std::shared_ptr<const std::string> owned_text
 
 TFIDF TFIDF::new_with_morvik(const Morvik& morvik) {
     TFIDF extractor(morvik, nullptr, builtin_idf_text());
-    if (extractor.idf_dict_.size() == 0) {
-        std::fputs("fatal: the built-in IDF table holds no entries\n", stderr);
-        std::abort();
-    }
+    MORVIK_CHECK(extractor.idf_dict_.size() > 0, "the built-in IDF table holds entries");
     return extractor;
 }
 
