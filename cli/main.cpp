@@ -15,11 +15,8 @@
 #include "cli_error.hpp"
 #include "command.hpp"
 #include "exit_codes.hpp"
+#include "morvik.h"
 #include "usage.hpp"
-
-#ifndef MORVIK_VERSION
-#define MORVIK_VERSION "unknown"
-#endif
 
 namespace morvik_cli {
 namespace {
@@ -47,7 +44,8 @@ int run_morvik(std::span<const char* const> args, const CommandContext& context)
     const std::string_view first = args[0];
     if (first == "help" || first == "--help" || first == "-h") return run_help(args.subspan(1));
     if (first == "--version") {
-        print(stdout, std::string("morvik ") + MORVIK_VERSION + "\n");
+        print(stdout, "morvik " + std::to_string(MORVIK_VERSION_MAJOR) + "." + std::to_string(MORVIK_VERSION_MINOR) +
+                          "." + std::to_string(MORVIK_VERSION_PATCH) + "\n");
         return kExitOk;
     }
     if (first.starts_with("-")) return usage_failure("unknown option " + std::string(first), program_usage());

@@ -1,7 +1,5 @@
 // Precise and full cuts of a sentence.
-#include <cstdio>
-#include <cstdlib>
-
+#include "engine/fatal.hpp"
 #include "engine/hmm.hpp"
 #include "engine/morvik.hpp"
 #include "engine/patterns.hpp"
@@ -10,11 +8,6 @@
 
 namespace morvik {
 namespace {
-
-[[noreturn]] void assertion_failed(const char* what) {
-    std::fprintf(stderr, "assertion failed: %s\n", what);
-    std::abort();
-}
 
 // Room reserved for the route up front; longer blocks grow it on demand.
 constexpr std::size_t kMaxRouteHint = std::size_t{1} << 16;
@@ -67,7 +60,7 @@ std::vector<std::string_view> Morvik::cut_internal(std::string_view sentence, bo
     SplitMatches blocks(block_pattern, sentence);
     SplitState item;
     while (blocks.next(item)) {
-        if (item.text.empty()) assertion_failed("!block.is_empty()");
+        MORVIK_CHECK(!item.text.empty(), "!block.is_empty()");
         if (item.kind == SplitState::Matched) {
             if (cut_all) {
                 full_walk(item.text, words);

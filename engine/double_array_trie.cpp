@@ -1,16 +1,13 @@
 #include "engine/double_array_trie.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+
+#include "engine/fatal.hpp"
 
 namespace morvik {
 namespace {
 
-[[noreturn]] void trie_full() {
-    std::fputs("fatal: dictionary trie exceeds 2^31 cells\n", stderr);
-    std::abort();
-}
+[[noreturn]] void trie_full() { fatal_limit("dictionary trie exceeds 2^31 cells"); }
 
 constexpr std::size_t kMaxCells = 0x7FFFFFFF;
 // Free cells tried per search before room is made at the end of the array;

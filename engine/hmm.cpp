@@ -1,9 +1,8 @@
 #include "engine/hmm.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
+#include "engine/fatal.hpp"
 #include "engine/patterns.hpp"
 #include "engine/split_matches.hpp"
 #include "engine/utf8.hpp"
@@ -13,15 +12,10 @@ namespace {
 
 constexpr EmitRow kMissing = {{MIN_PROB, MIN_PROB, MIN_PROB, MIN_PROB}};
 
-[[noreturn]] void assertion_failed(const char* what) {
-    std::fprintf(stderr, "assertion failed: %s\n", what);
-    std::abort();
-}
-
 // Viterbi decoding of a Han text of two or more characters.
 void decode(std::string_view text, std::vector<std::string_view>& words, Buffers& buf) {
     const std::size_t chars = utf8::count_chars(text);
-    if (!(chars > 1)) assertion_failed("C > 1");
+    MORVIK_CHECK(chars > 1, "C > 1");
     if (buf.prev_states.size() < 4 * chars) buf.prev_states.resize(4 * chars, NONE);
     if (buf.scores.size() < 4 * chars) buf.scores.resize(4 * chars, 0.0);
     if (buf.best_path.size() < chars) buf.best_path.resize(chars, B);
@@ -66,7 +60,7 @@ void decode(std::string_view text, std::vector<std::string_view>& words, Buffers
     std::size_t t = chars - 1;
     path[t] = state;
     while (prev[t * 4 + state] != NONE) {
-        if (!(t > 0)) assertion_failed("t > 0");
+        MORVIK_CHECK(t > 0, "t > 0");
         state = prev[t * 4 + state];
         path[t - 1] = state;
         --t;

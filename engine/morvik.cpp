@@ -9,15 +9,13 @@
 #include <unordered_set>
 
 #include "engine/dict_format.hpp"
+#include "engine/fatal.hpp"
 #include "engine/utf8.hpp"
 
 namespace morvik {
 
 void Morvik::append_record(std::string_view word, std::uint64_t freq, std::string_view tag) {
-    if (records_.size() >= kMaxRecords) {
-        std::fputs("fatal: the dictionary holds 2^31 words, the most it can\n", stderr);
-        std::abort();
-    }
+    if (records_.size() >= kMaxRecords) fatal_limit("the dictionary holds 2^31 words, the most it can");
     records_.push_back(Record{std::string(word), freq, std::string(tag)});
     log_freqs_.push_back(math::ln(static_cast<double>(freq)));
 }

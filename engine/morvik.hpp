@@ -56,6 +56,15 @@ public:
     // A segmenter without words.
     static Morvik empty() { return Morvik(); }
 
+    // Not copyable: a copy duplicates every record with its trie cells and
+    // logarithms (about 216 k records for the default dictionary), which no
+    // caller should pay for by accident. clone() makes one on purpose;
+    // moving is cheap and allowed.
+    Morvik(Morvik&&) = default;
+    Morvik& operator=(Morvik&&) = default;
+    Morvik& operator=(const Morvik&) = delete;
+    Morvik clone() const { return Morvik(*this); }
+
     // A segmenter filled from a dictionary text; the error when it does not
     // load.
     static std::variant<Morvik, Error> with_dict(LineSource& source);
@@ -112,6 +121,7 @@ public:
 
 private:
     Morvik() = default;
+    Morvik(const Morvik&) = default;
 
     void insert_record(std::string_view word, std::uint64_t freq, std::string_view tag);
     void set_freq(std::size_t index, std::uint64_t freq);

@@ -1,7 +1,6 @@
 #include "engine/sparse_dag.hpp"
 
-#include <cstdio>
-#include <cstdlib>
+#include "engine/fatal.hpp"
 
 namespace morvik {
 
@@ -18,10 +17,7 @@ StaticSparseDAG StaticSparseDAG::with_size_hint(std::size_t n) {
     return g;
 }
 
-void StaticSparseDAG::not_begun(std::size_t i) {
-    std::fprintf(stderr, "fatal: edges_from(%zu): position was not begun\n", i);
-    std::abort();
-}
+void StaticSparseDAG::not_begun(std::size_t) { fatal_check_failed("edges_from(i) for a position i that was begun"); }
 
 std::vector<std::size_t> StaticSparseDAG::edge_ends(std::size_t i) const {
     std::vector<std::size_t> ends;

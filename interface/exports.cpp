@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/dict_format.hpp"
+#include "engine/fatal.hpp"
 #include "engine/file_line_source.hpp"
 #include "engine/keywords/textrank.hpp"
 #include "engine/keywords/tfidf.hpp"
@@ -55,15 +57,10 @@ bool extractor_missing(const MorvikTFIDF* extractor, const char* export_name) {
     return true;
 }
 
-[[noreturn]] void out_of_memory() {
-    std::fputs("fatal: memory allocation failed\n", stderr);
-    std::abort();
-}
-
 template <class T>
 T* allocate(std::size_t count) {
     void* p = std::malloc(count * sizeof(T));
-    if (!p) out_of_memory();
+    if (!p) morvik::fatal_out_of_memory();
     return static_cast<T*>(p);
 }
 
@@ -204,11 +201,16 @@ std::unique_ptr<morvik::FileLineSource> open_dict(const char* path) {
     return source;
 }
 
-// Runs an export's body. Nothing may unwind into the caller: an exception
-// (only an allocation failure can raise one) ends the process.
+// Runs an export's body. Nothing may unwind into the caller: an allocation
+// failure (the only exception the engine raises) ends the process with the
+// library's report of it.
 template <class Body>
 auto guarded(Body&& body) noexcept -> decltype(body()) {
-    return body();
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        morvik::fatal_out_of_memory();
+    }
 }
 
 }  // namespace

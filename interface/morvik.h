@@ -31,6 +31,14 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+/* The version of the library this header belongs to: a new major version
+   may change the interface, minor and patch versions keep it compatible.
+   The build refuses to configure when these differ from the project's
+   version. */
+#define MORVIK_VERSION_MAJOR 0
+#define MORVIK_VERSION_MINOR 1
+#define MORVIK_VERSION_PATCH 0
+
 #ifdef __cplusplus
 extern "C" {
 #endif

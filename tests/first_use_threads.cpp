@@ -1,12 +1,15 @@
 // Many threads at the very first use of the patterns and of STOP_WORDS, in
 // a process that has not used them yet: each is built once, under a guard
-// that is safe when threads arrive together, and every thread sees the
-// finished object. Run as a program of its own (one ctest per mode) so that
+// that is safe when threads arrive together, and what every thread
+// computes with it (matches, cuts, stop-word answers) equals what one
+// thread computes afterwards. Run as a program of its own (one ctest per mode) so that
 // the first use is real; ./run test runs it under ThreadSanitizer as well.
 //
 //   first_use_threads exports DICT   through the C exports of the library
 //   first_use_threads engine         the engine's accessors directly
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -88,14 +91,35 @@ int run_exports(const char* dict_path) {
         const std::string single = tasks[k]();  // after the race, on one thread
         for (const std::string& r : results[k]) check(r == single, "task " + std::to_string(k) + " differs");
     }
-    // No stop word is a TF-IDF keyword, in any letter case.
-    for (const char* stop : {"|the|", "|and|", "|of|", "|Which|", "|is|"}) {
-        check(("|" + results[3][0]).find(stop) == std::string::npos, std::string("stop word kept: ") + stop);
+    // No stop word is a keyword, in any letter case, in what any thread got.
+    for (std::size_t k : {std::size_t{3}, std::size_t{4}}) {
+        for (const std::string& r : results[k]) {
+            for (const char* stop : {"|the|", "|and|", "|of|", "|Which|", "|is|"}) {
+                check(("|" + r).find(stop) == std::string::npos,
+                      "task " + std::to_string(k) + " kept stop word " + stop);
+            }
+        }
     }
     morvik_tfidf_free(tfidf);
     morvik_free(m);
     return 0;
 }
+
+// Every successive match of `pattern` in `text`, as "start-end" pairs.
+std::string all_matches(const morvik::Pattern& pattern, std::string_view text) {
+    std::string out;
+    morvik::Match match{0, 0};
+    for (std::size_t from = 0; from < text.size() && pattern.find(text, from, match);) {
+        out += std::to_string(match.start) + "-" + std::to_string(match.end) + " ";
+        from = match.end > match.start ? match.end : match.start + 1;
+    }
+    return out;
+}
+
+// Words to ask STOP_WORDS about: stop words in several letter cases, and
+// words that only look like them.
+const char* const kStopWordProbes[] = {"the", "THE", "The", "of", "Which", "which", "OR", "has",
+                                       "them", "th", "there", "ofthe", "", "\xE7\x9A\x84", "the "};
 
 int run_engine() {
     using morvik::Pattern;
@@ -103,29 +127,35 @@ int run_engine() {
         morvik::RE_HAN_DEFAULT, morvik::RE_SKIP_DEAFULT, morvik::RE_HAN_CUT_ALL,
         morvik::RE_SKIP_CUT_ALL, morvik::hmm::RE_HAN,    morvik::hmm::RE_SKIP,
     };
+    const std::vector<std::string> texts = {kText, "Ab 12.5% 中文\n\r\n\t", "\xF0\xA0\x80\x80x#"};
+    // Each task is what a thread computes from one of these objects at its
+    // first use: the matches of a pattern, or the answers of STOP_WORDS.
     std::vector<std::function<std::string()>> tasks;
     for (const auto& pattern : patterns) {
-        tasks.push_back([&pattern] {
-            // The object's address and its first match: the same for all.
+        tasks.push_back([&pattern, &texts] {
             const Pattern& p = pattern();
-            morvik::Match match{0, 0};
-            const bool found = p.find(kText, 0, match);
-            return std::to_string(reinterpret_cast<std::uintptr_t>(&p)) + " " + p.source() + " " +
-                   (found ? std::to_string(match.start) + "-" + std::to_string(match.end) : "none");
+            std::string out = p.source();
+            for (const std::string& t : texts) out += " | " + all_matches(p, t);
+            return out;
         });
     }
     tasks.push_back([] {
-        const auto& words = morvik::keywords::stop_words();
-        std::string out = std::to_string(reinterpret_cast<std::uintptr_t>(&words)) + " " + std::to_string(words.size());
-        for (const auto& w : words) out += " " + w;
+        std::string out;
+        for (const char* w : kStopWordProbes) out += morvik::keywords::is_stop_word(w) ? '1' : '0';
+        std::vector<std::string> sorted(morvik::keywords::stop_words().begin(), morvik::keywords::stop_words().end());
+        std::sort(sorted.begin(), sorted.end());
+        for (const std::string& w : sorted) out += " " + w;
         return out;
     });
     const auto results = race(tasks);
     for (std::size_t k = 0; k < tasks.size(); ++k) {
-        for (const std::string& r : results[k]) check(r == results[k][0], "task " + std::to_string(k) + " differs");
+        const std::string single = tasks[k]();  // after the race, on one thread
+        for (const std::string& r : results[k]) check(r == single, "task " + std::to_string(k) + " differs");
     }
+    // The answers themselves, in the order of kStopWordProbes.
+    check(results.back()[0].substr(0, std::size(kStopWordProbes)) == "111111110000000",
+          "stop word answers: " + results.back()[0].substr(0, std::size(kStopWordProbes)));
     check(morvik::keywords::stop_words().size() == 31, "STOP_WORDS does not hold 31 words");
-    check(morvik::keywords::is_stop_word("THE") && !morvik::keywords::is_stop_word("them"), "stop word test");
     return 0;
 }
 

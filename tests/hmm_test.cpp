@@ -6,6 +6,7 @@
 #include "engine/hmm.hpp"
 #include "test_support.hpp"
 
+using morvik::Morvik;
 using morvik::testing::joined;
 using morvik::testing::strings;
 namespace hmm = morvik::hmm;
@@ -56,11 +57,46 @@ TEST(Hmm, HanRunsDecodeIntoWordsThatCoverThem) {
     EXPECT_EQ(mixed.back(), "abc");
 }
 
-TEST(Hmm, CharactersNoTableHoldsStillDecodeByTheTieRules) {
-    // U+9FD0..U+9FD5 are in RE_HAN but in no emission table: every score is
-    // a multiple of MIN_PROB, and ties end on S, so each is a word of its own.
-    ASSERT_EQ(hmm::emit_row(0x9FD5).p[hmm::S], hmm::MIN_PROB);
-    EXPECT_EQ(hmm_cut("\u9FD4\u9FD5"), (std::vector<std::string>{"\u9FD4", "\u9FD5"}));
+// Characters that no emission table holds leave every score a multiple of
+// m = MIN_PROB: the ordinary log-probabilities of the model vanish beside
+// it (|m| is 10^100 times larger), so only the tie rules decide. With X, Y,
+// Z, W such characters:
+//   position 0: B = S = m (start + emission), E = M = 2m.
+//   position 1: B via E 3m, via S 2m: S.  M via M 3m, via B 2m: B.
+//               E via B 2m, via M 3m: B.  S via S 2m, via E 3m: S.
+//               All four score 2m.
+//   position 2 and later: each state's two candidates score the same, the
+//               larger state index wins: B from S, M from M, E from M,
+//               S from S.
+//   last position: E and S score the same, and S wins.
+// Back from the final S every predecessor is S: one word per character.
+// Ties won by the smaller index would end S from E from B: XY, Z; a final
+// E that won its tie would make one word of two or three characters.
+TEST(Hmm, CharactersNoTableHoldsDecodeByTheTieRules) {
+    const char32_t missing[] = {0x9FD0, 0x9FD1, 0x9FD5, 0x9FB0};
+    for (char32_t c : missing) {
+        for (double p : hmm::emit_row(c).p) {
+            ASSERT_EQ(p, hmm::MIN_PROB) << "U+" << std::hex << unsigned(c)
+                                        << " has an emission now: pick another character";
+        }
+    }
+    ASSERT_EQ(hmm::MIN_PROB + -0.26268660809250016, hmm::MIN_PROB);  // absorbed
+    const Morvik no_words = Morvik::empty();
+    struct Case {
+        const char* text;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"\u9FD0", {"\u9FD0"}},
+        {"\u9FD0\u9FD1", {"\u9FD0", "\u9FD1"}},
+        {"\u9FD0\u9FD1\u9FD5", {"\u9FD0", "\u9FD1", "\u9FD5"}},
+        {"\u9FD5\u9FD5\u9FB0\u9FD0", {"\u9FD5", "\u9FD5", "\u9FB0", "\u9FD0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(hmm_cut(c.text), c.words);
+        EXPECT_EQ(strings(no_words.cut(c.text, true)), c.words);
+    }
 }
 
 TEST(Hmm, LentBuffersGiveTheSameWords) {

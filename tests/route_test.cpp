@@ -38,7 +38,7 @@ TEST(WordGraphDeathTest, EdgesFromAnOffsetNeverBegunEndsTheProcess) {
     const Morvik m = dict_from("中 1\n");
     StaticSparseDAG g = StaticSparseDAG::with_size_hint(1);
     m.dag("中", g);
-    EXPECT_DEATH(g.edges_from(1), "was not begun");
+    EXPECT_DEATH(g.edges_from(1), "assertion failed: edges_from\\(i\\) for a position i that was begun");
 }
 
 TEST(Route, EmptySegmenterScoresPlusInfinityOneCharacterPerWord) {

@@ -358,7 +358,10 @@ elseif(CASE STREQUAL "help")
   endforeach()
   run_morvik(ARGS --version)
   expect_status(0)
-  expect_stdout_matches("^morvik [0-9]+\\.[0-9]+")
+  # The version of the project (and of morvik.h), exactly.
+  if(NOT OUT STREQUAL "morvik ${VERSION}\n")
+    fail("expected stdout to be \"morvik ${VERSION}\", not \"${OUT}\"")
+  endif()
 
 else()
   message(FATAL_ERROR "unknown case ${CASE}")

@@ -5,13 +5,12 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
 
+#include "engine/fatal.hpp"
 #include "engine/keywords/decimal_number.hpp"
 #include "engine/keywords/keyword_extract.hpp"
 #include "engine/keywords/seeded_hash.hpp"
@@ -259,10 +258,7 @@ std::uint64_t idf_slot_hash(std::string_view word) {
 
 const std::uint64_t& IdfTable::value_at(const char* digits) const {
     const std::size_t index = hex_index(digits, value_digits_);
-    if (index >= values_.size()) {
-        std::fputs("fatal: an IDF record refers to a value the table does not have\n", stderr);
-        std::abort();
-    }
+    MORVIK_CHECK(index < values_.size(), "an IDF record refers to a value of its table");
     return values_[index];
 }
 

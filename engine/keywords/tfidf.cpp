@@ -1,12 +1,15 @@
 // TF-IDF extraction: counting the candidates of a text and weighing them by IDF.
 #include "engine/keywords/tfidf.hpp"
 
+#include "engine/fatal.hpp"
 #include "engine/keywords/hash_index.hpp"
 
 namespace morvik::keywords {
 
 TFIDF TFIDF::new_with_morvik(const Morvik& morvik) {
-    return TFIDF(morvik, nullptr, builtin_idf_table());
+    const IdfTable& table = builtin_idf_table();
+    MORVIK_CHECK(table.size() > 0, "the built-in IDF table holds entries");
+    return TFIDF(morvik, nullptr, table);
 }
 
 TFIDF TFIDF::with_idf_table(const Morvik& morvik, std::string table_text) {

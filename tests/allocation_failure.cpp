@@ -1,0 +1,123 @@
+// An allocation that fails inside any export ends the process through the
+// library's one fatal path, with its one message and nothing else: no
+// exception reaches the host, and std::terminate never runs.
+//
+// A program of its own, since it replaces the global operator new: once
+// `fail_allocations` is set, every allocation through operator new fails,
+// in the library as well (the executable's definitions take precedence over
+// the C++ runtime's and the sanitizers'). Memory comes from malloc and goes
+// back to free, so ASan still sees matching pairs.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <new>
+#include <ostream>
+#include <string>
+
+#include "morvik.h"
+
+namespace {
+std::atomic<bool> fail_allocations{false};
+
+void* allocate(std::size_t size) noexcept {
+    if (fail_allocations.load(std::memory_order_relaxed)) return nullptr;
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+// Out of line, so that the compiler does not pair a free it can see with an
+// operator new it can see and warn about the mix.
+[[gnu::noinline]] void release(void* p) noexcept { std::free(p); }
+}  // namespace
+
+#define MORVIK_REPLACED __attribute__((visibility("default")))
+
+MORVIK_REPLACED void* operator new(std::size_t size) {
+    if (void* p = allocate(size)) return p;
+    throw std::bad_alloc();
+}
+MORVIK_REPLACED void* operator new[](std::size_t size) { return operator new(size); }
+MORVIK_REPLACED void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+MORVIK_REPLACED void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+MORVIK_REPLACED void operator delete(void* p) noexcept { release(p); }
+MORVIK_REPLACED void operator delete[](void* p) noexcept { release(p); }
+MORVIK_REPLACED void operator delete(void* p, std::size_t) noexcept { release(p); }
+MORVIK_REPLACED void operator delete[](void* p, std::size_t) noexcept { release(p); }
+MORVIK_REPLACED void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
+MORVIK_REPLACED void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
+
+namespace {
+
+constexpr const char* kText = "他来到了网易杭研大厦, the data 2024";
+
+struct Handles {
+    std::string dict_path;
+    Morvik* morvik;
+    MorvikTFIDF* tfidf;
+};
+
+// A dictionary of a few words, and a segmenter and an extractor on it.
+Handles make_handles() {
+    const std::string path = ::testing::TempDir() + "allocation_failure_dict.txt";
+    std::ofstream(path) << "来到 100 v\n网易 50 nz\n大厦 40 n\n他 30 r\n了 30 ul\n";
+    Morvik* m = morvik_with_dict(path.c_str());
+    return Handles{path, m, m ? morvik_tfidf_new(m) : nullptr};
+}
+
+struct Case {
+    const char* name;
+    std::function<void(const Handles&)> call;
+};
+
+const std::size_t kLen = std::strlen(kText);
+
+// One call of each kind of export: handles made, dictionaries loaded, words
+// added, every cut and both extractors.
+const Case kCases[] = {
+    {"morvik_empty", [](const Handles&) { morvik_empty(); }},
+    {"morvik_with_dict", [](const Handles& h) { morvik_with_dict(h.dict_path.c_str()); }},
+    {"morvik_load_dict", [](const Handles& h) { morvik_load_dict(h.morvik, h.dict_path.c_str()); }},
+    {"morvik_cut", [](const Handles& h) { morvik_cut(h.morvik, kText, kLen, true); }},
+    {"morvik_cut_all", [](const Handles& h) { morvik_cut_all(h.morvik, kText, kLen); }},
+    {"morvik_cut_for_search", [](const Handles& h) { morvik_cut_for_search(h.morvik, kText, kLen, true); }},
+    {"morvik_tokenize", [](const Handles& h) { morvik_tokenize(h.morvik, kText, kLen, 1, true); }},
+    {"morvik_tag", [](const Handles& h) { morvik_tag(h.morvik, kText, kLen, true); }},
+    {"morvik_suggest_freq", [](const Handles& h) { morvik_suggest_freq(h.morvik, "杭研大厦", 12); }},
+    {"morvik_add_word", [](const Handles& h) { morvik_add_word(h.morvik, "杭研", 6, -1, "nz", 2); }},
+    {"morvik_tfidf_new", [](const Handles& h) { morvik_tfidf_new(h.morvik); }},
+    {"morvik_tfidf_extract",
+     [](const Handles& h) { morvik_tfidf_extract(h.tfidf, kText, kLen, 5, nullptr, 0); }},
+    {"morvik_textrank_extract",
+     [](const Handles& h) { morvik_textrank_extract(h.morvik, kText, kLen, 5, nullptr, 0); }},
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class AllocationFailureDeathTest : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_P(AllocationFailureDeathTest, EndsTheProcessWithTheOneMessage) {
+    const Handles handles = make_handles();
+    ASSERT_NE(handles.morvik, nullptr);
+    ASSERT_NE(handles.tfidf, nullptr);
+    EXPECT_EXIT(
+        {
+            fail_allocations = true;
+            GetParam().call(handles);
+        },
+        ::testing::KilledBySignal(SIGABRT), ::testing::Eq("fatal: memory allocation failed\n"));
+    morvik_tfidf_free(handles.tfidf);
+    morvik_free(handles.morvik);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, AllocationFailureDeathTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
