@@ -18,11 +18,11 @@
 using morvik::Morvik;
 using morvik::Route;
 using morvik::RouteEntry;
-using morvik::StaticSparseDAG;
 using morvik::testing::BruteForceRoute;
 using morvik::testing::dict_from;
 using morvik::testing::for_each_text;
 using morvik::testing::joined_chars;
+using morvik::testing::route_of;
 using morvik::testing::strings;
 
 namespace {
@@ -33,14 +33,6 @@ const std::vector<std::string> kAlphabet = {"甲", "乙", "\U00020000"};
 constexpr std::size_t kLongestText = 6;
 constexpr std::size_t kLongestWord = 4;
 constexpr int kDictionariesPerKind = 8;
-
-Route route_of(const Morvik& m, std::string_view block) {
-    StaticSparseDAG g = StaticSparseDAG::with_size_hint(block.size());
-    m.dag(block, g);
-    Route r;
-    m.calc(block, g, r);
-    return r;
-}
 
 std::string dict_text(const std::map<std::string, std::uint64_t>& words) {
     std::string text;
