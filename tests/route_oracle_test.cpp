@@ -170,8 +170,16 @@ TEST(RouteTies, ExactTiesGoToTheLongerFirstWord) {
 TEST(RouteTies, TotalZeroGivesNaNScoresAndTheLaterCandidateWins) {
     const Morvik m = dict_from("甲 0\n乙 0\n甲乙 0\n");
     ASSERT_EQ(m.total(), 0u);
+    const Route r = route_of(m, "甲乙丙甲");
+    // The route is checked first: a route that loses its ends would keep
+    // the cut from ever finishing.
+    ASSERT_EQ(r[9].end, 12u);
+    ASSERT_EQ(r[6].end, 9u);
+    ASSERT_EQ(r[3].end, 6u);
+    ASSERT_EQ(r[0].end, 6u);
+    for (std::size_t at : {0, 3, 6, 9}) EXPECT_TRUE(std::isnan(r[at].score)) << at;
     EXPECT_EQ(strings(m.cut("甲乙丙甲", false)), (std::vector<std::string>{"甲乙", "丙", "甲"}));
-    const Route r = route_of(m, "丙丙");
-    EXPECT_EQ(r[0].score, INFINITY);  // no word anywhere: +inf + +inf
-    EXPECT_EQ(r[0].end, 3u);
+    const Route no_word = route_of(m, "丙丙");
+    EXPECT_EQ(no_word[0].score, INFINITY);  // no word anywhere: +inf + +inf
+    EXPECT_EQ(no_word[0].end, 3u);
 }
