@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,7 +19,7 @@ namespace morvik::testing {
 class BruteForceRoute {
 public:
     // The dictionary: each word with its frequency.
-    explicit BruteForceRoute(std::map<std::string, std::uint64_t> words) : words_(std::move(words)) {
+    explicit BruteForceRoute(const std::map<std::string, std::uint64_t>& words) : words_(words.begin(), words.end()) {
         for (const auto& [word, freq] : words_) total_ += freq;
         log_total_ = math::ln(static_cast<double>(total_));
     }
@@ -49,13 +50,16 @@ public:
     Best best(const std::vector<std::string>& chars) const {
         const std::size_t n = chars.size();
         // ln(freq) of each dictionary word chars[from..to), looked up once.
-        std::vector<std::vector<std::optional<double>>> ln_freq(n, std::vector<std::optional<double>>(n + 1));
+        std::vector<std::optional<double>> ln_freq_table(n * (n + 1));
+        auto ln_freq = [&](std::size_t from, std::size_t to) -> std::optional<double>& {
+            return ln_freq_table[from * (n + 1) + to];
+        };
         for (std::size_t from = 0; from < n; ++from) {
             std::string word;
             for (std::size_t to = from + 1; to <= n; ++to) {
                 word += chars[to - 1];
                 const auto it = words_.find(word);
-                if (it != words_.end()) ln_freq[from][to] = math::ln(static_cast<double>(it->second));
+                if (it != words_.end()) ln_freq(from, to) = math::ln(static_cast<double>(it->second));
             }
         }
         std::vector<std::size_t> byte_end(n + 1, 0);
@@ -69,7 +73,7 @@ public:
             for (std::size_t k = ends.size(); k-- > 0;) {
                 const std::size_t from = k == 0 ? 0 : ends[k - 1];
                 // A single character without a word counts as frequency 1.
-                suffix = (ln_freq[from][ends[k]].value_or(0.0) - log_total_) + suffix;
+                suffix = (ln_freq(from, ends[k]).value_or(0.0) - log_total_) + suffix;
                 key[k] = {suffix, byte_end[ends[k]]};
             }
             if (best_ends.empty() || best_key < key) {
@@ -81,7 +85,7 @@ public:
             if (from == n) return done();
             bool word_starts_here = false;
             for (std::size_t to = from + 1; to <= n; ++to) {
-                if (!ln_freq[from][to]) continue;
+                if (!ln_freq(from, to)) continue;
                 word_starts_here = true;
                 ends.push_back(to);
                 self(self, to);
@@ -111,7 +115,7 @@ public:
     }
 
 private:
-    std::map<std::string, std::uint64_t> words_;
+    std::unordered_map<std::string, std::uint64_t> words_;
     std::uint64_t total_ = 0;
     double log_total_ = 0.0;
 };

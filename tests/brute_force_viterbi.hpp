@@ -54,6 +54,7 @@ inline std::vector<int> best_path(const std::vector<Emission>& emit, const HmmMo
     std::vector<double> v(n), key, best_key;
     auto finish = [&] {
         if (path[n - 1] != kE && path[n - 1] != kS) return;
+        if (!best.empty() && v[n - 1] < best_key[0]) return;  // cannot win
         key.assign(1, v[n - 1]);
         for (std::size_t t = n; t-- > 0;) {
             key.push_back(path[t]);

@@ -87,15 +87,20 @@ TEST(HmmOracle, EverySwapOfTwoModelValuesChangesSomeDecoding) {
     };
     constexpr int kBtoM = 4 + 4 * morvik::testing::kB + morvik::testing::kM;
     constexpr int kMtoE = 4 + 4 * morvik::testing::kM + morvik::testing::kE;
+    std::vector<std::vector<std::string>> texts, words;
+    for_each_text(kAlphabet, 1, kLongestText, [&](const std::vector<std::string>& chars) {
+        texts.push_back(chars);
+        words.push_back(expected_words(chars, kHmmModel));
+    });
     for (int a = 0; a < kValues; ++a) {
         for (int b = a + 1; b < kValues; ++b) {
             HmmModel swapped = kHmmModel;
             if (value(swapped, a) == value(swapped, b) || (a == kBtoM && b == kMtoE)) continue;
             std::swap(value(swapped, a), value(swapped, b));
             bool changed = false;
-            for_each_text(kAlphabet, 1, kLongestText, [&](const std::vector<std::string>& chars) {
-                changed = changed || expected_words(chars, swapped) != expected_words(chars, kHmmModel);
-            });
+            for (std::size_t k = 0; k < texts.size() && !changed; ++k) {
+                changed = expected_words(texts[k], swapped) != words[k];
+            }
             EXPECT_TRUE(changed) << "no text tells apart a swap of model values " << a << " and " << b;
         }
     }

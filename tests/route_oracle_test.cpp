@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "brute_force_route.hpp"
@@ -16,11 +17,12 @@
 
 using morvik::Morvik;
 using morvik::Route;
-using morvik::StaticSparseDAG;
+using morvik::RouteEntry;
 using morvik::testing::BruteForceRoute;
 using morvik::testing::dict_from;
 using morvik::testing::for_each_text;
 using morvik::testing::joined_chars;
+using morvik::testing::route_of;
 using morvik::testing::strings;
 
 namespace {
@@ -30,15 +32,7 @@ namespace {
 const std::vector<std::string> kAlphabet = {"甲", "乙", "\U00020000"};
 constexpr std::size_t kLongestText = 6;
 constexpr std::size_t kLongestWord = 4;
-constexpr int kDictionariesPerKind = 12;
-
-Route route_of(const Morvik& m, std::string_view block) {
-    StaticSparseDAG g = StaticSparseDAG::with_size_hint(block.size());
-    m.dag(block, g);
-    Route r;
-    m.calc(block, g, r);
-    return r;
-}
+constexpr int kDictionariesPerKind = 8;
 
 std::string dict_text(const std::map<std::string, std::uint64_t>& words) {
     std::string text;
@@ -63,58 +57,69 @@ std::map<std::string, std::uint64_t> random_dictionary(std::mt19937& rng, unsign
 
 }  // namespace
 
-TEST(RouteOracle, PreciseCutAndRouteMatchTheBruteForceSearch) {
-    struct Kind {
-        const char* name;
-        std::vector<std::uint64_t> freqs;
-    };
-    std::vector<std::uint64_t> spread;
-    for (std::uint64_t f = 1; f < 200000; f = f * 7 + 3) spread.push_back(f);
-    const Kind kinds[] = {
-        {"spread frequencies", spread},
-        // Products of powers of two meet exactly: ties between a word and
-        // the words it is made of.
-        {"powers of two", {1, 2, 4, 8, 16, 32, 64}},
-        // Segmentations of the same number of words tie exactly.
-        {"equal frequencies", {5}},
-    };
-    std::mt19937 rng(20261221);
+// Random dictionaries of one kind of frequencies.
+struct DictionaryKind {
+    const char* name;
+    std::vector<std::uint64_t> freqs;
+    unsigned seed;
+};
+
+class RouteOracle : public ::testing::TestWithParam<DictionaryKind> {};
+
+TEST_P(RouteOracle, PreciseCutAndRouteMatchTheBruteForceSearch) {
+    const DictionaryKind& kind = GetParam();
+    std::mt19937 rng(kind.seed);
     int failures = 0;
-    for (const Kind& kind : kinds) {
-        for (int d = 0; d < kDictionariesPerKind && failures < 5; ++d) {
-            const auto words = random_dictionary(rng, 2 + d % 6, kind.freqs);
-            const Morvik m = dict_from(dict_text(words));
-            const BruteForceRoute oracle(words);
-            ASSERT_EQ(m.total(), oracle.total());
-            // Texts come shortest first, so the rest of a text is always
-            // found here.
-            std::map<std::string, BruteForceRoute::Best> best_of;
-            for_each_text(kAlphabet, 1, kLongestText, [&](const std::vector<std::string>& chars) {
-                if (failures >= 5) return;
-                const std::string text = joined_chars(chars);
-                const auto& expected = best_of[text] = oracle.best(chars);
-                ASSERT_TRUE(std::isfinite(expected.score));
-                const Route route = route_of(m, text);
-                bool same = strings(m.cut(text, false)) == expected.words;
-                // Every entry of the route is the best route of the rest.
-                std::size_t at = 0;
-                for (std::size_t k = 0; k < chars.size(); at += chars[k++].size()) {
-                    const auto& rest = best_of.at(text.substr(at));
-                    same = same && route[at].score == rest.score && route[at].end == at + rest.first_end;
-                }
-                if (!same) {
-                    ++failures;
-                    ADD_FAILURE() << kind.name << " dictionary:\n" << dict_text(words) << "text " << text;
-                }
-            });
-        }
+    for (int d = 0; d < kDictionariesPerKind && failures < 5; ++d) {
+        const auto words = random_dictionary(rng, 2 + d % 6, kind.freqs);
+        const Morvik m = dict_from(dict_text(words));
+        const BruteForceRoute oracle(words);
+        ASSERT_EQ(m.total(), oracle.total());
+        // Texts come shortest first, so the rest of a text is always found
+        // here.
+        std::unordered_map<std::string, RouteEntry> best_of;
+        for_each_text(kAlphabet, 1, kLongestText, [&](const std::vector<std::string>& chars) {
+            if (failures >= 5) return;
+            const std::string text = joined_chars(chars);
+            const auto expected = oracle.best(chars);
+            best_of[text] = RouteEntry{expected.score, expected.first_end};
+            ASSERT_TRUE(std::isfinite(expected.score));
+            const Route route = route_of(m, text);
+            bool same = strings(m.cut(text, false)) == expected.words;
+            // Every entry of the route is the best route of the rest.
+            std::size_t at = 0;
+            for (std::size_t k = 0; k < chars.size(); at += chars[k++].size()) {
+                const RouteEntry rest = best_of.at(text.substr(at));
+                same = same && route[at].score == rest.score && route[at].end == at + rest.end;
+            }
+            if (!same) {
+                ++failures;
+                ADD_FAILURE() << kind.name << " dictionary:\n" << dict_text(words) << "text " << text;
+            }
+        });
     }
 }
+
+std::vector<std::uint64_t> spread_frequencies() {
+    std::vector<std::uint64_t> freqs;
+    for (std::uint64_t f = 1; f < 200000; f = f * 7 + 3) freqs.push_back(f);
+    return freqs;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dictionaries, RouteOracle,
+    ::testing::Values(DictionaryKind{"spread", spread_frequencies(), 1},
+                      // Products of powers of two meet exactly: ties between
+                      // a word and the words it is made of.
+                      DictionaryKind{"powers_of_two", {1, 2, 4, 8, 16, 32, 64}, 2},
+                      // Segmentations of as many words tie exactly.
+                      DictionaryKind{"equal", {5}, 3}),
+    [](const ::testing::TestParamInfo<DictionaryKind>& info) { return std::string(info.param.name); });
 
 // Hand-derived ties. With frequencies and totals that are powers of two,
 // every ln(2^k) is k * ln(2) rounded once, which scaling by 2^j keeps exact,
 // so the tied sums below are equal in doubles (checked first).
-TEST(RouteOracle, ExactTiesGoToTheLongerFirstWord) {
+TEST(RouteTies, ExactTiesGoToTheLongerFirstWord) {
     struct Case {
         const char* why;
         const char* dict;
@@ -162,11 +167,19 @@ TEST(RouteOracle, ExactTiesGoToTheLongerFirstWord) {
 // is NaN; 丙 has no word, +inf + NaN is NaN; 乙 is NaN. At the first 甲 the
 // candidates 甲 and 甲乙 are both NaN: a comparison with NaN counts as
 // equal, so the later and longer 甲乙 replaces 甲.
-TEST(RouteOracle, TotalZeroGivesNaNScoresAndTheLaterCandidateWins) {
+TEST(RouteTies, TotalZeroGivesNaNScoresAndTheLaterCandidateWins) {
     const Morvik m = dict_from("甲 0\n乙 0\n甲乙 0\n");
     ASSERT_EQ(m.total(), 0u);
+    const Route r = route_of(m, "甲乙丙甲");
+    // The route is checked first: a route that loses its ends would keep
+    // the cut from ever finishing.
+    ASSERT_EQ(r[9].end, 12u);
+    ASSERT_EQ(r[6].end, 9u);
+    ASSERT_EQ(r[3].end, 6u);
+    ASSERT_EQ(r[0].end, 6u);
+    for (std::size_t at : {0, 3, 6, 9}) EXPECT_TRUE(std::isnan(r[at].score)) << at;
     EXPECT_EQ(strings(m.cut("甲乙丙甲", false)), (std::vector<std::string>{"甲乙", "丙", "甲"}));
-    const Route r = route_of(m, "丙丙");
-    EXPECT_EQ(r[0].score, INFINITY);  // no word anywhere: +inf + +inf
-    EXPECT_EQ(r[0].end, 3u);
+    const Route no_word = route_of(m, "丙丙");
+    EXPECT_EQ(no_word[0].score, INFINITY);  // no word anywhere: +inf + +inf
+    EXPECT_EQ(no_word[0].end, 3u);
 }

@@ -8,18 +8,7 @@ using morvik::Morvik;
 using morvik::Route;
 using morvik::StaticSparseDAG;
 using morvik::testing::dict_from;
-
-namespace {
-
-Route route_of(const Morvik& m, std::string_view block) {
-    StaticSparseDAG g = StaticSparseDAG::with_size_hint(block.size());
-    m.dag(block, g);
-    Route r;
-    m.calc(block, g, r);
-    return r;
-}
-
-}  // namespace
+using morvik::testing::route_of;
 
 TEST(WordGraph, EdgesAreDictionaryWordsShortestFirst) {
     const Morvik m = dict_from("中 1\n中国 2\n中国人 3\n国 1\n零 0\n");

@@ -20,6 +20,15 @@ inline Morvik dict_from(std::string_view text) {
     return std::move(std::get<Morvik>(result));
 }
 
+// The word graph and best route of one block, as the precise cut makes them.
+inline Route route_of(const Morvik& m, std::string_view block) {
+    StaticSparseDAG graph = StaticSparseDAG::with_size_hint(block.size());
+    m.dag(block, graph);
+    Route route;
+    m.calc(block, graph, route);
+    return route;
+}
+
 inline std::vector<std::string> strings(const std::vector<std::string_view>& views) {
     return {views.begin(), views.end()};
 }
