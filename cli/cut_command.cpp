@@ -3,9 +3,8 @@
 #include <cstdio>
 
 #include "cli_error.hpp"
-#include "exit_codes.hpp"
-#include "input_lines.hpp"
 #include "json_output.hpp"
+#include "line_output.hpp"
 #include "output_buffer.hpp"
 #include "segmenter_setup.hpp"
 
@@ -19,10 +18,10 @@ int run_cut(const ParsedOptions& options, const CommandContext& context) {
     if (full && search) throw UsageError("options --all and --search exclude each other");
     const bool hmm = !options.has("no-hmm");
     const bool json = options.has("json");
+    const LineOutputSettings output = line_output_settings(options);
     const SegmenterHandle segmenter = open_segmenter(options, context);
 
-    OutputBuffer out(stdout, is_terminal(stdout));
-    for_each_input_line(options.operands(), [&](std::string_view line) {
+    return write_each_line(options.operands(), output, [&](std::string_view line, OutputBuffer& out) {
         const WordsHandle words(
             full     ? morvik_cut_all(segmenter.get(), line.data(), line.size())
             : search ? morvik_cut_for_search(segmenter.get(), line.data(), line.size(), hmm)
@@ -34,9 +33,7 @@ int run_cut(const ParsedOptions& options, const CommandContext& context) {
         } else {
             write_words(out, words.get(), " / ");
         }
-        out.end_line();
     });
-    return out.finish() ? kExitOk : kExitFailure;
 }
 
 }  // namespace
@@ -47,6 +44,8 @@ Command cut_command() {
         {"all", '\0', "", "full cut: every dictionary word in the text, overlapping"},
         {"search", '\0', "", "search cut: long words also give the dictionary words in them"},
         json_option(),
+        line_buffered_option(),
+        jobs_option(),
     };
     for (OptionDef& shared : segmenter_options()) options.push_back(shared);
     return {

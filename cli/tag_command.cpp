@@ -2,9 +2,8 @@
 
 #include <cstdio>
 
-#include "exit_codes.hpp"
-#include "input_lines.hpp"
 #include "json_output.hpp"
+#include "line_output.hpp"
 #include "output_buffer.hpp"
 #include "segmenter_setup.hpp"
 
@@ -39,19 +38,17 @@ void write_json_tags(OutputBuffer& out, const CMorvikTags* tags) {
 int run_tag(const ParsedOptions& options, const CommandContext& context) {
     const bool hmm = !options.has("no-hmm");
     const bool json = options.has("json");
+    const LineOutputSettings output = line_output_settings(options);
     const SegmenterHandle segmenter = open_segmenter(options, context);
 
-    OutputBuffer out(stdout, is_terminal(stdout));
-    for_each_input_line(options.operands(), [&](std::string_view line) {
+    return write_each_line(options.operands(), output, [&](std::string_view line, OutputBuffer& out) {
         const TagsHandle tags(morvik_tag(segmenter.get(), line.data(), line.size(), hmm));
         if (json) {
             write_json_tags(out, tags.get());
         } else {
             write_tags(out, tags.get());
         }
-        out.end_line();
     });
-    return out.finish() ? kExitOk : kExitFailure;
 }
 
 }  // namespace
@@ -60,6 +57,8 @@ Command tag_command() {
     std::vector<OptionDef> options = {
         {"no-hmm", '\0', "", "precise cut without the hidden Markov model"},
         json_option(),
+        line_buffered_option(),
+        jobs_option(),
     };
     for (OptionDef& shared : segmenter_options()) options.push_back(shared);
     return {

@@ -2,9 +2,8 @@
 
 #include <cstdio>
 
-#include "exit_codes.hpp"
-#include "input_lines.hpp"
 #include "json_output.hpp"
+#include "line_output.hpp"
 #include "output_buffer.hpp"
 #include "segmenter_setup.hpp"
 
@@ -47,19 +46,17 @@ int run_tokenize(const ParsedOptions& options, const CommandContext& context) {
     const std::int32_t mode = options.has("search") ? 1 : 0;
     const bool hmm = !options.has("no-hmm");
     const bool json = options.has("json");
+    const LineOutputSettings output = line_output_settings(options);
     const SegmenterHandle segmenter = open_segmenter(options, context);
 
-    OutputBuffer out(stdout, is_terminal(stdout));
-    for_each_input_line(options.operands(), [&](std::string_view line) {
+    return write_each_line(options.operands(), output, [&](std::string_view line, OutputBuffer& out) {
         const TokensHandle tokens(morvik_tokenize(segmenter.get(), line.data(), line.size(), mode, hmm));
         if (json) {
             write_json_tokens(out, tokens.get());
         } else {
             write_tokens(out, tokens.get());
         }
-        out.end_line();
     });
-    return out.finish() ? kExitOk : kExitFailure;
 }
 
 }  // namespace
@@ -69,6 +66,8 @@ Command tokenize_command() {
         {"search", '\0', "", "search cut: long words also give the dictionary words in them"},
         {"no-hmm", '\0', "", "precise cut without the hidden Markov model"},
         json_option(),
+        line_buffered_option(),
+        jobs_option(),
     };
     for (OptionDef& shared : segmenter_options()) options.push_back(shared);
     return {
