@@ -17,7 +17,9 @@ use FFI\CData;
  *
  * The segmenter owns its handle in the library and frees it in close() or
  * when the object is destroyed; after close() every method throws a
- * LogicException. It cannot be cloned or serialized.
+ * LogicException. It cannot be cloned or serialized. After a fatal error,
+ * when PHP runs no destructors, the handle is freed at shutdown all the same
+ * (see NativeRegistry).
  */
 final class Segmenter
 {
@@ -26,12 +28,15 @@ final class Segmenter
     private ?CData $handle = null;
     /** The keyword extractor, made on first use; freed before the handle. */
     private ?CData $extractor = null;
+    /** The id of handle and extractor in NativeRegistry, which frees them. */
+    private int $nativeId;
 
     private function __construct(FFI $ffi, CData $handle)
     {
         $this->ffi = $ffi;
-        $this->layout = RecordLayout::of($ffi);
         $this->handle = $handle;
+        $this->nativeId = NativeRegistry::adopt($ffi, $this->handle, $this->extractor);
+        $this->layout = RecordLayout::of($ffi);
     }
 
     /** A segmenter without words (the HMM still finds words). */
@@ -130,7 +135,8 @@ final class Segmenter
         if ($trial === null) {
             throw DictionaryException::diagnose($path);
         }
-        $ffi->morvik_free($trial);
+        $noExtractor = null;
+        NativeRegistry::release(NativeRegistry::adopt($ffi, $trial, $noExtractor));
         if (!$loaded) {
             $ffi->morvik_load_dict($handle, $path);
         }
@@ -147,6 +153,7 @@ final class Segmenter
     {
         $handle = $this->handle ?? $this->closed();
         $list = $this->ffi->morvik_cut($handle, $text, \strlen($text), $hmm);
+        NativeRegistry::hold($this->ffi, $list, 'morvik_words_free');
         try {
             $count = $list->len;
             if ($count === 0) {
@@ -172,6 +179,7 @@ final class Segmenter
             }
             return $this->strings($list);
         } finally {
+            NativeRegistry::letGo();
             $this->ffi->morvik_words_free($list);
         }
     }
@@ -186,9 +194,11 @@ final class Segmenter
     {
         $handle = $this->handle ?? $this->closed();
         $list = $this->ffi->morvik_cut_all($handle, $text, \strlen($text));
+        NativeRegistry::hold($this->ffi, $list, 'morvik_words_free');
         try {
             return $this->strings($list);
         } finally {
+            NativeRegistry::letGo();
             $this->ffi->morvik_words_free($list);
         }
     }
@@ -203,9 +213,11 @@ final class Segmenter
     {
         $handle = $this->handle ?? $this->closed();
         $list = $this->ffi->morvik_cut_for_search($handle, $text, \strlen($text), $hmm);
+        NativeRegistry::hold($this->ffi, $list, 'morvik_words_free');
         try {
             return $this->strings($list);
         } finally {
+            NativeRegistry::letGo();
             $this->ffi->morvik_words_free($list);
         }
     }
@@ -220,6 +232,7 @@ final class Segmenter
     {
         $handle = $this->handle ?? $this->closed();
         $list = $this->ffi->morvik_tokenize($handle, $text, \strlen($text), $searchMode ? 1 : 0, $hmm);
+        NativeRegistry::hold($this->ffi, $list, 'morvik_tokens_free');
         try {
             $count = $list->len;
             if ($count === 0) {
@@ -238,6 +251,7 @@ final class Segmenter
             }
             return $result;
         } finally {
+            NativeRegistry::letGo();
             $this->ffi->morvik_tokens_free($list);
         }
     }
@@ -253,6 +267,7 @@ final class Segmenter
     {
         $handle = $this->handle ?? $this->closed();
         $list = $this->ffi->morvik_tag($handle, $text, \strlen($text), $hmm);
+        NativeRegistry::hold($this->ffi, $list, 'morvik_tags_free');
         try {
             $count = $list->len;
             if ($count === 0) {
@@ -270,6 +285,7 @@ final class Segmenter
             }
             return $result;
         } finally {
+            NativeRegistry::letGo();
             $this->ffi->morvik_tags_free($list);
         }
     }
@@ -327,13 +343,17 @@ final class Segmenter
     public function extractKeywords(string $text, int $topK = 20, array $allowedTags = []): array
     {
         $handle = $this->handle();
+        // The registry sees the extractor through its reference to the
+        // property, from the moment it is stored.
         $extractor = $this->extractor ??= $this->ffi->morvik_tfidf_new($handle);
         [$tags, $count, $keep] = $this->tagArray($allowedTags);
         $list = $this->ffi->morvik_tfidf_extract($extractor, $text, \strlen($text), self::count($topK), $tags, $count);
+        NativeRegistry::hold($this->ffi, $list, 'morvik_words_free');
         unset($keep);
         try {
             return $this->strings($list);
         } finally {
+            NativeRegistry::letGo();
             $this->ffi->morvik_words_free($list);
         }
     }
@@ -353,10 +373,12 @@ final class Segmenter
         $handle = $this->handle();
         [$tags, $count, $keep] = $this->tagArray($allowedTags);
         $list = $this->ffi->morvik_textrank_extract($handle, $text, \strlen($text), self::count($topK), $tags, $count);
+        NativeRegistry::hold($this->ffi, $list, 'morvik_words_free');
         unset($keep);
         try {
             return $this->strings($list);
         } finally {
+            NativeRegistry::letGo();
             $this->ffi->morvik_words_free($list);
         }
     }
@@ -367,17 +389,9 @@ final class Segmenter
      */
     public function close(): void
     {
-        $extractor = $this->extractor;
-        $handle = $this->handle;
-        $this->extractor = null;
-        $this->handle = null;
-        // The extractor reads the segmenter, so it goes first.
-        if ($extractor !== null) {
-            $this->ffi->morvik_tfidf_free($extractor);
-        }
-        if ($handle !== null) {
-            $this->ffi->morvik_free($handle);
-        }
+        // The extractor reads the segmenter, so it goes first; both
+        // properties are null afterwards.
+        NativeRegistry::release($this->nativeId);
     }
 
     public function isClosed(): bool
@@ -397,8 +411,12 @@ final class Segmenter
      */
     public function __clone()
     {
+        // The copied properties are still references into the registry's
+        // entry of the original: unset them before writing.
+        unset($this->handle, $this->extractor);
         $this->handle = null;
         $this->extractor = null;
+        $this->nativeId = 0;
         throw new \LogicException('A Morvik segmenter cannot be cloned.');
     }
 
