@@ -33,9 +33,16 @@ final class NativeRegistry
     private static int $lastId = 0;
     private static bool $shutdownRegistered = false;
 
-    private static ?FFI $listFfi = null;
-    private static ?CData $list = null;
-    private static string $listFree = '';
+    /**
+     * The list being converted, with the FFI and the name of the function
+     * that frees it. Written directly by Segmenter (a method call here would
+     * cost more than the rest of a short cut's bookkeeping): the FFI and
+     * the function first, then the list as the export returns it, and the
+     * list is set to null again before its owner frees it.
+     */
+    public static ?CData $heldList = null;
+    public static ?FFI $heldFfi = null;
+    public static string $heldFree = 'morvik_words_free';
 
     /**
      * Takes charge of a segmenter handle and the extractor slot beside it;
@@ -45,6 +52,7 @@ final class NativeRegistry
      */
     public static function adopt(FFI $ffi, ?CData &$handle, ?CData &$extractor): int
     {
+        // Every list comes from a segmenter, so this also covers them.
         self::registerShutdown();
         $id = ++self::$lastId;
         self::$segmenters[$id] = [$ffi, &$handle, &$extractor];
@@ -62,30 +70,10 @@ final class NativeRegistry
         unset(self::$segmenters[$id]);
     }
 
-    /**
-     * Takes charge of a list the library returned, until letGo(); $free is
-     * the name of its free function. Call it on the value the export
-     * returned, before reading anything from it.
-     */
-    public static function hold(FFI $ffi, CData $list, string $free): void
-    {
-        self::registerShutdown();
-        self::$listFfi = $ffi;
-        self::$list = $list;
-        self::$listFree = $free;
-    }
-
-    /** The held list is about to be freed by its caller, which owns it again. */
-    public static function letGo(): void
-    {
-        self::$list = null;
-        self::$listFfi = null;
-    }
-
     /** Segmenters not yet released, and whether a list is held; for tests. */
     public static function liveCount(): int
     {
-        return \count(self::$segmenters) + (self::$list === null ? 0 : 1);
+        return \count(self::$segmenters) + (self::$heldList === null ? 0 : 1);
     }
 
     /** Frees everything still live; the shutdown function. */
@@ -94,11 +82,10 @@ final class NativeRegistry
         // A shutdown function that runs after this one and makes a new
         // segmenter gets a new shutdown function of its own.
         self::$shutdownRegistered = false;
-        $list = self::$list;
-        $ffi = self::$listFfi;
-        self::letGo();
-        if ($list !== null && $ffi !== null) {
-            $ffi->{self::$listFree}($list);
+        $list = self::$heldList;
+        self::$heldList = null;
+        if ($list !== null && self::$heldFfi !== null) {
+            self::$heldFfi->{self::$heldFree}($list);
         }
         foreach (self::$segmenters as $id => $_) {
             self::freeExtractor(self::$segmenters[$id]);

@@ -152,8 +152,9 @@ final class Segmenter
     public function cut(string $text, bool $hmm = true): array
     {
         $handle = $this->handle ?? $this->closed();
-        $list = $this->ffi->morvik_cut($handle, $text, \strlen($text), $hmm);
-        NativeRegistry::hold($this->ffi, $list, 'morvik_words_free');
+        NativeRegistry::$heldFfi = $this->ffi;
+        NativeRegistry::$heldFree = 'morvik_words_free';
+        $list = NativeRegistry::$heldList = $this->ffi->morvik_cut($handle, $text, \strlen($text), $hmm);
         try {
             $count = $list->len;
             if ($count === 0) {
@@ -179,7 +180,7 @@ final class Segmenter
             }
             return $this->strings($list);
         } finally {
-            NativeRegistry::letGo();
+            NativeRegistry::$heldList = null;
             $this->ffi->morvik_words_free($list);
         }
     }
@@ -193,12 +194,13 @@ final class Segmenter
     public function cutAll(string $text): array
     {
         $handle = $this->handle ?? $this->closed();
-        $list = $this->ffi->morvik_cut_all($handle, $text, \strlen($text));
-        NativeRegistry::hold($this->ffi, $list, 'morvik_words_free');
+        NativeRegistry::$heldFfi = $this->ffi;
+        NativeRegistry::$heldFree = 'morvik_words_free';
+        $list = NativeRegistry::$heldList = $this->ffi->morvik_cut_all($handle, $text, \strlen($text));
         try {
             return $this->strings($list);
         } finally {
-            NativeRegistry::letGo();
+            NativeRegistry::$heldList = null;
             $this->ffi->morvik_words_free($list);
         }
     }
@@ -212,12 +214,13 @@ final class Segmenter
     public function cutForSearch(string $text, bool $hmm = true): array
     {
         $handle = $this->handle ?? $this->closed();
-        $list = $this->ffi->morvik_cut_for_search($handle, $text, \strlen($text), $hmm);
-        NativeRegistry::hold($this->ffi, $list, 'morvik_words_free');
+        NativeRegistry::$heldFfi = $this->ffi;
+        NativeRegistry::$heldFree = 'morvik_words_free';
+        $list = NativeRegistry::$heldList = $this->ffi->morvik_cut_for_search($handle, $text, \strlen($text), $hmm);
         try {
             return $this->strings($list);
         } finally {
-            NativeRegistry::letGo();
+            NativeRegistry::$heldList = null;
             $this->ffi->morvik_words_free($list);
         }
     }
@@ -231,8 +234,9 @@ final class Segmenter
     public function tokenize(string $text, bool $searchMode = false, bool $hmm = true): array
     {
         $handle = $this->handle ?? $this->closed();
-        $list = $this->ffi->morvik_tokenize($handle, $text, \strlen($text), $searchMode ? 1 : 0, $hmm);
-        NativeRegistry::hold($this->ffi, $list, 'morvik_tokens_free');
+        NativeRegistry::$heldFfi = $this->ffi;
+        NativeRegistry::$heldFree = 'morvik_tokens_free';
+        $list = NativeRegistry::$heldList = $this->ffi->morvik_tokenize($handle, $text, \strlen($text), $searchMode ? 1 : 0, $hmm);
         try {
             $count = $list->len;
             if ($count === 0) {
@@ -251,7 +255,7 @@ final class Segmenter
             }
             return $result;
         } finally {
-            NativeRegistry::letGo();
+            NativeRegistry::$heldList = null;
             $this->ffi->morvik_tokens_free($list);
         }
     }
@@ -266,8 +270,9 @@ final class Segmenter
     public function tag(string $text, bool $hmm = true): array
     {
         $handle = $this->handle ?? $this->closed();
-        $list = $this->ffi->morvik_tag($handle, $text, \strlen($text), $hmm);
-        NativeRegistry::hold($this->ffi, $list, 'morvik_tags_free');
+        NativeRegistry::$heldFfi = $this->ffi;
+        NativeRegistry::$heldFree = 'morvik_tags_free';
+        $list = NativeRegistry::$heldList = $this->ffi->morvik_tag($handle, $text, \strlen($text), $hmm);
         try {
             $count = $list->len;
             if ($count === 0) {
@@ -285,7 +290,7 @@ final class Segmenter
             }
             return $result;
         } finally {
-            NativeRegistry::letGo();
+            NativeRegistry::$heldList = null;
             $this->ffi->morvik_tags_free($list);
         }
     }
@@ -347,13 +352,14 @@ final class Segmenter
         // property, from the moment it is stored.
         $extractor = $this->extractor ??= $this->ffi->morvik_tfidf_new($handle);
         [$tags, $count, $keep] = $this->tagArray($allowedTags);
-        $list = $this->ffi->morvik_tfidf_extract($extractor, $text, \strlen($text), self::count($topK), $tags, $count);
-        NativeRegistry::hold($this->ffi, $list, 'morvik_words_free');
+        NativeRegistry::$heldFfi = $this->ffi;
+        NativeRegistry::$heldFree = 'morvik_words_free';
+        $list = NativeRegistry::$heldList = $this->ffi->morvik_tfidf_extract($extractor, $text, \strlen($text), self::count($topK), $tags, $count);
         unset($keep);
         try {
             return $this->strings($list);
         } finally {
-            NativeRegistry::letGo();
+            NativeRegistry::$heldList = null;
             $this->ffi->morvik_words_free($list);
         }
     }
@@ -372,13 +378,14 @@ final class Segmenter
     {
         $handle = $this->handle();
         [$tags, $count, $keep] = $this->tagArray($allowedTags);
-        $list = $this->ffi->morvik_textrank_extract($handle, $text, \strlen($text), self::count($topK), $tags, $count);
-        NativeRegistry::hold($this->ffi, $list, 'morvik_words_free');
+        NativeRegistry::$heldFfi = $this->ffi;
+        NativeRegistry::$heldFree = 'morvik_words_free';
+        $list = NativeRegistry::$heldList = $this->ffi->morvik_textrank_extract($handle, $text, \strlen($text), self::count($topK), $tags, $count);
         unset($keep);
         try {
             return $this->strings($list);
         } finally {
-            NativeRegistry::letGo();
+            NativeRegistry::$heldList = null;
             $this->ffi->morvik_words_free($list);
         }
     }
