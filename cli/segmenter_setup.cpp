@@ -59,7 +59,9 @@ SegmenterHandle open_segmenter(const ParsedOptions& options, const CommandContex
         path = std::move(*search.found);
     }
     require_utf8_path(path, "dictionary");
-    for (const std::string& user_dict : options.values("user-dict")) require_utf8_path(user_dict, "user dictionary");
+    // User dictionaries are small; checking them before the main one loads
+    // answers a bad one at once.
+    for (const std::string& user_dict : options.values("user-dict")) require_loadable(user_dict);
     // On failure the library has already given the kind of failure on
     // standard error; the line is found only then, as the main dictionary
     // is large.
@@ -73,7 +75,6 @@ SegmenterHandle open_segmenter(const ParsedOptions& options, const CommandContex
     }
 
     for (const std::string& user_dict : options.values("user-dict")) {
-        require_loadable(user_dict);
         morvik_load_dict(segmenter.get(), user_dict.c_str());
     }
     for (const WordAddition& addition : additions) {
