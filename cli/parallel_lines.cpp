@@ -76,6 +76,8 @@ private:
             Batch& batch = *queue_[next_claim_++ - first_seq_];
             lock.unlock();
             try {
+                // A cut line with its separators is rarely twice its text.
+                batch.answers.text().reserve(2 * batch.text.size() + batch.ends.size());
                 std::size_t begin = 0;
                 for (const std::size_t end : batch.ends) {
                     format_(std::string_view(batch.text).substr(begin, end - begin), batch.answers);
