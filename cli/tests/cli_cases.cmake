@@ -378,9 +378,23 @@ elseif(CASE STREQUAL "write_errors")
       endif()
     endforeach()
   endif()
+  find_program(SHELL_PROGRAM sh)
+  find_program(TIMEOUT_PROGRAM timeout)
+  # Endless input: only stopping at the first failed write ends the command
+  # before the watchdog does (status 124).
+  if(SHELL_PROGRAM AND TIMEOUT_PROGRAM AND EXISTS /dev/full AND NOT WIN32)
+    foreach(jobs IN ITEMS 1 3)
+      execute_process(
+        COMMAND "${SHELL_PROGRAM}" -c "yes 北京大学 | \"$0\" 60 \"$1\" cut --jobs ${jobs} --dict \"$2\" >/dev/full"
+          "${TIMEOUT_PROGRAM}" "${MORVIK}" "${DICT}"
+        RESULT_VARIABLE RC ERROR_VARIABLE ERR)
+      set(LAST_ARGS "cut --jobs ${jobs} < endless input > /dev/full")
+      expect_status(1)
+      expect_stderr_matches("^morvik: cannot write standard output: No space left on device\n$")
+    endforeach()
+  endif()
   # A reader that goes away ends the command quietly, even where the broken
   # pipe signal is ignored.
-  find_program(SHELL_PROGRAM sh)
   if(SHELL_PROGRAM AND NOT WIN32)
     foreach(jobs IN ITEMS 1 3)
       execute_process(
