@@ -131,7 +131,12 @@ final class StandardErrorCapture
     {
         $flags = $libc->fcntl(self::STDERR_FD, self::F_GETFL);
         if ($flags < 0) {
-            $libc->open('/dev/null', self::O_WRONLY);
+            $null = $libc->open('/dev/null', self::O_WRONLY);
+            // It is 2 unless descriptor 0 or 1 is closed too.
+            if ($null >= 0 && $null !== self::STDERR_FD) {
+                $libc->dup2($null, self::STDERR_FD);
+                $libc->close($null);
+            }
             return false;
         }
         return ($flags & self::O_ACCMODE) !== self::O_RDONLY;
