@@ -12,9 +12,10 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kChunkSize = 64 * 1024;
-// A longer line is left to the loader, which knows its own limit; holding
-// it here would only double what a huge file costs.
-constexpr std::size_t kLongestScannedLine = 64 * 1024 * 1024;
+// The longest dictionary line the loader takes: far above any real entry,
+// so a longer one is a damaged or wrong file. It also bounds what this
+// check holds in memory.
+constexpr std::size_t kLongestLine = std::size_t{4} << 20;
 
 std::string line_fault(std::uint64_t number, const std::string& what) {
     return "line " + std::to_string(number) + ": " + what;
@@ -41,6 +42,10 @@ std::optional<std::string> find_dictionary_fault(const std::string& utf8_path) {
         return std::nullopt;
     };
 
+    const auto too_long = [&] {
+        return line_fault(number + 1, "longer than " + std::to_string(kLongestLine >> 20) + " MiB");
+    };
+
     std::string pending;  // the start of a line that goes on in the next chunk
     std::string chunk(kChunkSize, '\0');
     while (file) {
@@ -50,7 +55,7 @@ std::optional<std::string> find_dictionary_fault(const std::string& utf8_path) {
             const std::size_t newline = got.find('\n');
             if (newline == std::string_view::npos) {
                 pending.append(got);
-                if (pending.size() > kLongestScannedLine) return std::nullopt;
+                if (pending.size() > kLongestLine) return too_long();
                 break;
             }
             std::optional<std::string> fault;
@@ -58,6 +63,7 @@ std::optional<std::string> find_dictionary_fault(const std::string& utf8_path) {
                 fault = check_line(got.substr(0, newline));
             } else {
                 pending.append(got.substr(0, newline));
+                if (pending.size() > kLongestLine) return too_long();
                 fault = check_line(pending);
                 pending.clear();
             }

@@ -224,6 +224,12 @@ elseif(CASE STREQUAL "user_dictionaries")
     expect_stdout("")
     expect_stderr_matches("${message}")
   endforeach()
+  # A line far longer than any entry is a damaged or wrong file.
+  string(REPEAT "北京" 700000 long_word)
+  file(WRITE "${WORK_DIR}/long_line.txt" "大学 5\n${long_word} 3\n")
+  run_morvik(ARGS cut --dict "${DICT}" --user-dict "${WORK_DIR}/long_line.txt" 北京)
+  expect_status(2)
+  expect_stderr_matches("cannot load user dictionary [^\n]*long_line\\.txt: line 2: longer than 4 MiB")
   # A dictionary path must be UTF-8, as the library takes no other.
   foreach(option IN ITEMS --dict --user-dict)
     run_morvik(ARGS cut --dict "${DICT}" ${option} "${WORK_DIR}/${ff}.txt" 北京)
