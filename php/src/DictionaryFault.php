@@ -11,8 +11,11 @@ namespace Morvik;
  */
 final class DictionaryFault
 {
-    /** Longer lines are left alone, to stay within memory_limit. */
-    private const LONGEST_LINE = 16 * 1024 * 1024;
+    /**
+     * The longest line the loader takes, far above any entry; reading no
+     * more than that also keeps within memory_limit.
+     */
+    private const LONGEST_LINE = 4 * 1024 * 1024;
 
     /** Unicode White_Space, which separates the fields of a line. */
     private const WHITE_SPACE = '/[\x{9}-\x{D}\x{20}\x{85}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}]+/u';
@@ -33,9 +36,11 @@ final class DictionaryFault
             return null;
         }
         try {
-            for ($number = 1; ($line = fgets($handle, self::LONGEST_LINE)) !== false; ++$number) {
-                if (!str_ends_with($line, "\n") && !feof($handle)) {
-                    return null;
+            // fgets keeps a byte for its terminating zero; one more shows a
+            // line that goes on past the limit.
+            for ($number = 1; ($line = fgets($handle, self::LONGEST_LINE + 3)) !== false; ++$number) {
+                if (\strlen(rtrim($line, "\n")) > self::LONGEST_LINE) {
+                    return new self($number, 'longer than ' . (self::LONGEST_LINE >> 20) . ' MiB');
                 }
                 if ($number === 1 && str_starts_with($line, "\u{FEFF}")) {
                     $line = substr($line, 3);

@@ -5,6 +5,7 @@ declare(strict_types=1);
 namespace Morvik\Tests;
 
 use Morvik\DictionaryException;
+use Morvik\DictionaryFault;
 use Morvik\Segmenter;
 use Morvik\StandardErrorCapture;
 use PHPUnit\Framework\TestCase;
@@ -133,6 +134,21 @@ final class DictionaryTest extends TestCase
             self::assertSame($line === null ? null : (int) $line + 1, $e->getBadLine());
             self::assertSame(['杭', '研', '北京'], $segmenter->cut('杭研北京', false));
         }
+    }
+
+    /** @return iterable<string, array{string, ?string}> contents, the fault found */
+    public static function faultyTexts(): iterable
+    {
+        yield 'good lines, blank lines, byte-order mark' => ["\u{FEFF}北京 3\n\n \t\n清华 +07 n extra\n大学", null];
+        yield 'bad last line without a line end' => ["北京 3\n大学 3x", 'line 2: the frequency of 大学 is not a whole number from 0 to 18446744073709551615 (invalid digit found in string)'];
+        yield 'line of 4 MiB' => ["北京 3\n" . str_repeat('a', 4 << 20) . "\n", null];
+        yield 'line over 4 MiB' => ["北京 3\n" . str_repeat('a', (4 << 20) + 1) . " 3\n", 'line 2: longer than 4 MiB'];
+    }
+
+    /** @dataProvider faultyTexts */
+    public function testTheFirstBadLineIsFound(string $contents, ?string $fault): void
+    {
+        self::assertSame($fault, DictionaryFault::find(Support::temporaryFile($contents))?->describe());
     }
 
     /** A path with a zero byte never reaches the library; everything else is reported by it. */
