@@ -3,9 +3,8 @@
 #include <cstdio>
 
 #include "cli_error.hpp"
-#include "exit_codes.hpp"
-#include "input_lines.hpp"
 #include "json_output.hpp"
+#include "line_output.hpp"
 #include "output_buffer.hpp"
 #include "segmenter_setup.hpp"
 #include "width_folding.hpp"
@@ -24,10 +23,10 @@ int run_cut(const ParsedOptions& options, const CommandContext& context) {
     if (full && fold) throw UsageError("options --all and --fold-width exclude each other");
     const bool hmm = !options.has("no-hmm");
     const bool json = options.has("json");
+    const LineOutputSettings output = line_output_settings(options);
     const SegmenterHandle segmenter = open_segmenter(options, context);
 
-    OutputBuffer out(stdout, is_terminal(stdout));
-    for_each_input_line(options.operands(), [&](std::string_view line) {
+    return write_each_line(options.operands(), output, [&](std::string_view line, OutputBuffer& out) {
         FoldedLine folded(line, fold);
         const std::string_view text = folded.text();
         const CMorvikWords* shown = nullptr;
@@ -50,9 +49,7 @@ int run_cut(const ParsedOptions& options, const CommandContext& context) {
         } else {
             write_words(out, shown, " / ");
         }
-        out.end_line();
     });
-    return out.finish() ? kExitOk : kExitFailure;
 }
 
 }  // namespace
@@ -64,6 +61,8 @@ Command cut_command() {
         {"search", '\0', "", "search cut: long words also give the dictionary words in them"},
         fold_width_option(),
         json_option(),
+        line_buffered_option(),
+        jobs_option(),
     };
     for (OptionDef& shared : segmenter_options()) options.push_back(shared);
     return {

@@ -48,6 +48,12 @@ bool LineReader::next(std::string_view& line) {
     }
 }
 
+bool LineReader::has_buffered_line() const {
+    const std::size_t available = buffer_.size() - line_start_;
+    if (at_end_) return true;
+    return std::memchr(buffer_.data() + line_start_ + scanned_, '\n', available - scanned_) != nullptr;
+}
+
 bool LineReader::fill() {
     // Move the unfinished line to the front before reading behind it.
     buffer_.erase(0, line_start_);

@@ -19,6 +19,10 @@ public:
     // stream. Throws CliError when reading fails.
     bool next(std::string_view& line);
 
+    // Whether next() can answer without reading the stream, so without
+    // waiting for a writer that has paused.
+    bool has_buffered_line() const;
+
 private:
     bool fill();
 

@@ -16,6 +16,7 @@
 #include "command.hpp"
 #include "exit_codes.hpp"
 #include "morvik.h"
+#include "output_buffer.hpp"
 #include "usage.hpp"
 
 namespace morvik_cli {
@@ -80,6 +81,12 @@ int main(int argc, char** argv) {
     const std::span<const char* const> args(first_arg, argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
     try {
         return run_morvik(args, context);
+    } catch (const WriteError& error) {
+        // A reader that stopped reading (head, a closed pager) is no failure
+        // to report.
+        if (error.broken_pipe()) return kExitFailure;
+        print(stderr, "morvik: " + std::string(error.what()) + "\n");
+        return error.exit_status();
     } catch (const CliError& error) {
         std::fflush(stdout);
         print(stderr, "morvik: " + std::string(error.what()) + "\n");

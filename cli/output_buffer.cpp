@@ -1,6 +1,8 @@
 #include "output_buffer.hpp"
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -8,24 +10,44 @@
 #include <unistd.h>
 #endif
 
+#include "exit_codes.hpp"
+
 namespace morvik_cli {
 
 namespace {
 
 constexpr std::size_t kBlockSize = 64 * 1024;
 
+// stdio need not set errno on every failure.
+int last_error() { return errno != 0 ? errno : EIO; }
+
 }  // namespace
+
+WriteError::WriteError(int error_number)
+    : CliError(kExitFailure, std::string("cannot write standard output: ") + std::strerror(error_number)),
+      error_number_(error_number) {}
+
+bool WriteError::broken_pipe() const noexcept { return error_number_ == EPIPE; }
 
 OutputBuffer::OutputBuffer(std::FILE* stream, bool line_flush)
     : stream_(stream), line_flush_(line_flush) {
     pending_.reserve(2 * kBlockSize);
 }
 
-OutputBuffer::~OutputBuffer() { drain(); }
+OutputBuffer::OutputBuffer() : stream_(nullptr), line_flush_(false) {}
+
+OutputBuffer::~OutputBuffer() {
+    // Unwinding after a failure elsewhere: write what there is, but a second
+    // failure has nobody to report it to.
+    try {
+        drain();
+    } catch (const WriteError&) {
+    }
+}
 
 void OutputBuffer::write(std::string_view bytes) {
     pending_.append(bytes);
-    if (pending_.size() >= kBlockSize) drain();
+    if (stream_ != nullptr && pending_.size() >= kBlockSize) drain();
 }
 
 void OutputBuffer::write(const CMorvikStr& str) {
@@ -35,24 +57,47 @@ void OutputBuffer::write(const CMorvikStr& str) {
 
 void OutputBuffer::end_line() {
     pending_.push_back('\n');
-    if (line_flush_ || pending_.size() >= kBlockSize) {
+    if (stream_ == nullptr) return;
+    if (line_flush_) {
+        finish();
+    } else if (pending_.size() >= kBlockSize) {
         drain();
-        if (line_flush_ && std::fflush(stream_) != 0) failed_ = true;
     }
 }
 
-bool OutputBuffer::finish() {
+void OutputBuffer::write_lines(std::string_view lines) {
+    pending_.append(lines);
+    if (stream_ == nullptr) return;
+    if (line_flush_) {
+        finish();
+    } else if (pending_.size() >= kBlockSize) {
+        drain();
+    }
+}
+
+void OutputBuffer::finish() {
+    if (stream_ == nullptr) return;
     drain();
-    if (std::fflush(stream_) != 0 || std::ferror(stream_)) failed_ = true;
-    return !failed_;
+    errno = 0;
+    if (!failed_ && std::fflush(stream_) != 0) {
+        failed_ = true;
+        throw WriteError(last_error());
+    }
 }
 
 void OutputBuffer::drain() {
-    if (pending_.empty()) return;
-    if (!failed_ && std::fwrite(pending_.data(), 1, pending_.size(), stream_) != pending_.size()) {
-        failed_ = true;
+    if (pending_.empty() || stream_ == nullptr) return;
+    if (failed_) {
+        pending_.clear();
+        return;
     }
+    errno = 0;
+    const bool written = std::fwrite(pending_.data(), 1, pending_.size(), stream_) == pending_.size();
     pending_.clear();
+    if (!written) {
+        failed_ = true;
+        throw WriteError(last_error());
+    }
 }
 
 void write_words(OutputBuffer& out, const CMorvikWords* words, std::string_view separator) {

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "cli_error.hpp"
+#include "dictionary_check.hpp"
 #include "dictionary_locator.hpp"
 #include "exit_codes.hpp"
 #include "utf8_path.hpp"
@@ -12,13 +13,24 @@ namespace morvik_cli {
 
 namespace {
 
-// morvik_load_dict reports a failure only on standard error, so a file that
-// cannot even be read is caught here first, to end the command with an
-// error status. A file that is read but does not load is reported by the
-// library and left out.
-void require_readable(const std::string& path) {
+// The library takes UTF-8 paths only, and reports others just on standard
+// error.
+void require_utf8_path(const std::string& path, const char* what) {
+    if (auto fault = path_fault(path)) {
+        throw CliError(kExitDictionary, std::string("the ") + what + " path is " + *fault);
+    }
+}
+
+// morvik_load_dict reports a failure only on standard error, and keeps what
+// it read before the bad line, so a user dictionary is checked first: a bad
+// one ends the command, naming its file and line, before any text is cut.
+void require_loadable(const std::string& path) {
+    require_utf8_path(path, "user dictionary");
     if (!is_regular_file(path) || !std::ifstream(path_from_utf8(path), std::ios::binary)) {
         throw CliError(kExitDictionary, "cannot read user dictionary " + path);
+    }
+    if (auto fault = find_dictionary_fault(path)) {
+        throw CliError(kExitDictionary, "cannot load user dictionary " + path + ": " + *fault);
     }
 }
 
@@ -46,12 +58,23 @@ SegmenterHandle open_segmenter(const ParsedOptions& options, const CommandContex
         if (!search.found) throw CliError(kExitDictionary, describe_failed_search(search));
         path = std::move(*search.found);
     }
-    // On failure the library has already said why on standard error.
+    require_utf8_path(path, "dictionary");
+    // User dictionaries are small; checking them before the main one loads
+    // answers a bad one at once.
+    for (const std::string& user_dict : options.values("user-dict")) require_loadable(user_dict);
+    // On failure the library has already given the kind of failure on
+    // standard error; the line is found only then, as the main dictionary
+    // is large.
     SegmenterHandle segmenter(morvik_with_dict(path.c_str()));
-    if (!segmenter) throw CliError(kExitDictionary, "cannot load dictionary " + path);
+    if (!segmenter) {
+        std::string message = "cannot load dictionary " + path;
+        if (is_regular_file(path)) {
+            if (auto fault = find_dictionary_fault(path)) message += ": " + *fault;
+        }
+        throw CliError(kExitDictionary, message);
+    }
 
     for (const std::string& user_dict : options.values("user-dict")) {
-        require_readable(user_dict);
         morvik_load_dict(segmenter.get(), user_dict.c_str());
     }
     for (const WordAddition& addition : additions) {

@@ -15,7 +15,9 @@ std::vector<OptionDef> segmenter_options();
 // Loads the dictionary given by --dict, or the default one, then every
 // --user-dict in order, then adds every --add word in order. Throws
 // UsageError for a bad --add, CliError with kExitDictionary when there is no
-// main dictionary, it does not load or a user dictionary cannot be read.
+// main dictionary, a dictionary path is not UTF-8, the main dictionary does
+// not load, or a user dictionary cannot be read or has a bad line (checked
+// before anything is loaded, and named with its line).
 SegmenterHandle open_segmenter(const ParsedOptions& options, const CommandContext& context);
 
 }  // namespace morvik_cli

@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <string>
 
+#include "cli_error.hpp"
 #include "exit_codes.hpp"
-#include "input_lines.hpp"
 #include "json_output.hpp"
+#include "line_output.hpp"
 #include "output_buffer.hpp"
 #include "segmenter_setup.hpp"
 
@@ -27,10 +28,21 @@ std::string converted(const Morvik* segmenter, std::string_view word) {
 
 int run_suggest(const ParsedOptions& options, const CommandContext& context) {
     const bool json = options.has("json");
+    const LineOutputSettings output = line_output_settings(options);
+    // An empty word would give a line that no dictionary reads back as
+    // that word.
+    for (const std::string& word : options.operands()) {
+        if (word.empty()) throw UsageError("the word to suggest a frequency for is empty");
+    }
     const SegmenterHandle segmenter = open_segmenter(options, context);
 
-    OutputBuffer out(stdout, is_terminal(stdout));
-    for_each_input_line(options.operands(), [&](std::string_view word) {
+    std::uint64_t line_number = 0;
+    return write_each_line(options.operands(), output, [&](std::string_view word, OutputBuffer& out) {
+        ++line_number;
+        if (word.empty()) {
+            throw CliError(kExitFailure, "line " + std::to_string(line_number) +
+                                             " of standard input is empty: suggest needs a word on each line");
+        }
         const std::uint64_t freq = morvik_suggest_freq(segmenter.get(), word.data(), word.size());
         const std::string shown = converted(segmenter.get(), word);
         if (json) {
@@ -44,15 +56,13 @@ int run_suggest(const ParsedOptions& options, const CommandContext& context) {
             out.write(" ");
             write_decimal(out, freq);
         }
-        out.end_line();
     });
-    return out.finish() ? kExitOk : kExitFailure;
 }
 
 }  // namespace
 
 Command suggest_command() {
-    std::vector<OptionDef> options = {json_option()};
+    std::vector<OptionDef> options = {json_option(), line_buffered_option()};
     for (OptionDef& shared : segmenter_options()) options.push_back(shared);
     return {
         .name = "suggest",

@@ -2,9 +2,8 @@
 
 #include <cstdio>
 
-#include "exit_codes.hpp"
-#include "input_lines.hpp"
 #include "json_output.hpp"
+#include "line_output.hpp"
 #include "output_buffer.hpp"
 #include "segmenter_setup.hpp"
 #include "width_folding.hpp"
@@ -41,10 +40,10 @@ int run_tag(const ParsedOptions& options, const CommandContext& context) {
     const bool hmm = !options.has("no-hmm");
     const bool json = options.has("json");
     const bool fold = options.has("fold-width");
+    const LineOutputSettings output = line_output_settings(options);
     const SegmenterHandle segmenter = open_segmenter(options, context);
 
-    OutputBuffer out(stdout, is_terminal(stdout));
-    for_each_input_line(options.operands(), [&](std::string_view line) {
+    return write_each_line(options.operands(), output, [&](std::string_view line, OutputBuffer& out) {
         FoldedLine folded(line, fold);
         const std::string_view text = folded.text();
         const TagsHandle tags(morvik_tag(segmenter.get(), text.data(), text.size(), hmm));
@@ -54,9 +53,7 @@ int run_tag(const ParsedOptions& options, const CommandContext& context) {
         } else {
             write_tags(out, shown);
         }
-        out.end_line();
     });
-    return out.finish() ? kExitOk : kExitFailure;
 }
 
 }  // namespace
@@ -66,6 +63,8 @@ Command tag_command() {
         {"no-hmm", '\0', "", "precise cut without the hidden Markov model"},
         fold_width_option(),
         json_option(),
+        line_buffered_option(),
+        jobs_option(),
     };
     for (OptionDef& shared : segmenter_options()) options.push_back(shared);
     return {

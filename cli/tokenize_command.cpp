@@ -2,9 +2,8 @@
 
 #include <cstdio>
 
-#include "exit_codes.hpp"
-#include "input_lines.hpp"
 #include "json_output.hpp"
+#include "line_output.hpp"
 #include "output_buffer.hpp"
 #include "segmenter_setup.hpp"
 #include "width_folding.hpp"
@@ -49,10 +48,10 @@ int run_tokenize(const ParsedOptions& options, const CommandContext& context) {
     const bool hmm = !options.has("no-hmm");
     const bool json = options.has("json");
     const bool fold = options.has("fold-width");
+    const LineOutputSettings output = line_output_settings(options);
     const SegmenterHandle segmenter = open_segmenter(options, context);
 
-    OutputBuffer out(stdout, is_terminal(stdout));
-    for_each_input_line(options.operands(), [&](std::string_view line) {
+    return write_each_line(options.operands(), output, [&](std::string_view line, OutputBuffer& out) {
         FoldedLine folded(line, fold);
         const std::string_view text = folded.text();
         const TokensHandle tokens(morvik_tokenize(segmenter.get(), text.data(), text.size(), mode, hmm));
@@ -62,9 +61,7 @@ int run_tokenize(const ParsedOptions& options, const CommandContext& context) {
         } else {
             write_tokens(out, shown);
         }
-        out.end_line();
     });
-    return out.finish() ? kExitOk : kExitFailure;
 }
 
 }  // namespace
@@ -75,6 +72,8 @@ Command tokenize_command() {
         {"no-hmm", '\0', "", "precise cut without the hidden Markov model"},
         fold_width_option(),
         json_option(),
+        line_buffered_option(),
+        jobs_option(),
     };
     for (OptionDef& shared : segmenter_options()) options.push_back(shared);
     return {

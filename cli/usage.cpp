@@ -57,6 +57,9 @@ std::string program_usage() {
         "Each TEXT argument is one line of input; without TEXT, standard input is\n"
         "read line by line. 'morvik help <command>' lists the options of a command.\n"
         "\n"
+        "The plain output is for people: a word may itself be a space or hold \" / \"\n"
+        "or \"/\", so programs should read --json, one JSON document per line.\n"
+        "\n"
         "The default dictionary is $MORVIK_DICT if set, else dict.txt beside the\n"
         "executable, ../data/dict.txt or ../share/morvik/dict.txt from it, else\n"
         "data/dict.txt of the source tree morvik was built from.\n";

@@ -14,19 +14,23 @@ file(MAKE_DIRECTORY "${WORK_DIR}")
 set(DICT "${WORK_DIR}/dict.txt")
 file(WRITE "${DICT}" "我 100\n来到 50\n北京 80\n清华 30\n华大 10\n大学 60\n清华大学 40\n")
 
-# run_morvik(ARGS <arg>... [INPUT <file>] [ENV <NAME=VALUE|--unset=NAME>...])
+# run_morvik(ARGS <arg>... [INPUT <file>] [OUTPUT <file>] [ENV <NAME=VALUE|--unset=NAME>...])
 # runs the tool with MORVIK_DICT unset unless ENV sets it, and leaves
-# RC, OUT and ERR in the caller's scope.
+# RC, OUT and ERR in the caller's scope (OUT is empty with OUTPUT).
 function(run_morvik)
-  cmake_parse_arguments(RUN "" "INPUT" "ARGS;ENV" ${ARGN})
+  cmake_parse_arguments(RUN "" "INPUT;OUTPUT" "ARGS;ENV" ${ARGN})
   set(input_option)
   if(RUN_INPUT)
     set(input_option INPUT_FILE "${RUN_INPUT}")
   endif()
+  set(output_option OUTPUT_VARIABLE out)
+  if(RUN_OUTPUT)
+    set(output_option OUTPUT_FILE "${RUN_OUTPUT}")
+  endif()
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env --unset=MORVIK_DICT ${RUN_ENV} "${MORVIK}" ${RUN_ARGS}
     ${input_option}
-    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    RESULT_VARIABLE rc ${output_option} ERROR_VARIABLE err)
   set(RC "${rc}" PARENT_SCOPE)
   set(OUT "${out}" PARENT_SCOPE)
   set(ERR "${err}" PARENT_SCOPE)
@@ -176,6 +180,19 @@ elseif(CASE STREQUAL "suggest")
   run_morvik(ARGS suggest --dict "${DICT}" --add 北京大学:500 INPUT "${WORK_DIR}/input.txt")
   expect_status(0)
   expect_stdout("北京大学 500\n")
+  # An empty word gives no line a dictionary could read back.
+  # (A list drops empty elements, so the empty argument is written out here.)
+  execute_process(COMMAND "${MORVIK}" suggest --dict "${DICT}" 北京 ""
+    RESULT_VARIABLE RC OUTPUT_VARIABLE OUT ERROR_VARIABLE ERR)
+  set(LAST_ARGS "suggest 北京 ''")
+  expect_status(64)
+  expect_stdout("")
+  expect_stderr_matches("morvik: the word to suggest a frequency for is empty")
+  file(WRITE "${WORK_DIR}/input.txt" "北京\n\n大学\n")
+  run_morvik(ARGS suggest --dict "${DICT}" INPUT "${WORK_DIR}/input.txt")
+  expect_status(1)
+  expect_stdout("北京 80\n")
+  expect_stderr_matches("morvik: line 2 of standard input is empty")
 
 elseif(CASE STREQUAL "add_words")
   # --add without a frequency takes the suggested one, which keeps the word
@@ -213,13 +230,45 @@ elseif(CASE STREQUAL "user_dictionaries")
     expect_stdout("")
     expect_stderr_matches("morvik: cannot read user dictionary ")
   endforeach()
-  # One that is read but does not load is reported by the library and left
-  # out.
-  file(WRITE "${WORK_DIR}/bad.txt" "北京大学 10000\n天津 x\n")
-  run_morvik(ARGS cut --no-hmm --dict "${DICT}" --user-dict "${WORK_DIR}/bad.txt" 北京大学)
-  expect_status(0)
-  expect_stdout("北京 / 大学\n")
-  expect_stderr_matches("加载字典文件失败")
+  # One that does not load ends the command before anything is cut, naming
+  # its file and the line of the first bad entry; the lines before it are
+  # not applied either. The same holds for the main dictionary, whose fault
+  # the library reports first in its own words.
+  string(ASCII 255 ff)
+  file(WRITE "${WORK_DIR}/bad.txt" "北京大学 10000\n\n天津 x1 ns\n上海 y\n")
+  file(WRITE "${WORK_DIR}/bad_utf8.txt" "北京大学 10000\r\n天津${ff} 3\r\n")
+  # file | dictionary option | message
+  set(cases
+    "bad.txt|--user-dict|cannot load user dictionary [^\n]*bad\\.txt: line 3: the frequency of 天津 is not a whole number [^\n]*\\(invalid digit found in string\\)"
+    "bad_utf8.txt|--user-dict|cannot load user dictionary [^\n]*bad_utf8\\.txt: line 2: not valid UTF-8"
+    "bad.txt|--dict|加载字典文件失败: InvalidDictEntry[^\n]*\nmorvik: cannot load dictionary [^\n]*bad\\.txt: line 3: the frequency of 天津")
+  foreach(entry IN LISTS cases)
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 file)
+    list(GET entry 1 option)
+    list(GET entry 2 message)
+    if(option STREQUAL "--dict")
+      run_morvik(ARGS cut --no-hmm --dict "${WORK_DIR}/${file}" 北京大学)
+    else()
+      run_morvik(ARGS cut --no-hmm --dict "${DICT}" ${option} "${WORK_DIR}/${file}" 北京大学)
+    endif()
+    expect_status(2)
+    expect_stdout("")
+    expect_stderr_matches("${message}")
+  endforeach()
+  # A line far longer than any entry is a damaged or wrong file.
+  string(REPEAT "北京" 700000 long_word)
+  file(WRITE "${WORK_DIR}/long_line.txt" "大学 5\n${long_word} 3\n")
+  run_morvik(ARGS cut --dict "${DICT}" --user-dict "${WORK_DIR}/long_line.txt" 北京)
+  expect_status(2)
+  expect_stderr_matches("cannot load user dictionary [^\n]*long_line\\.txt: line 2: longer than 4 MiB")
+  # A dictionary path must be UTF-8, as the library takes no other.
+  foreach(option IN ITEMS --dict --user-dict)
+    run_morvik(ARGS cut --dict "${DICT}" ${option} "${WORK_DIR}/${ff}.txt" 北京)
+    expect_status(2)
+    expect_stdout("")
+    expect_stderr_matches("morvik: the (user )?dictionary path is not valid UTF-8 \\(invalid utf-8 sequence of 1 bytes from index")
+  endforeach()
 
 elseif(CASE STREQUAL "json")
   # One document per input line; quotes, backslashes and control characters
@@ -296,6 +345,15 @@ elseif(CASE STREQUAL "keywords")
     expect_status(64)
     expect_stderr_matches("morvik: -k ${bad}: not a number")
   endforeach()
+  # Tags that are not UTF-8 could match nothing.
+  string(ASCII 255 ff)
+  run_morvik(ARGS keywords --pos "n,${ff}" --dict "${DICT}" alpha)
+  expect_status(64)
+  expect_stdout("")
+  expect_stderr_matches("morvik: --pos: the tags are not valid UTF-8")
+  # One document has no lines to share out.
+  run_morvik(ARGS keywords --jobs 2 --dict "${DICT}" alpha)
+  expect_status(64)
   run_morvik(ARGS keywords --help)
   expect_status(0)
   expect_stdout_matches("usage: morvik keywords .*--textrank.*-k, --top-k N.*--pos TAGS.*--json.*--dict FILE")
@@ -344,10 +402,95 @@ elseif(CASE STREQUAL "bad_command_line")
     expect_stderr_matches("usage: morvik")
   endforeach()
 
+elseif(CASE STREQUAL "write_errors")
+  # A full disk is reported once and stops the command, however much input
+  # is left.
+  string(REPEAT "北京大学\n" 100000 many_lines)
+  file(WRITE "${WORK_DIR}/input.txt" "${many_lines}")
+  if(EXISTS /dev/full)
+    foreach(jobs IN ITEMS 1 3)
+      run_morvik(ARGS cut --jobs ${jobs} --dict "${DICT}" INPUT "${WORK_DIR}/input.txt" OUTPUT /dev/full)
+      expect_status(1)
+      if(NOT ERR STREQUAL "morvik: cannot write standard output: No space left on device\n")
+        fail("expected one write error on stderr")
+      endif()
+    endforeach()
+  endif()
+  find_program(SHELL_PROGRAM sh)
+  find_program(TIMEOUT_PROGRAM timeout)
+  # Endless input: only stopping at the first failed write ends the command
+  # before the watchdog does (status 124).
+  if(SHELL_PROGRAM AND TIMEOUT_PROGRAM AND EXISTS /dev/full AND NOT WIN32)
+    foreach(jobs IN ITEMS 1 3)
+      execute_process(
+        COMMAND "${SHELL_PROGRAM}" -c "yes 北京大学 | \"$0\" 60 \"$1\" cut --jobs ${jobs} --dict \"$2\" >/dev/full"
+          "${TIMEOUT_PROGRAM}" "${MORVIK}" "${DICT}"
+        RESULT_VARIABLE RC ERROR_VARIABLE ERR)
+      set(LAST_ARGS "cut --jobs ${jobs} < endless input > /dev/full")
+      expect_status(1)
+      expect_stderr_matches("^morvik: cannot write standard output: No space left on device\n$")
+    endforeach()
+  endif()
+  # A reader that goes away ends the command quietly, even where the broken
+  # pipe signal is ignored.
+  if(SHELL_PROGRAM AND NOT WIN32)
+    foreach(jobs IN ITEMS 1 3)
+      execute_process(
+        COMMAND "${SHELL_PROGRAM}" -c "trap '' PIPE; \"$0\" cut --jobs ${jobs} --dict \"$1\" < \"$2\" | head -c 1 >/dev/null"
+          "${MORVIK}" "${DICT}" "${WORK_DIR}/input.txt"
+        RESULT_VARIABLE RC ERROR_VARIABLE ERR)
+      set(LAST_ARGS "cut --jobs ${jobs} | head -c 1")
+      expect_status(0)
+      if(NOT ERR STREQUAL "")
+        fail("expected nothing on stderr")
+      endif()
+    endforeach()
+  endif()
+
+elseif(CASE STREQUAL "jobs")
+  # Several threads give exactly what one gives, in input order, for every
+  # command that answers line by line; the input spans many batches and
+  # holds empty lines, CR LF and a last line without a line end.
+  set(lines "")
+  foreach(i RANGE 1 3000)
+    math(EXPR kind "${i} % 5")
+    if(kind EQUAL 0)
+      string(APPEND lines "\n")
+    elseif(kind EQUAL 1)
+      string(APPEND lines "我来到北京清华大学${i}\r\n")
+    else()
+      string(REPEAT "北京大学 " ${kind} repeated)
+      string(APPEND lines "${repeated}${i}ab\n")
+    endif()
+  endforeach()
+  file(WRITE "${WORK_DIR}/input.txt" "${lines}清华")
+  foreach(command IN ITEMS "cut" "cut;--search" "cut;--all" "tokenize" "tag;--json")
+    run_morvik(ARGS ${command} --dict "${DICT}" INPUT "${WORK_DIR}/input.txt")
+    expect_status(0)
+    set(one_thread "${OUT}")
+    foreach(jobs IN ITEMS 2 7)
+      run_morvik(ARGS ${command} -j ${jobs} --dict "${DICT}" INPUT "${WORK_DIR}/input.txt")
+      expect_status(0)
+      if(NOT OUT STREQUAL one_thread)
+        fail("differs from the output of one thread")
+      endif()
+    endforeach()
+  endforeach()
+  run_morvik(ARGS cut --jobs=4 --dict "${DICT}" 北京大学 清华大学)
+  expect_status(0)
+  expect_stdout("北京 / 大学\n清华大学\n")
+  foreach(bad IN ITEMS 0 x -1 257 4x)
+    run_morvik(ARGS cut --jobs ${bad} --dict "${DICT}" 北京)
+    expect_status(64)
+    expect_stderr_matches("morvik: --jobs ${bad}: not a number from 1 to 256")
+  endforeach()
+
 elseif(CASE STREQUAL "help")
   run_morvik(ARGS --help)
   expect_status(0)
   expect_stdout_matches("usage: morvik <command>.*\n  cut .*\n  tokenize .*\n  tag .*\n  suggest ")
+  # The plain output cannot show a word that is a space or holds " / ".
+  expect_stdout_matches("programs should read --json")
   run_morvik(ARGS cut --help)
   expect_status(0)
   expect_stdout_matches("usage: morvik cut .*--no-hmm.*--all.*--search.*--json.*--dict FILE.*--user-dict FILE.*--add WORD")

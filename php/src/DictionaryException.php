@@ -6,8 +6,11 @@ namespace Morvik;
 
 /**
  * A dictionary file that cannot be loaded. The reason is one of the REASON_
- * constants; the report is what the library wrote on standard error, when
- * it could be captured (it is written to standard error all the same).
+ * constants. For a file that opens but does not load, the package reads it
+ * again to find the first bad line (getBadLine(), and in the message). The
+ * report is what the library wrote on standard error, when it could be
+ * captured (see StandardErrorCapture: not on Windows, in ZTS builds or
+ * without descriptor 2); it is written to standard error all the same.
  */
 final class DictionaryException extends \RuntimeException
 {
@@ -30,8 +33,10 @@ final class DictionaryException extends \RuntimeException
         private readonly string $reason,
         private readonly string $cause,
         private readonly ?string $report = null,
+        private readonly ?DictionaryFault $fault = null,
     ) {
-        parent::__construct("Cannot load the dictionary '" . self::printable($path) . "': $cause");
+        $where = $fault === null ? '' : ' (' . $fault->describe() . ')';
+        parent::__construct("Cannot load the dictionary '" . self::printable($path) . "': $cause$where");
     }
 
     /** The failure as the library reported it, or null when it says nothing known. */
@@ -40,7 +45,8 @@ final class DictionaryException extends \RuntimeException
         foreach (explode("\n", $report) as $line) {
             foreach (self::LIBRARY_MESSAGES as $reason => $message) {
                 if (str_starts_with($line, $message . ': ')) {
-                    return new self($path, $reason, rtrim($line), $report);
+                    $fault = $reason === self::REASON_CONTENT ? DictionaryFault::find($path) : null;
+                    return new self($path, $reason, rtrim($line), $report, $fault);
                 }
             }
         }
@@ -49,9 +55,8 @@ final class DictionaryException extends \RuntimeException
 
     /**
      * The failure told from the outside, for when the library's report could
-     * not be captured: the path and the file are checked here; a file that
-     * opens but does not load can only be called bad content, its line and
-     * cause are in the library's report on standard error.
+     * not be captured: the path and the file are checked here, and a file
+     * that opens but does not load is read for its first bad line.
      */
     public static function diagnose(string $path): self
     {
@@ -71,7 +76,9 @@ final class DictionaryException extends \RuntimeException
         return new self(
             $path,
             self::REASON_CONTENT,
-            'the file is not a valid dictionary (the library reported the line and cause on standard error)',
+            'the file is not a valid dictionary',
+            null,
+            DictionaryFault::find($path),
         );
     }
 
@@ -102,6 +109,12 @@ final class DictionaryException extends \RuntimeException
     public function getCause(): string
     {
         return $this->cause;
+    }
+
+    /** The number of the first line the library refuses, when it was found. */
+    public function getBadLine(): ?int
+    {
+        return $this->fault?->line;
     }
 
     /** What the library wrote on standard error, if it was captured. */

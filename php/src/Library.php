@@ -188,6 +188,16 @@ final class Library
         try {
             return FFI::cdef(self::declarations(), $libraryPath);
         } catch (\FFI\Exception $e) {
+            if (str_contains($e->getMessage(), 'ffi.enable') || self::ffiIsRestricted()) {
+                throw new LibraryException(
+                    'FFI is restricted here: with ffi.enable=preload (the default), FFI::cdef works only in the CLI'
+                    . ' and while preloading, so a server must preload the library: opcache.preload=' . dirname(__DIR__)
+                    . '/preload.php with ffi.enable=preload (see the package README), or set ffi.enable=true.'
+                    . ' (FFI said: ' . $e->getMessage() . ')',
+                    0,
+                    $e,
+                );
+            }
             $tried = $libraryPath === self::fileName()
                 ? ' Looked in: ' . implode(', ', self::searchPaths()) . '.'
                 : '';
@@ -198,6 +208,14 @@ final class Library
                 $e,
             );
         }
+    }
+
+    /** Whether FFI::cdef is refused by ffi.enable in this process. */
+    private static function ffiIsRestricted(): bool
+    {
+        $setting = strtolower((string) ini_get('ffi.enable'));
+        return $setting === '0' || $setting === 'false' || $setting === 'off' || $setting === ''
+            || ($setting === 'preload' && PHP_SAPI !== 'cli');
     }
 
     private static function requireExtension(): void

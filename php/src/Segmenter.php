@@ -20,7 +20,9 @@ use FFI\CData;
  *
  * The segmenter owns its handle in the library and frees it in close() or
  * when the object is destroyed; after close() every method throws a
- * LogicException. It cannot be cloned or serialized.
+ * LogicException. It cannot be cloned or serialized. After a fatal error,
+ * when PHP runs no destructors, the handle is freed at shutdown all the same
+ * (see NativeRegistry).
  */
 final class Segmenter
 {
@@ -30,12 +32,15 @@ final class Segmenter
     /** The keyword extractor, made on first use; freed before the handle. */
     private ?CData $extractor = null;
     private bool $foldWidth = false;
+    /** The id of handle and extractor in NativeRegistry, which frees them. */
+    private int $nativeId;
 
     private function __construct(FFI $ffi, CData $handle)
     {
         $this->ffi = $ffi;
-        $this->layout = RecordLayout::of($ffi);
         $this->handle = $handle;
+        $this->nativeId = NativeRegistry::adopt($ffi, $this->handle, $this->extractor);
+        $this->layout = RecordLayout::of($ffi);
     }
 
     /** A segmenter without words (the HMM still finds words). */
@@ -134,7 +139,8 @@ final class Segmenter
         if ($trial === null) {
             throw DictionaryException::diagnose($path);
         }
-        $ffi->morvik_free($trial);
+        $noExtractor = null;
+        NativeRegistry::release(NativeRegistry::adopt($ffi, $trial, $noExtractor));
         if (!$loaded) {
             $ffi->morvik_load_dict($handle, $path);
         }
@@ -181,7 +187,9 @@ final class Segmenter
     private function cutAsWritten(string $text, bool $hmm): array
     {
         $handle = $this->handle ?? $this->closed();
-        $list = $this->ffi->morvik_cut($handle, $text, \strlen($text), $hmm);
+        NativeRegistry::$heldFfi = $this->ffi;
+        NativeRegistry::$heldFree = 'morvik_words_free';
+        $list = NativeRegistry::$heldList = $this->ffi->morvik_cut($handle, $text, \strlen($text), $hmm);
         try {
             $count = $list->len;
             if ($count === 0) {
@@ -207,6 +215,7 @@ final class Segmenter
             }
             return $this->strings($list);
         } finally {
+            NativeRegistry::$heldList = null;
             $this->ffi->morvik_words_free($list);
         }
     }
@@ -220,10 +229,13 @@ final class Segmenter
     public function cutAll(string $text): array
     {
         $handle = $this->handle ?? $this->closed();
-        $list = $this->ffi->morvik_cut_all($handle, $text, \strlen($text));
+        NativeRegistry::$heldFfi = $this->ffi;
+        NativeRegistry::$heldFree = 'morvik_words_free';
+        $list = NativeRegistry::$heldList = $this->ffi->morvik_cut_all($handle, $text, \strlen($text));
         try {
             return $this->strings($list);
         } finally {
+            NativeRegistry::$heldList = null;
             $this->ffi->morvik_words_free($list);
         }
     }
@@ -245,10 +257,13 @@ final class Segmenter
             );
         }
         $handle = $this->handle ?? $this->closed();
-        $list = $this->ffi->morvik_cut_for_search($handle, $text, \strlen($text), $hmm);
+        NativeRegistry::$heldFfi = $this->ffi;
+        NativeRegistry::$heldFree = 'morvik_words_free';
+        $list = NativeRegistry::$heldList = $this->ffi->morvik_cut_for_search($handle, $text, \strlen($text), $hmm);
         try {
             return $this->strings($list);
         } finally {
+            NativeRegistry::$heldList = null;
             $this->ffi->morvik_words_free($list);
         }
     }
@@ -276,7 +291,9 @@ final class Segmenter
     private function tokenizeAsWritten(string $text, bool $searchMode, bool $hmm): array
     {
         $handle = $this->handle ?? $this->closed();
-        $list = $this->ffi->morvik_tokenize($handle, $text, \strlen($text), $searchMode ? 1 : 0, $hmm);
+        NativeRegistry::$heldFfi = $this->ffi;
+        NativeRegistry::$heldFree = 'morvik_tokens_free';
+        $list = NativeRegistry::$heldList = $this->ffi->morvik_tokenize($handle, $text, \strlen($text), $searchMode ? 1 : 0, $hmm);
         try {
             $count = $list->len;
             if ($count === 0) {
@@ -295,6 +312,7 @@ final class Segmenter
             }
             return $result;
         } finally {
+            NativeRegistry::$heldList = null;
             $this->ffi->morvik_tokens_free($list);
         }
     }
@@ -324,7 +342,9 @@ final class Segmenter
     private function tagAsWritten(string $text, bool $hmm): array
     {
         $handle = $this->handle ?? $this->closed();
-        $list = $this->ffi->morvik_tag($handle, $text, \strlen($text), $hmm);
+        NativeRegistry::$heldFfi = $this->ffi;
+        NativeRegistry::$heldFree = 'morvik_tags_free';
+        $list = NativeRegistry::$heldList = $this->ffi->morvik_tag($handle, $text, \strlen($text), $hmm);
         try {
             $count = $list->len;
             if ($count === 0) {
@@ -342,6 +362,7 @@ final class Segmenter
             }
             return $result;
         } finally {
+            NativeRegistry::$heldList = null;
             $this->ffi->morvik_tags_free($list);
         }
     }
@@ -398,16 +419,21 @@ final class Segmenter
     public function extractKeywords(string $text, int $topK = 20, array $allowedTags = []): array
     {
         $handle = $this->handle();
+        // The registry sees the extractor through its reference to the
+        // property, from the moment it is stored.
         $extractor = $this->extractor ??= $this->ffi->morvik_tfidf_new($handle);
         if ($this->foldWidth) {
             $text = WidthFold::foldText($text);
         }
         [$tags, $count, $keep] = $this->tagArray($allowedTags);
-        $list = $this->ffi->morvik_tfidf_extract($extractor, $text, \strlen($text), self::count($topK), $tags, $count);
+        NativeRegistry::$heldFfi = $this->ffi;
+        NativeRegistry::$heldFree = 'morvik_words_free';
+        $list = NativeRegistry::$heldList = $this->ffi->morvik_tfidf_extract($extractor, $text, \strlen($text), self::count($topK), $tags, $count);
         unset($keep);
         try {
             return $this->strings($list);
         } finally {
+            NativeRegistry::$heldList = null;
             $this->ffi->morvik_words_free($list);
         }
     }
@@ -429,11 +455,14 @@ final class Segmenter
             $text = WidthFold::foldText($text);
         }
         [$tags, $count, $keep] = $this->tagArray($allowedTags);
-        $list = $this->ffi->morvik_textrank_extract($handle, $text, \strlen($text), self::count($topK), $tags, $count);
+        NativeRegistry::$heldFfi = $this->ffi;
+        NativeRegistry::$heldFree = 'morvik_words_free';
+        $list = NativeRegistry::$heldList = $this->ffi->morvik_textrank_extract($handle, $text, \strlen($text), self::count($topK), $tags, $count);
         unset($keep);
         try {
             return $this->strings($list);
         } finally {
+            NativeRegistry::$heldList = null;
             $this->ffi->morvik_words_free($list);
         }
     }
@@ -444,17 +473,9 @@ final class Segmenter
      */
     public function close(): void
     {
-        $extractor = $this->extractor;
-        $handle = $this->handle;
-        $this->extractor = null;
-        $this->handle = null;
-        // The extractor reads the segmenter, so it goes first.
-        if ($extractor !== null) {
-            $this->ffi->morvik_tfidf_free($extractor);
-        }
-        if ($handle !== null) {
-            $this->ffi->morvik_free($handle);
-        }
+        // The extractor reads the segmenter, so it goes first; both
+        // properties are null afterwards.
+        NativeRegistry::release($this->nativeId);
     }
 
     public function isClosed(): bool
@@ -474,8 +495,12 @@ final class Segmenter
      */
     public function __clone()
     {
+        // The copied properties are still references into the registry's
+        // entry of the original: unset them before writing.
+        unset($this->handle, $this->extractor);
         $this->handle = null;
         $this->extractor = null;
+        $this->nativeId = 0;
         throw new \LogicException('A Morvik segmenter cannot be cloned.');
     }
 

@@ -11,29 +11,54 @@ use FFI;
  * again afterwards, so that the library's failure report can go into an
  * exception without being lost.
  *
- * It points file descriptor 2 at a temporary file for the call (dup, dup2
- * and mkstemp of the C library, through FFI). It is only available on
+ * For the call, file descriptor 2 points at an anonymous file: memfd_create
+ * on Linux, elsewhere a temporary file unlinked as soon as it is open, so no
+ * file is left behind whatever happens to the process. (If the library
+ * aborts the process during the call, its last words go into that file and
+ * are lost with it: such a death stays silent.) It works through FFI on
  * POSIX systems where FFI::cdef may be called (the CLI, ffi.enable=true) or
- * where preload.php declared the scope "MORVIK_STDERR". Descriptor 2 is
- * shared by the whole process: in a threaded (ZTS) server, output of other
- * threads during a dictionary load would be captured too, so turn it off
- * there with setEnabled(false).
+ * where preload.php declared the scope "MORVIK_STDERR".
+ *
+ * It is off:
+ *  - on Windows (no such functions);
+ *  - in a threaded (ZTS) PHP, where descriptor 2 is shared by all threads,
+ *    so one thread's capture would take another's output;
+ *  - when descriptor 2 is not open for writing (a process started with
+ *    2>&-). Then the first use points descriptor 2 at /dev/null, so that no
+ *    file opened later takes its number and receives the library's reports.
  */
 final class StandardErrorCapture
 {
     public const SCOPE = 'MORVIK_STDERR';
 
+    /** The C library functions used, all POSIX. */
     public const DECLARATIONS = <<<'C'
         int dup(int fd);
         int dup2(int fd, int fd2);
         int close(int fd);
         int mkstemp(char *template);
+        int unlink(const char *path);
+        int fcntl(int fd, int cmd, ...);
+        int open(const char *path, int flags, ...);
+        long lseek(int fd, long offset, int whence);
+        long read(int fd, void *buffer, unsigned long count);
         C;
 
+    /** Linux only, so declared apart: an unresolved symbol would void the others. */
+    private const MEMFD_DECLARATION = 'int memfd_create(const char *name, unsigned int flags);';
+
     private const STDERR_FD = 2;
+    // The same on Linux and macOS.
+    private const F_GETFL = 3;
+    private const O_ACCMODE = 3;
+    private const O_RDONLY = 0;
+    private const O_WRONLY = 1;
+    private const SEEK_SET = 0;
+    private const MFD_CLOEXEC = 1;
 
     private static bool $enabled = true;
     private static FFI|false|null $libc = null;
+    private static FFI|false|null $memfd = null;
 
     /** Turns capturing on or off for the whole process (on by default). */
     public static function setEnabled(bool $enabled): void
@@ -43,7 +68,7 @@ final class StandardErrorCapture
 
     public static function isAvailable(): bool
     {
-        return self::$enabled && self::libc() !== null;
+        return self::usableLibc() !== null;
     }
 
     /**
@@ -56,40 +81,103 @@ final class StandardErrorCapture
      */
     public static function run(callable $call): array
     {
-        $libc = self::$enabled ? self::libc() : null;
-        if ($libc === null) {
-            return [$call(), null];
-        }
-        $template = rtrim(sys_get_temp_dir(), '/') . '/morvik-stderr-XXXXXX';
-        $buffer = $libc->new('char[' . (strlen($template) + 1) . ']');
-        FFI::memcpy($buffer, $template, strlen($template));
-        $file = $libc->mkstemp($buffer);
+        $libc = self::usableLibc();
+        $file = $libc === null ? -1 : self::anonymousFile($libc);
         if ($file < 0) {
             return [$call(), null];
         }
-        $path = FFI::string($buffer);
         $saved = $libc->dup(self::STDERR_FD);
         if ($saved < 0 || $libc->dup2($file, self::STDERR_FD) < 0) {
             if ($saved >= 0) {
                 $libc->close($saved);
             }
             $libc->close($file);
-            @unlink($path);
             return [$call(), null];
         }
+        $report = null;
         try {
             $result = $call();
         } finally {
             $libc->dup2($saved, self::STDERR_FD);
             $libc->close($saved);
+            $report = self::readAll($libc, $file);
             $libc->close($file);
-            $report = @file_get_contents($path);
-            @unlink($path);
-            if (is_string($report) && $report !== '') {
+            if ($report !== '') {
                 self::writeToStandardError($report);
             }
         }
-        return [$result, is_string($report) ? $report : null];
+        return [$result, $report];
+    }
+
+    /** The C library when capturing can be used now, else null. */
+    private static function usableLibc(): ?FFI
+    {
+        if (!self::$enabled || PHP_ZTS) {
+            return null;
+        }
+        $libc = self::libc();
+        if ($libc === null || !self::standardErrorIsWritable($libc)) {
+            return null;
+        }
+        return $libc;
+    }
+
+    /**
+     * Whether descriptor 2 is open for writing. A closed one is pointed at
+     * /dev/null: the lowest free descriptor is 2, which the next file opened
+     * (the capture's own, say) would otherwise get.
+     */
+    private static function standardErrorIsWritable(FFI $libc): bool
+    {
+        $flags = $libc->fcntl(self::STDERR_FD, self::F_GETFL);
+        if ($flags < 0) {
+            $null = $libc->open('/dev/null', self::O_WRONLY);
+            // It is 2 unless descriptor 0 or 1 is closed too.
+            if ($null >= 0 && $null !== self::STDERR_FD) {
+                $libc->dup2($null, self::STDERR_FD);
+                $libc->close($null);
+            }
+            return false;
+        }
+        return ($flags & self::O_ACCMODE) !== self::O_RDONLY;
+    }
+
+    /** A read-write file without a name, or -1. */
+    private static function anonymousFile(FFI $libc): int
+    {
+        $memfd = self::memfd();
+        if ($memfd !== null) {
+            try {
+                $file = $memfd->memfd_create('morvik-stderr', self::MFD_CLOEXEC);
+                if ($file >= 0) {
+                    return $file;
+                }
+            } catch (\FFI\Exception) {
+            }
+        }
+        $template = rtrim(sys_get_temp_dir(), '/') . '/morvik-stderr-XXXXXX';
+        $buffer = $libc->new('char[' . (strlen($template) + 1) . ']');
+        FFI::memcpy($buffer, $template, strlen($template));
+        $file = $libc->mkstemp($buffer);
+        if ($file >= 0) {
+            // Open, it stays usable; unlinked, nothing can leave it behind.
+            $libc->unlink($buffer);
+        }
+        return $file;
+    }
+
+    private static function readAll(FFI $libc, int $file): string
+    {
+        if ($libc->lseek($file, 0, self::SEEK_SET) < 0) {
+            return '';
+        }
+        $size = 8192;
+        $buffer = $libc->new("char[$size]");
+        $text = '';
+        while (($got = $libc->read($file, $buffer, $size)) > 0) {
+            $text .= FFI::string($buffer, $got);
+        }
+        return $text;
     }
 
     private static function writeToStandardError(string $text): void
@@ -107,6 +195,21 @@ final class StandardErrorCapture
             self::$libc = self::bind() ?? false;
         }
         return self::$libc === false ? null : self::$libc;
+    }
+
+    private static function memfd(): ?FFI
+    {
+        if (self::$memfd === null) {
+            self::$memfd = false;
+            if (PHP_OS_FAMILY === 'Linux') {
+                try {
+                    self::$memfd = FFI::cdef(self::MEMFD_DECLARATION);
+                } catch (\Throwable) {
+                    // FFI::cdef refused (ffi.enable=preload): mkstemp, then unlink.
+                }
+            }
+        }
+        return self::$memfd === false ? null : self::$memfd;
     }
 
     private static function bind(): ?FFI

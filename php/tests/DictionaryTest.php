@@ -5,6 +5,7 @@ declare(strict_types=1);
 namespace Morvik\Tests;
 
 use Morvik\DictionaryException;
+use Morvik\DictionaryFault;
 use Morvik\Segmenter;
 use Morvik\StandardErrorCapture;
 use PHPUnit\Framework\TestCase;
@@ -47,15 +48,25 @@ final class DictionaryTest extends TestCase
         self::assertSame([['word' => '清华', 'tag' => 'nt']], $segmenter->tag('清华'), 'the tag stays');
     }
 
-    /** @return iterable<string, array{string, string, string}> contents or a path, the reason, a piece of the cause */
+    /**
+     * @return iterable<string, array{string, string, string, ?string}> contents or a path, the reason, a piece
+     *     of the cause, the first bad line and what the message says of it
+     */
     public static function badDictionaries(): iterable
     {
-        yield 'missing file' => ['path:/nonexistent/dict.txt', DictionaryException::REASON_OPEN, 'No such file'];
-        yield 'frequency that is not a number' => ["北京 12\n清华 many\n", DictionaryException::REASON_CONTENT, ''];
-        yield 'frequency of 2^64' => ["北京 18446744073709551616\n", DictionaryException::REASON_CONTENT, ''];
-        yield 'file that is not UTF-8' => ["\xB1\xB1\xBE\xA9 12\n", DictionaryException::REASON_CONTENT, ''];
-        yield 'path that is not UTF-8' => ["path:/tmp/\xFF.txt", DictionaryException::REASON_PATH, 'UTF-8'];
-        yield 'path with a zero byte' => ["path:/tmp/a\0b", DictionaryException::REASON_PATH, 'zero byte'];
+        yield 'missing file' => ['path:/nonexistent/dict.txt', DictionaryException::REASON_OPEN, 'No such file', null];
+        yield 'frequency that is not a number' => [
+            "北京 12\n清华 many n\n", DictionaryException::REASON_CONTENT, '',
+            '2: the frequency of 清华 is not a whole number from 0 to 18446744073709551615 (invalid digit found in string)',
+        ];
+        yield 'frequency of 2^64' => [
+            "北京 018446744073709551615\r\n\u{3000}\t清华 18446744073709551616\n", DictionaryException::REASON_CONTENT, '',
+            '2: the frequency of 清华 is not a whole number from 0 to 18446744073709551615 (number too large to fit in target type)',
+        ];
+        yield 'lone plus' => ["北京 +\n", DictionaryException::REASON_CONTENT, '', '1: the frequency of 北京 is not a whole number from 0 to 18446744073709551615 (cannot parse integer from empty string)'];
+        yield 'file that is not UTF-8' => ["北京 3\n\xB1\xB1\xBE\xA9 12\n", DictionaryException::REASON_CONTENT, '', '2: not valid UTF-8'];
+        yield 'path that is not UTF-8' => ["path:/tmp/\xFF.txt", DictionaryException::REASON_PATH, 'UTF-8', null];
+        yield 'path with a zero byte' => ["path:/tmp/a\0b", DictionaryException::REASON_PATH, 'zero byte', null];
     }
 
     private static function pathFor(string $contentsOrPath): string
@@ -66,7 +77,7 @@ final class DictionaryTest extends TestCase
     }
 
     /** @dataProvider badDictionaries */
-    public function testFromDictionaryThrowsWithTheCause(string $contentsOrPath, string $reason, string $cause): void
+    public function testFromDictionaryThrowsWithTheCause(string $contentsOrPath, string $reason, string $cause, ?string $line): void
     {
         foreach ([true, false] as $capture) {
             StandardErrorCapture::setEnabled($capture);
@@ -87,12 +98,22 @@ final class DictionaryTest extends TestCase
                 self::assertStringContainsStringIgnoringCase($cause, $e->getCause());
             }
             self::assertStringContainsString($e->getCause(), $e->getMessage());
+            if ($line === null) {
+                self::assertNull($e->getBadLine());
+            } else {
+                self::assertSame((int) $line, $e->getBadLine());
+                self::assertStringContainsString("(line $line)", $e->getMessage());
+            }
         }
     }
 
     /** @dataProvider badDictionaries */
-    public function testFailedLoadThrowsAndLeavesTheSegmenterAsItWas(string $contentsOrPath, string $reason): void
-    {
+    public function testFailedLoadThrowsAndLeavesTheSegmenterAsItWas(
+        string $contentsOrPath,
+        string $reason,
+        string $cause,
+        ?string $line,
+    ): void {
         foreach ([true, false] as $capture) {
             StandardErrorCapture::setEnabled($capture);
             $segmenter = Segmenter::fromDictionary(Support::smallDictionary());
@@ -109,8 +130,25 @@ final class DictionaryTest extends TestCase
             self::assertInstanceOf(DictionaryException::class, $e, 'no exception');
             self::assertSame($reason, $e->getReason(), $e->getMessage());
             self::assertLibraryReported($reason, $stderr);
+            // One good line comes first here.
+            self::assertSame($line === null ? null : (int) $line + 1, $e->getBadLine());
             self::assertSame(['杭', '研', '北京'], $segmenter->cut('杭研北京', false));
         }
+    }
+
+    /** @return iterable<string, array{string, ?string}> contents, the fault found */
+    public static function faultyTexts(): iterable
+    {
+        yield 'good lines, blank lines, byte-order mark' => ["\u{FEFF}北京 3\n\n \t\n清华 +07 n extra\n大学", null];
+        yield 'bad last line without a line end' => ["北京 3\n大学 3x", 'line 2: the frequency of 大学 is not a whole number from 0 to 18446744073709551615 (invalid digit found in string)'];
+        yield 'line of 4 MiB' => ["北京 3\n" . str_repeat('a', 4 << 20) . "\n", null];
+        yield 'line over 4 MiB' => ["北京 3\n" . str_repeat('a', (4 << 20) + 1) . " 3\n", 'line 2: longer than 4 MiB'];
+    }
+
+    /** @dataProvider faultyTexts */
+    public function testTheFirstBadLineIsFound(string $contents, ?string $fault): void
+    {
+        self::assertSame($fault, DictionaryFault::find(Support::temporaryFile($contents))?->describe());
     }
 
     /** A path with a zero byte never reaches the library; everything else is reported by it. */

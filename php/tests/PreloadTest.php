@@ -103,6 +103,10 @@ final class PreloadTest extends TestCase
         $response = $this->request(['-d', 'ffi.enable=preload']);
         self::assertStringContainsString('Morvik\LibraryException', $response);
         self::assertStringContainsString('ffi.enable', $response);
+        // The cause and the way out, not a hint about where the file is.
+        self::assertStringContainsString('FFI is restricted here', $response);
+        self::assertStringContainsString('opcache.preload=', $response);
+        self::assertStringNotContainsString('Set ' . \Morvik\Library::ENVIRONMENT_VARIABLE, $response);
     }
 
     /** preload.php loads the library itself with FFI::load, which PHP allows when it is not started as root. */

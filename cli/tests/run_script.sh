@@ -1,0 +1,45 @@
+#!/bin/sh
+# Checks how ./run picks between starting the tool and building it, on a
+# fake build tree with a fake cmake: run_script.sh RUN WORK_DIR
+set -eu
+run=$1 work=$2
+rm -rf "$work" && mkdir -p "$work/bin" "$work/build/cli"
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+# A cmake that only notes that it was asked.
+cat >"$work/bin/cmake" <<EOT
+#!/bin/sh
+echo called >>"$work/cmake-calls"
+exit 1
+EOT
+printf '#!/bin/sh\necho "fake morvik $*"\n' >"$work/build/cli/morvik"
+chmod +x "$work/bin/cmake" "$work/build/cli/morvik"
+PATH="$work/bin:$PATH"
+export PATH
+
+# Built after every source change: the tool starts at once, nothing is built
+# or logged.
+touch "$work/build/.run-tool-stamp"
+out=$(MORVIK_BUILD_DIR="$work/build" "$run" cut x 2>&1) || fail "up-to-date run failed: $out"
+[ "$out" = "fake morvik cut x" ] || fail "up-to-date run printed: $out"
+[ ! -e "$work/cmake-calls" ] || fail "up-to-date run called cmake"
+[ ! -e "$work/build/build.log" ] || fail "up-to-date run wrote build.log"
+
+# A source newer than the last build: it builds first.
+touch -t 200001010000 "$work/build/.run-tool-stamp"
+if MORVIK_BUILD_DIR="$work/build" "$run" cut x >/dev/null 2>&1; then fail "stale run did not try to build"; fi
+[ -e "$work/cmake-calls" ] || fail "stale run did not call cmake"
+
+# A tree of another user (root can make one) or one that cannot be written:
+# one line that names a way out.
+mkdir "$work/other"
+if [ "$(id -u)" -eq 0 ]; then chown 65534 "$work/other"; else chmod a-w "$work/other"; fi
+if out=$(MORVIK_BUILD_DIR="$work/other" "$run" cut x 2>&1); then fail "foreign tree accepted"; fi
+case "$out" in
+    *MORVIK_BUILD_DIR*) ;;
+    *) fail "foreign tree: $out" ;;
+esac
+[ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "foreign tree gave more than one line: $out"
+chmod u+w "$work/other"
+exit "$status"

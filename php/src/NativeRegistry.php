@@ -1,0 +1,126 @@
+<?php
+
+declare(strict_types=1);
+
+namespace Morvik;
+
+use FFI;
+use FFI\CData;
+
+/**
+ * Every native object of the package that is live in this request: the
+ * segmenter handles with their keyword extractors, and the list a method is
+ * converting into PHP values.
+ *
+ * After a fatal error (memory_limit reached inside a call, say) PHP runs
+ * neither destructors nor finally blocks, so without this a long-running
+ * server leaks every segmenter and the list it was reading. A shutdown
+ * function, which PHP still runs, frees what is left: the pending list, then
+ * every extractor (it reads its segmenter), then every segmenter. Freeing
+ * goes through references to the owners' properties, which it sets to null
+ * first, so that a destructor or a method called later finds the object
+ * closed instead of freeing or reading the memory again.
+ *
+ * Static properties belong to one request, and to one thread in a threaded
+ * (ZTS) PHP, so threads never share this registry.
+ *
+ * @internal
+ */
+final class NativeRegistry
+{
+    /** @var array<int, array{0: FFI, 1: ?CData, 2: ?CData}> FFI, handle, extractor (by reference), by id */
+    private static array $segmenters = [];
+    private static int $lastId = 0;
+    private static bool $shutdownRegistered = false;
+
+    /**
+     * The list being converted, with the FFI and the name of the function
+     * that frees it. Written directly by Segmenter (a method call here would
+     * cost more than the rest of a short cut's bookkeeping): the FFI and
+     * the function first, then the list as the export returns it, and the
+     * list is set to null again before its owner frees it.
+     */
+    public static ?CData $heldList = null;
+    public static ?FFI $heldFfi = null;
+    public static string $heldFree = 'morvik_words_free';
+
+    /**
+     * Takes charge of a segmenter handle and the extractor slot beside it;
+     * both are the owner's properties, passed by reference.
+     *
+     * @return int the id to release() them with
+     */
+    public static function adopt(FFI $ffi, ?CData &$handle, ?CData &$extractor): int
+    {
+        // Every list comes from a segmenter, so this also covers them.
+        self::registerShutdown();
+        $id = ++self::$lastId;
+        self::$segmenters[$id] = [$ffi, &$handle, &$extractor];
+        return $id;
+    }
+
+    /** Frees the extractor, then the handle, of an adopted segmenter; nothing if already freed. */
+    public static function release(int $id): void
+    {
+        if (!isset(self::$segmenters[$id])) {
+            return;
+        }
+        self::freeExtractor(self::$segmenters[$id]);
+        self::freeHandle(self::$segmenters[$id]);
+        unset(self::$segmenters[$id]);
+    }
+
+    /** Segmenters not yet released, and whether a list is held; for tests. */
+    public static function liveCount(): int
+    {
+        return \count(self::$segmenters) + (self::$heldList === null ? 0 : 1);
+    }
+
+    /** Frees everything still live; the shutdown function. */
+    public static function freeAll(): void
+    {
+        // A shutdown function that runs after this one and makes a new
+        // segmenter gets a new shutdown function of its own.
+        self::$shutdownRegistered = false;
+        $list = self::$heldList;
+        self::$heldList = null;
+        if ($list !== null && self::$heldFfi !== null) {
+            self::$heldFfi->{self::$heldFree}($list);
+        }
+        foreach (self::$segmenters as $id => $_) {
+            self::freeExtractor(self::$segmenters[$id]);
+        }
+        foreach (self::$segmenters as $id => $_) {
+            self::freeHandle(self::$segmenters[$id]);
+        }
+        self::$segmenters = [];
+    }
+
+    /** @param array{0: FFI, 1: ?CData, 2: ?CData} $entry */
+    private static function freeExtractor(array &$entry): void
+    {
+        $extractor = $entry[2];
+        if ($extractor !== null) {
+            $entry[2] = null;
+            $entry[0]->morvik_tfidf_free($extractor);
+        }
+    }
+
+    /** @param array{0: FFI, 1: ?CData, 2: ?CData} $entry */
+    private static function freeHandle(array &$entry): void
+    {
+        $handle = $entry[1];
+        if ($handle !== null) {
+            $entry[1] = null;
+            $entry[0]->morvik_free($handle);
+        }
+    }
+
+    private static function registerShutdown(): void
+    {
+        if (!self::$shutdownRegistered) {
+            self::$shutdownRegistered = true;
+            register_shutdown_function([self::class, 'freeAll']);
+        }
+    }
+}
