@@ -57,12 +57,18 @@ std::map<std::string, std::uint64_t> random_dictionary(std::mt19937& rng, unsign
 
 }  // namespace
 
+namespace {
+
 // Random dictionaries of one kind of frequencies.
 struct DictionaryKind {
     const char* name;
     std::vector<std::uint64_t> freqs;
     unsigned seed;
 };
+
+void PrintTo(const DictionaryKind& kind, std::ostream* out) { *out << kind.name; }
+
+}  // namespace
 
 class RouteOracle : public ::testing::TestWithParam<DictionaryKind> {};
 
