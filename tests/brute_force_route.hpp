@@ -2,13 +2,12 @@
 // segmentation of a short text and keeps the one the route must choose.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,7 +18,8 @@ namespace morvik::testing {
 class BruteForceRoute {
 public:
     // The dictionary: each word with its frequency.
-    explicit BruteForceRoute(const std::map<std::string, std::uint64_t>& words) : words_(words.begin(), words.end()) {
+    explicit BruteForceRoute(const std::map<std::string, std::uint64_t>& words)
+        : words_(words.begin(), words.end()) {
         for (const auto& [word, freq] : words_) total_ += freq;
         log_total_ = math::ln(static_cast<double>(total_));
     }
@@ -28,7 +28,7 @@ public:
 
     struct Best {
         std::vector<std::string> words;
-        double score = 0.0;      // total log-probability of the words
+        double score = 0.0;         // total log-probability of the words
         std::size_t first_end = 0;  // byte end of the first word; 0 for an empty text
     };
 
@@ -50,7 +50,7 @@ public:
     Best best(const std::vector<std::string>& chars) const {
         const std::size_t n = chars.size();
         // ln(freq) of each dictionary word chars[from..to), looked up once.
-        std::vector<std::optional<double>> ln_freq_table(n * (n + 1));
+        std::vector<std::optional<double>> ln_freq_table(n * (n + 1));  // [from][to]
         auto ln_freq = [&](std::size_t from, std::size_t to) -> std::optional<double>& {
             return ln_freq_table[from * (n + 1) + to];
         };

@@ -35,8 +35,9 @@ inline constexpr HmmModel kHmmModel = {
 using Emission = std::array<double, 4>;
 
 // The best state path for characters with the given emissions, under
-// `model` (the path may start in any state; each step takes a transition
-// that kHmmModel holds possible; it ends in E or S).
+// `model`. Paths start in any state, as the decoder's do (a start the model
+// holds impossible scores MIN_PROB), take only the transitions that
+// kHmmModel holds possible, and end in E or S.
 //
 // A path's prefix scores are v_0 = start[y_0] + emit_0[y_0] and
 // v_t = (v_(t-1) + trans[y_(t-1)][y_t]) + emit_t[y_t]. The decoder keeps,

@@ -26,8 +26,9 @@ namespace hmm = morvik::hmm;
 
 namespace {
 
-// Characters that every emission table holds, with different leanings:
-// 的 mostly stands alone, 一 mostly begins a word, 国 mostly ends one.
+// Common characters that every emission table holds (checked below), so
+// that no score is swamped by MIN_PROB and the best path is decided by the
+// model's values.
 const std::vector<std::string> kAlphabet = {"的", "一", "国", "中"};
 constexpr std::size_t kLongestText = 6;
 
@@ -52,7 +53,8 @@ TEST(HmmOracle, AlphabetHasFiniteEmissionsInEveryState) {
     for (const std::string& c : kAlphabet) {
         const Emission emit = emissions_of({c})[0];
         for (double p : emit) {
-            ASSERT_TRUE(std::isfinite(p) && p > kMinProb / 2) << c << " lacks an emission: pick another character";
+            ASSERT_TRUE(std::isfinite(p) && p > kMinProb / 2)
+                << c << " lacks an emission: pick another character";
         }
     }
 }

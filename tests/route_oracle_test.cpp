@@ -55,14 +55,16 @@ std::map<std::string, std::uint64_t> random_dictionary(std::mt19937& rng, unsign
     return words;
 }
 
-}  // namespace
-
 // Random dictionaries of one kind of frequencies.
 struct DictionaryKind {
     const char* name;
     std::vector<std::uint64_t> freqs;
     unsigned seed;
 };
+
+void PrintTo(const DictionaryKind& kind, std::ostream* out) { *out << kind.name; }
+
+}  // namespace
 
 class RouteOracle : public ::testing::TestWithParam<DictionaryKind> {};
 
@@ -116,9 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DictionaryKind{"equal", {5}, 3}),
     [](const ::testing::TestParamInfo<DictionaryKind>& info) { return std::string(info.param.name); });
 
-// Hand-derived ties. With frequencies and totals that are powers of two,
-// every ln(2^k) is k * ln(2) rounded once, which scaling by 2^j keeps exact,
-// so the tied sums below are equal in doubles (checked first).
+// Hand-derived ties. With frequencies and a total that are powers of two,
+// ln(4) and ln(16) come out as exactly 2 and 4 times ln(2), so the word
+// scores are multiples of L = ln(2) and the tied sums below meet in doubles
+// too (checked first, as the route adds them).
 TEST(RouteTies, ExactTiesGoToTheLongerFirstWord) {
     struct Case {
         const char* why;
