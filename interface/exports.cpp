@@ -16,6 +16,7 @@
 #include "engine/keywords/tfidf.hpp"
 #include "engine/morvik.hpp"
 #include "engine/utf8.hpp"
+#include "interface/list_allocator.hpp"
 #include "morvik.h"
 
 #if defined(_WIN32)
@@ -60,11 +61,18 @@ bool extractor_missing(const MorvikTFIDF* extractor, const char* export_name) {
     std::abort();
 }
 
+// Every block handed to the caller comes from the list allocator and goes
+// back to it with the same size, which each record states.
 template <class T>
 T* allocate(std::size_t count) {
-    void* p = std::malloc(count * sizeof(T));
+    void* p = morvik::list_memory::allocate(count * sizeof(T));
     if (!p) out_of_memory();
     return static_cast<T*>(p);
+}
+
+template <class T>
+void release(T* block, std::size_t count) {
+    morvik::list_memory::release(block, count * sizeof(T));
 }
 
 // Caller text: exactly `len` bytes, made UTF-8 by the lossy rule.
@@ -82,7 +90,7 @@ CMorvikStr copy_string(std::string_view s) {
 
 void release_string(CMorvikStr* s) {
     if (!s || !s->owned || !s->data) return;
-    if (s->len > 0) std::free(const_cast<char*>(s->data));
+    if (s->len > 0) release(const_cast<char*>(s->data), static_cast<std::size_t>(s->len));
     s->data = nullptr;
     s->len = 0;
     s->owned = false;
@@ -111,8 +119,8 @@ void free_list(List* list, Element* List::*elements, ReleaseElement release_elem
     if (!list) return;
     Element* array = list->*elements;
     for (std::uint64_t i = 0; i < list->len; ++i) release_element(array[i]);
-    if (list->len > 0) std::free(array);
-    std::free(list);
+    if (list->len > 0) release(array, static_cast<std::size_t>(list->len));
+    release(list, 1);
 }
 
 template <class Strings>

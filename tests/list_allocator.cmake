@@ -1,0 +1,14 @@
+# The list allocator, always tested as itself, whatever MORVIK_PLAIN_MALLOC
+# chooses for the library: its unit tests in morvik_tests, and a program
+# that loads and unloads a module holding it. Included from
+# tests/CMakeLists.txt.
+target_sources(morvik_tests PRIVATE ${PROJECT_SOURCE_DIR}/interface/list_allocator.cpp)
+if(UNIX AND NOT APPLE)
+  add_library(list_allocator_probe MODULE ${CMAKE_CURRENT_SOURCE_DIR}/list_allocator_probe.cpp
+              ${PROJECT_SOURCE_DIR}/interface/list_allocator.cpp)
+  target_include_directories(list_allocator_probe PRIVATE ${PROJECT_SOURCE_DIR})
+  add_executable(list_allocator_unload ${CMAKE_CURRENT_SOURCE_DIR}/list_allocator_unload.cpp)
+  target_link_libraries(list_allocator_unload PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
+  add_test(NAME list_allocator_unload
+           COMMAND list_allocator_unload $<TARGET_FILE:list_allocator_probe>)
+endif()
