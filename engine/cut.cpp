@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/cut_scratch.hpp"
 #include "engine/hmm.hpp"
 #include "engine/morvik.hpp"
 #include "engine/patterns.hpp"
@@ -16,14 +17,11 @@ namespace {
     std::abort();
 }
 
-// Room reserved for the route up front; longer blocks grow it on demand.
-constexpr std::size_t kMaxRouteHint = std::size_t{1} << 16;
-
 bool is_ascii_alnum(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-void append_chars(std::string_view text, std::vector<std::string_view>& words) {
+void append_chars(std::string_view text, WordSink& words) {
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t len = utf8::char_len(static_cast<unsigned char>(text[pos]));
         words.push_back(text.substr(pos, len));
@@ -32,7 +30,7 @@ void append_chars(std::string_view text, std::vector<std::string_view>& words) {
 }
 
 void cut_skip_text(std::string_view skip_text, bool cut_all, const Pattern& skip_pattern,
-                   std::vector<std::string_view>& words) {
+                   WordSink& words) {
     SplitMatches split(skip_pattern, skip_text);
     SplitState item;
     while (split.next(item)) {
@@ -50,19 +48,20 @@ void cut_skip_text(std::string_view skip_text, bool cut_all, const Pattern& skip
 
 std::vector<std::string_view> Morvik::cut_internal(std::string_view sentence, bool cut_all,
                                                    bool hmm) const {
-    const std::size_t h = sentence.size() / 2;
     std::vector<std::string_view> words;
-    words.reserve(h);
-    Route route;
-    route.reserve(h < kMaxRouteHint ? h : kMaxRouteHint);
-    StaticSparseDAG graph = StaticSparseDAG::with_size_hint(h);
+    AppendTo<std::string_view> append{words};
+    WordSink sink(append);
+    cut_to(sentence, cut_all, hmm, sink);
+    return words;
+}
+
+void Morvik::cut_to(std::string_view sentence, bool cut_all, bool hmm, WordSink& words) const {
+    // The graph, the route and the HMM buffers serve every block of the
+    // sentence, and the next call on this thread after this one.
+    ScratchLease scratch;
 
     const Pattern& block_pattern = cut_all ? RE_HAN_CUT_ALL() : RE_HAN_DEFAULT();
     const Pattern& skip_pattern = cut_all ? RE_SKIP_CUT_ALL() : RE_SKIP_DEAFULT();
-
-    // The HMM buffers grow to the longest run decoded and are reused for
-    // every run of the sentence.
-    hmm::Buffers hmm_buffers;
 
     SplitMatches blocks(block_pattern, sentence);
     SplitState item;
@@ -70,21 +69,19 @@ std::vector<std::string_view> Morvik::cut_internal(std::string_view sentence, bo
         if (item.text.empty()) assertion_failed("!block.is_empty()");
         if (item.kind == SplitState::Matched) {
             if (cut_all) {
-                full_walk(item.text, words);
+                full_walk(item.text, scratch->graph, words);
             } else if (hmm) {
-                route_walk_hmm(item.text, graph, route, hmm_buffers, words);
+                route_walk_hmm(item.text, scratch->graph, scratch->route, scratch->hmm, words);
             } else {
-                route_walk(item.text, graph, route, words);
+                route_walk(item.text, scratch->graph, scratch->route, words);
             }
         } else {
             cut_skip_text(item.text, cut_all, skip_pattern, words);
         }
     }
-    return words;
 }
 
-void Morvik::full_walk(std::string_view block, std::vector<std::string_view>& words) const {
-    StaticSparseDAG graph = StaticSparseDAG::with_size_hint(block.size());
+void Morvik::full_walk(std::string_view block, StaticSparseDAG& graph, WordSink& words) const {
     dag(block, graph);
     for (std::size_t s = 0; s < block.size();) {
         for (const StaticSparseDAG::Slot* slot = graph.edges_from(s); slot->end_plus_one != 0; ++slot) {
@@ -92,6 +89,7 @@ void Morvik::full_walk(std::string_view block, std::vector<std::string_view>& wo
         }
         s += utf8::char_len(static_cast<unsigned char>(block[s]));
     }
+    graph.clear();
 }
 
 void Morvik::fill_route(std::string_view block, StaticSparseDAG& graph, Route& route) const {
@@ -105,7 +103,7 @@ void Morvik::fill_route(std::string_view block, StaticSparseDAG& graph, Route& r
 }
 
 void Morvik::route_walk(std::string_view block, StaticSparseDAG& graph, Route& route,
-                        std::vector<std::string_view>& words) const {
+                        WordSink& words) const {
     fill_route(block, graph, route);
     std::size_t x = 0;
     std::size_t run_start = 0;
@@ -131,7 +129,7 @@ void Morvik::route_walk(std::string_view block, StaticSparseDAG& graph, Route& r
 }
 
 void Morvik::route_walk_hmm(std::string_view block, StaticSparseDAG& graph, Route& route,
-                            hmm::Buffers& buffers, std::vector<std::string_view>& words) const {
+                            hmm::Buffers& buffers, WordSink& words) const {
     fill_route(block, graph, route);
     auto flush = [&](std::string_view run) {
         if (utf8::is_single_char(run)) {

@@ -19,7 +19,7 @@ constexpr EmitRow kMissing = {{MIN_PROB, MIN_PROB, MIN_PROB, MIN_PROB}};
 }
 
 // Viterbi decoding of a Han text of two or more characters.
-void decode(std::string_view text, std::vector<std::string_view>& words, Buffers& buf) {
+void decode(std::string_view text, WordSink& words, Buffers& buf) {
     const std::size_t chars = utf8::count_chars(text);
     if (!(chars > 1)) assertion_failed("C > 1");
     if (buf.prev_states.size() < 4 * chars) buf.prev_states.resize(4 * chars, NONE);
@@ -101,6 +101,12 @@ const EmitRow& emit_row(char32_t cp) {
 
 void cut_with_allocated_memory(std::string_view sentence, std::vector<std::string_view>& words,
                                Buffers& buffers) {
+    AppendTo<std::string_view> append{words};
+    WordSink sink(append);
+    cut_with_allocated_memory(sentence, sink, buffers);
+}
+
+void cut_with_allocated_memory(std::string_view sentence, WordSink& words, Buffers& buffers) {
     SplitMatches han(RE_HAN(), sentence);
     SplitState item;
     while (han.next(item)) {

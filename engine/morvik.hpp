@@ -14,6 +14,7 @@
 #include "engine/errors.hpp"
 #include "engine/line_source.hpp"
 #include "engine/sparse_dag.hpp"
+#include "engine/word_sink.hpp"
 
 namespace morvik {
 
@@ -76,15 +77,20 @@ public:
     }
     std::vector<std::string_view> cut_internal(std::string_view sentence, bool cut_all,
                                                bool hmm) const;
+    // The same words handed to `words` one by one, with no list in between.
+    void cut_to(std::string_view sentence, bool cut_all, bool hmm, WordSink& words) const;
 
     // Precise cut plus the two- and three-character dictionary words inside
     // each longer word, for indexing.
     std::vector<std::string_view> cut_for_search(std::string_view sentence, bool hmm) const;
+    void cut_for_search_to(std::string_view sentence, bool hmm, WordSink& words) const;
     // The words of the precise cut (Default) or of the search cut (Search)
     // with their character offsets.
     std::vector<Token> tokenize(std::string_view sentence, TokenizeMode mode, bool hmm) const;
+    void tokenize_to(std::string_view sentence, TokenizeMode mode, bool hmm, Sink<Token>& tokens) const;
     // The precise cut with a part-of-speech tag for every word.
     std::vector<Tag> tag(std::string_view sentence, bool hmm) const;
+    void tag_to(std::string_view sentence, bool hmm, Sink<Tag>& tags) const;
     // The frequency at which `segment` stays whole in the precise cut
     // without the HMM; never lower than its present frequency.
     std::uint64_t suggest_freq(std::string_view segment) const;
@@ -124,10 +130,10 @@ private:
 
     void fill_route(std::string_view block, StaticSparseDAG& graph, Route& route) const;
     void route_walk(std::string_view block, StaticSparseDAG& graph, Route& route,
-                    std::vector<std::string_view>& words) const;
+                    WordSink& words) const;
     void route_walk_hmm(std::string_view block, StaticSparseDAG& graph, Route& route,
-                        hmm::Buffers& buffers, std::vector<std::string_view>& words) const;
-    void full_walk(std::string_view block, std::vector<std::string_view>& words) const;
+                        hmm::Buffers& buffers, WordSink& words) const;
+    void full_walk(std::string_view block, StaticSparseDAG& graph, WordSink& words) const;
 
     std::vector<Record> records_;
     DoubleArrayTrie trie_;

@@ -1,3 +1,4 @@
+// Construction and checks of the word graph.
 #include "engine/sparse_dag.hpp"
 
 #include <cstdio>
@@ -16,6 +17,11 @@ StaticSparseDAG StaticSparseDAG::with_size_hint(std::size_t n) {
     const std::size_t hint = n < kMaxHint ? n : kMaxHint;
     g.edge_slots_.reserve(5 * hint);
     return g;
+}
+
+void StaticSparseDAG::cap_room() {
+    if (edge_slots_.capacity() > 5 * kMaxHint) std::vector<Slot>().swap(edge_slots_);
+    if (position_index_.capacity() > kMaxHint) std::vector<std::uint64_t>().swap(position_index_);
 }
 
 void StaticSparseDAG::not_begun(std::size_t i) {

@@ -51,6 +51,10 @@ public:
         position_index_.clear();
     }
 
+    // Gives back the room of a graph that grew past what is kept between
+    // calls (the graph must be empty).
+    void cap_room();
+
 private:
     [[noreturn]] static void not_begun(std::size_t i);
 

@@ -123,6 +123,63 @@ void free_list(List* list, Element* List::*elements, ReleaseElement release_elem
     release(list, 1);
 }
 
+// The elements of a list whose length is known only once the engine has
+// handed over its last item: grown in a malloc block, then adopted by the
+// list allocator at its exact size.
+template <class Element>
+class GrowingArray {
+public:
+    GrowingArray() = default;
+    GrowingArray(const GrowingArray&) = delete;
+    GrowingArray& operator=(const GrowingArray&) = delete;
+    ~GrowingArray() { std::free(data_); }
+
+    void push_back(const Element& e) {
+        if (size_ == capacity_) grow();
+        data_[size_++] = e;
+    }
+
+    // The list record of the elements; the array is the list's from then on.
+    template <class List>
+    List* finish(Element* List::*elements) {
+        Element* array = empty_elements<Element>;
+        if (size_ > 0) {
+            array = static_cast<Element*>(morvik::list_memory::adopt(data_, size_ * sizeof(Element)));
+            if (!array) out_of_memory();
+            data_ = nullptr;
+        }
+        auto* list = allocate<List>(1);
+        list->*elements = array;
+        list->len = size_;
+        size_ = capacity_ = 0;
+        return list;
+    }
+
+private:
+    void grow() {
+        const std::size_t capacity = capacity_ == 0 ? 64 : capacity_ * 2;
+        void* p = std::realloc(data_, capacity * sizeof(Element));
+        if (!p) out_of_memory();
+        data_ = static_cast<Element*>(p);
+        capacity_ = capacity;
+    }
+
+    Element* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// A word list filled by one of the engine's cuts, each word copied into its
+// block as the cut hands it over.
+template <class Cut>
+CMorvikWords* cut_word_list(Cut&& cut) {
+    GrowingArray<CMorvikStr> array;
+    auto add = [&](std::string_view w) { array.push_back(copy_string(w)); };
+    morvik::WordSink sink(add);
+    cut(sink);
+    return array.finish(&CMorvikWords::words);
+}
+
 template <class Strings>
 CMorvikWords* make_word_list(const Strings& words) {
     return make_list(&CMorvikWords::words, words, [](std::string_view w) { return copy_string(w); });
@@ -130,19 +187,30 @@ CMorvikWords* make_word_list(const Strings& words) {
 
 CMorvikWords* empty_word_list() { return make_word_list(std::vector<std::string_view>{}); }
 
-CMorvikTokens* make_token_list(const std::vector<morvik::Token>& tokens) {
-    return make_list(&CMorvikTokens::tokens, tokens, [](const morvik::Token& t) {
-        return CMorvikToken{copy_string(t.word), t.start, t.end};
-    });
+CMorvikTokens* make_token_list(const morvik::Morvik& m, std::string_view text,
+                               morvik::TokenizeMode mode, bool hmm) {
+    GrowingArray<CMorvikToken> array;
+    auto add = [&](const morvik::Token& t) { array.push_back(CMorvikToken{copy_string(t.word), t.start, t.end}); };
+    morvik::Sink<morvik::Token> sink(add);
+    m.tokenize_to(text, mode, hmm, sink);
+    return array.finish(&CMorvikTokens::tokens);
 }
 
-CMorvikTags* make_tag_list(const std::vector<morvik::Tag>& tags) {
-    return make_list(&CMorvikTags::tags, tags, [](const morvik::Tag& t) {
+CMorvikTokens* empty_token_list() { return GrowingArray<CMorvikToken>().finish(&CMorvikTokens::tokens); }
+
+CMorvikTags* make_tag_list(const morvik::Morvik& m, std::string_view text, bool hmm) {
+    GrowingArray<CMorvikTag> array;
+    auto add = [&](const morvik::Tag& t) {
         // A braced list copies the word first, then the tag, each into a
         // block of its own.
-        return CMorvikTag{copy_string(t.word), copy_string(t.tag)};
-    });
+        array.push_back(CMorvikTag{copy_string(t.word), copy_string(t.tag)});
+    };
+    morvik::Sink<morvik::Tag> sink(add);
+    m.tag_to(text, hmm, sink);
+    return array.finish(&CMorvikTags::tags);
 }
+
+CMorvikTags* empty_tag_list() { return GrowingArray<CMorvikTag>().finish(&CMorvikTags::tags); }
 
 constexpr const char* kTagError = "into_string().err() failed";
 
@@ -265,7 +333,8 @@ MORVIK_EXPORT CMorvikWords* morvik_cut(const Morvik* morvik, const char* text, u
     return guarded([&] {
         if (handle_missing(morvik, "morvik_cut")) return empty_word_list();
         std::string storage;
-        return make_word_list(morvik->engine.cut(caller_text(text, len, storage), hmm));
+        const std::string_view converted = caller_text(text, len, storage);
+        return cut_word_list([&](morvik::WordSink& sink) { morvik->engine.cut_to(converted, false, hmm, sink); });
     });
 }
 
@@ -273,7 +342,8 @@ MORVIK_EXPORT CMorvikWords* morvik_cut_all(const Morvik* morvik, const char* tex
     return guarded([&] {
         if (handle_missing(morvik, "morvik_cut_all")) return empty_word_list();
         std::string storage;
-        return make_word_list(morvik->engine.cut_all(caller_text(text, len, storage)));
+        const std::string_view converted = caller_text(text, len, storage);
+        return cut_word_list([&](morvik::WordSink& sink) { morvik->engine.cut_to(converted, true, false, sink); });
     });
 }
 
@@ -288,18 +358,19 @@ MORVIK_EXPORT CMorvikWords* morvik_cut_for_search(const Morvik* morvik, const ch
     return guarded([&] {
         if (handle_missing(morvik, "morvik_cut_for_search")) return empty_word_list();
         std::string storage;
-        return make_word_list(morvik->engine.cut_for_search(caller_text(text, len, storage), hmm));
+        const std::string_view converted = caller_text(text, len, storage);
+        return cut_word_list([&](morvik::WordSink& sink) { morvik->engine.cut_for_search_to(converted, hmm, sink); });
     });
 }
 
 MORVIK_EXPORT CMorvikTokens* morvik_tokenize(const Morvik* morvik, const char* text, uint64_t len,
                                              int32_t mode, bool hmm) {
     return guarded([&] {
-        if (handle_missing(morvik, "morvik_tokenize")) return make_token_list({});
+        if (handle_missing(morvik, "morvik_tokenize")) return empty_token_list();
         // 0 is the plain cut; every other value asks for search mode.
         const auto engine_mode = mode == 0 ? morvik::TokenizeMode::Default : morvik::TokenizeMode::Search;
         std::string storage;
-        return make_token_list(morvik->engine.tokenize(caller_text(text, len, storage), engine_mode, hmm));
+        return make_token_list(morvik->engine, caller_text(text, len, storage), engine_mode, hmm);
     });
 }
 
@@ -310,9 +381,9 @@ MORVIK_EXPORT void morvik_tokens_free(CMorvikTokens* tokens) {
 MORVIK_EXPORT CMorvikTags* morvik_tag(const Morvik* morvik, const char* text, uint64_t len,
                                       bool hmm) {
     return guarded([&] {
-        if (handle_missing(morvik, "morvik_tag")) return make_tag_list({});
+        if (handle_missing(morvik, "morvik_tag")) return empty_tag_list();
         std::string storage;
-        return make_tag_list(morvik->engine.tag(caller_text(text, len, storage), hmm));
+        return make_tag_list(morvik->engine, caller_text(text, len, storage), hmm);
     });
 }
 

@@ -5,14 +5,14 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
-#if !defined(MORVIK_PLAIN_MALLOC) && !defined(_MSC_VER)
+#include "engine/thread_end_hook.hpp"
+
+#if !defined(MORVIK_PLAIN_MALLOC) && !defined(_WIN32)
 #include <pthread.h>
-#define MORVIK_THREAD_END_HOOK 1
-#if !defined(_WIN32)
 #define MORVIK_FORK_HOOK 1
-#endif
 #endif
 
 namespace morvik::list_memory {
@@ -21,6 +21,7 @@ namespace morvik::list_memory {
 
 void* allocate(std::size_t size) { return std::malloc(size); }
 void release(void* block, std::size_t) { std::free(block); }
+void* adopt(void* malloc_block, std::size_t size) { return std::realloc(malloc_block, size); }
 Usage usage() { return Usage{0, 0}; }
 
 #else
@@ -83,9 +84,7 @@ void thread_ended(void* cache);
 // the library is unloaded (or the process exits) and gives everything back.
 class SharedHeap {
 public:
-    SharedHeap() {
-#if MORVIK_THREAD_END_HOOK
-        key_ready_ = pthread_key_create(&key_, thread_ended) == 0;
+    SharedHeap() : thread_end_(thread_ended) {
         // A fork while another thread holds the lock would leave it held
         // for good in the child; the lock is taken across the fork instead.
         // glibc drops these handlers when the library is unloaded.
@@ -93,16 +92,13 @@ public:
         pthread_atfork([] { heap().mutex_.lock(); }, [] { heap().mutex_.unlock(); },
                        [] { heap().mutex_.unlock(); });
 #endif
-#endif
     }
 
     ~SharedHeap() {
         std::lock_guard<std::mutex> lock(mutex_);
         gone.store(true, std::memory_order_relaxed);
-#if MORVIK_THREAD_END_HOOK
         // No thread-end call may reach this library once it is gone.
-        if (key_ready_) pthread_key_delete(key_);
-#endif
+        thread_end_.stop();
         while (caches_) {
             ThreadCache* next = caches_->next;
             std::free(caches_);
@@ -135,9 +131,7 @@ public:
         if (caches_) caches_->prev = cache;
         caches_ = cache;
         ++cache_count_;
-#if MORVIK_THREAD_END_HOOK
-        if (key_ready_) pthread_setspecific(key_, cache);
-#endif
+        thread_end_.arm(cache);
         return cache;
     }
 
@@ -226,10 +220,7 @@ private:
     ThreadCache* caches_ = nullptr;
     std::size_t slab_bytes_ = 0;
     std::size_t cache_count_ = 0;
-#if MORVIK_THREAD_END_HOOK
-    pthread_key_t key_{};
-    bool key_ready_ = false;
-#endif
+    ThreadEndHook thread_end_;
 };
 
 SharedHeap shared_heap;
@@ -285,6 +276,17 @@ void release(void* block, std::size_t size) {
     b->next = cache->head[c];
     cache->head[c] = b;
     if (++cache->count[c] > cache_limit(c)) shared_heap.drain(*cache, c);
+}
+
+void* adopt(void* malloc_block, std::size_t size) {
+    if (size > kLargestClass || SharedHeap::gone.load(std::memory_order_relaxed)) {
+        return std::realloc(malloc_block, size);
+    }
+    void* block = allocate(size);
+    if (!block) return nullptr;
+    std::memcpy(block, malloc_block, size);
+    std::free(malloc_block);
+    return block;
 }
 
 Usage usage() { return shared_heap.usage(); }

@@ -25,6 +25,14 @@ void* allocate(std::size_t size);
 // Releases a block from allocate(size) with the same size.
 void release(void* block, std::size_t size);
 
+// Turns a malloc block whose first `size` bytes (size > 0) are used into a
+// block that release(…, size) takes: the same block, shrunk, when it is
+// large, else a copy (the malloc block is freed). Null when memory is
+// exhausted (the malloc block is then still the caller's). A list whose
+// length is known only at its end grows in a malloc block, which realloc
+// can grow without copying.
+void* adopt(void* malloc_block, std::size_t size);
+
 // What the allocator holds (for tests): bytes in slabs, and thread caches
 // alive.
 struct Usage {
