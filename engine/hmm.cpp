@@ -93,6 +93,10 @@ void decode(std::string_view text, WordSink& words, Buffers& buf) {
 }  // namespace
 
 const EmitRow& emit_row(char32_t cp) {
+    if (cp >= EMIT_DIRECT_FIRST && cp <= EMIT_DIRECT_LAST) {
+        const std::uint16_t row = EMIT_DIRECT[cp - EMIT_DIRECT_FIRST];
+        return row == EMIT_NO_ROW ? kMissing : EMIT_ROWS[row];
+    }
     const std::uint32_t* end = EMIT_KEYS + EMIT_COUNT;
     const std::uint32_t* it = std::lower_bound(EMIT_KEYS, end, static_cast<std::uint32_t>(cp));
     if (it == end || *it != cp) return kMissing;
