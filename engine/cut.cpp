@@ -83,33 +83,38 @@ void Morvik::cut_to(std::string_view sentence, bool cut_all, bool hmm, WordSink&
 
 void Morvik::full_walk(std::string_view block, StaticSparseDAG& graph, WordSink& words) const {
     dag(block, graph);
-    for (std::size_t s = 0; s < block.size();) {
-        for (const StaticSparseDAG::Slot* slot = graph.edges_from(s); slot->end_plus_one != 0; ++slot) {
-            words.push_back(block.substr(s, slot->end_plus_one - 1 - s));
+    // The runs come in the order of the character starts.
+    const StaticSparseDAG::Slot* slot = graph.slots();
+    const StaticSparseDAG::Slot* const end = slot + graph.slot_count();
+    for (std::size_t s = 0; s < block.size(); ++slot) {
+        if (slot == end) not_a_graph_of(block);
+        if (slot->len != 0) {
+            words.push_back(block.substr(s, slot->len));
+        } else {
+            s += utf8::char_len(static_cast<unsigned char>(block[s]));
         }
-        s += utf8::char_len(static_cast<unsigned char>(block[s]));
     }
     graph.clear();
 }
 
 void Morvik::fill_route(std::string_view block, StaticSparseDAG& graph, Route& route) const {
     dag(block, graph);
-    // The route is reused from block to block without being emptied, which
-    // would make calc() refill it entry by entry: calc() writes every entry
-    // it reads before reading it, except the one at the block's end, which
-    // is set here as an emptied route would have it.
-    if (route.size() > block.size()) route[block.size()] = RouteEntry{0.0, 0};
-    calc(block, graph, route);
+    // The route is indexed by character and reused from block to block;
+    // calc_by_char() writes every entry it reads before reading it, but for
+    // the block's end, given here.
+    calc_by_char(block, graph, route, RouteEntry{0.0, 0});
 }
 
 void Morvik::route_walk(std::string_view block, StaticSparseDAG& graph, Route& route,
                         WordSink& words) const {
     fill_route(block, graph, route);
     std::size_t x = 0;
+    std::size_t k = 0;  // the character x starts
     std::size_t run_start = 0;
     bool in_run = false;
     while (x < block.size()) {
-        const std::size_t y = route[x].end;
+        const std::size_t y = route[k].end;
+        k += utf8::count_chars(block.substr(x, y - x));
         if (y == x + 1 && is_ascii_alnum(block[x])) {
             if (!in_run) {
                 run_start = x;
@@ -143,10 +148,12 @@ void Morvik::route_walk_hmm(std::string_view block, StaticSparseDAG& graph, Rout
         }
     };
     std::size_t x = 0;
+    std::size_t k = 0;  // the character x starts
     std::size_t run_start = 0;
     bool in_run = false;
     while (x < block.size()) {
-        const std::size_t y = route[x].end;
+        const std::size_t y = route[k].end;
+        k += utf8::count_chars(block.substr(x, y - x));
         if (utf8::char_len(static_cast<unsigned char>(block[x])) == y - x) {
             if (!in_run) {
                 run_start = x;

@@ -24,8 +24,9 @@ struct Record {
     std::string tag;   // empty when the word came without one
 };
 
-// Best-route entry of one byte offset: the best total log-probability of
-// the rest of the block and the exclusive end of its first word.
+// Best-route entry of one character start: the best total log-probability
+// of the rest of the block and the exclusive end (a byte offset) of its
+// first word.
 struct RouteEntry {
     double score;
     std::uint64_t end;
@@ -102,7 +103,14 @@ public:
 
     // The word graph and best route of one block.
     void dag(std::string_view block, StaticSparseDAG& graph) const;
+    // The best route indexed by byte offset: route[i] for every character
+    // start i, route[n] read as the block's end (grown to n + 1 entries).
     void calc(std::string_view block, const StaticSparseDAG& graph, Route& route) const;
+    // The same route indexed by character: route[k] for the k-th character
+    // (its `end` still a byte offset), `tail` at the block's end. What the
+    // cut uses: 16 bytes per character instead of per byte.
+    void calc_by_char(std::string_view block, const StaticSparseDAG& graph, Route& route,
+                      RouteEntry tail) const;
 
     // Index of the record of `word`, if it is a dictionary word.
     std::optional<std::size_t> lookup(std::string_view word) const {
@@ -128,6 +136,7 @@ private:
 
     static constexpr std::size_t kMaxRecords = std::size_t{1} << 31;
 
+    [[noreturn]] static void not_a_graph_of(std::string_view block);
     void fill_route(std::string_view block, StaticSparseDAG& graph, Route& route) const;
     void route_walk(std::string_view block, StaticSparseDAG& graph, Route& route,
                     WordSink& words) const;

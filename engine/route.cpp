@@ -1,5 +1,7 @@
 // The word graph of a block and its best route.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/morvik.hpp"
 #include "engine/portable_math.hpp"
@@ -29,38 +31,79 @@ void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
     }
 }
 
-void Morvik::calc(std::string_view block, const StaticSparseDAG& graph, Route& route) const {
+namespace {
+
+bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+}  // namespace
+
+void Morvik::calc_by_char(std::string_view block, const StaticSparseDAG& graph, Route& route,
+                          RouteEntry tail) const {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
     const std::size_t n = block.size();
-    if (route.size() < n + 1) route.resize(n + 1, RouteEntry{0.0, 0});
+    std::size_t chars = 0;
+    for (std::size_t b = 0; b < n; ++b) chars += !is_continuation(bytes[b]);
+    route.resize(chars + 1);
+    route[chars] = tail;
     const double logtotal = math::ln(static_cast<double>(total_));
     const double* log_freqs = log_freqs_.data();
+    const StaticSparseDAG::Slot* slots = graph.slots();
+    // The runs are walked from the last, beside the text from its end.
+    std::size_t run_end = graph.slot_count();  // one past the current run's closing slot
     std::size_t next = n;
     std::size_t i = n;
-    while (i > 0) {
+    for (std::size_t k = chars; k-- > 0;) {
         // Step back to the start of the previous character.
         do {
             --i;
-        } while (i > 0 && (static_cast<unsigned char>(block[i]) & 0xC0) == 0x80);
+        } while (i > 0 && is_continuation(bytes[i]));
+        if (run_end == 0) not_a_graph_of(block);
+        const std::size_t close = run_end - 1;
+        std::size_t first = close;
+        while (first > 0 && slots[first - 1].len != 0) --first;
 
-        const StaticSparseDAG::Slot* edges = graph.edges_from(i);
-        if (edges[0].end_plus_one == 0) {
+        if (first == close) {
             // No word starts here: the character is scored as a word of frequency 1.
-            route[i] = RouteEntry{(0.0 - logtotal) + route[next].score, next};
+            route[k] = RouteEntry{(0.0 - logtotal) + route[k + 1].score, next};
         } else {
             RouteEntry best{0.0, 0};
-            for (std::size_t k = 0; edges[k].end_plus_one != 0; ++k) {
-                const std::uint64_t e = edges[k].end_plus_one - 1;
-                const double score = (log_freqs[edges[k].record] - logtotal) + route[e].score;
+            // Edges come shortest first, so the characters up to each end
+            // are counted once for all of them.
+            std::size_t at = i + 1;
+            std::size_t end_char = k + 1;
+            for (std::size_t s = first; s < close; ++s) {
+                const std::uint64_t e = i + slots[s].len;
+                for (; at < e; ++at) end_char += !is_continuation(bytes[at]);
+                const double score = (log_freqs[slots[s].record] - logtotal) + route[end_char].score;
                 // The later candidate wins unless the best so far is strictly
                 // greater in (score, end) order; a NaN compares as equal.
                 const bool equal = !(best.score > score) && !(best.score < score);
                 const bool best_greater = best.score > score || (equal && best.end > e);
-                if (k == 0 || !best_greater) best = RouteEntry{score, e};
+                if (s == first || !best_greater) best = RouteEntry{score, e};
             }
-            route[i] = best;
+            route[k] = best;
         }
+        run_end = first;
         next = i;
     }
+    if (run_end != 0) not_a_graph_of(block);
+}
+
+void Morvik::calc(std::string_view block, const StaticSparseDAG& graph, Route& route) const {
+    const std::size_t n = block.size();
+    if (route.size() < n + 1) route.resize(n + 1, RouteEntry{0.0, 0});
+    Route by_char;
+    calc_by_char(block, graph, by_char, route[n]);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!is_continuation(static_cast<unsigned char>(block[i]))) route[i] = by_char[k++];
+    }
+}
+
+void Morvik::not_a_graph_of(std::string_view block) {
+    std::fprintf(stderr, "fatal: the word graph does not have one run per character of a %zu-byte block\n",
+                 block.size());
+    std::abort();
 }
 
 }  // namespace morvik
