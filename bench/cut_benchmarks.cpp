@@ -5,6 +5,8 @@
 // call. Freeing the returned lists is part of the measured cost.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -69,13 +71,33 @@ void cut_benchmark(benchmark::State& state, CutMode mode, Pieces pieces) {
     std::int64_t bytes = 0;
     for (std::string_view text : texts) bytes += static_cast<std::int64_t>(text.size());
 
+    // Each round times a pass of ICU's word BreakIterator over the same
+    // pieces just before the library's pass, so that both see the same load
+    // of a shared machine; the ratio is the median of the rounds'. Only the
+    // library's pass counts as the benchmark's time.
+    using Clock = std::chrono::steady_clock;
+    const bool beside_icu = mode != CutMode::icu_word_break;
+    std::vector<double> ratios;
     std::int64_t words = 0;
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        if (beside_icu) {
+            for (std::string_view text : texts) cut_once(nullptr, text, CutMode::icu_word_break);
+        }
+        const Clock::time_point middle = Clock::now();
         for (std::string_view text : texts) words += cut_once(input.segmenter.get(), text, mode);
+        const Clock::time_point end = Clock::now();
+        const double own = std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(own);
+        if (beside_icu && own > 0) ratios.push_back(std::chrono::duration<double>(middle - start).count() / own);
     }
     state.SetBytesProcessed(state.iterations() * bytes);
     state.SetItemsProcessed(words);
     state.SetLabel(input.origin);
+    if (!ratios.empty()) {
+        std::sort(ratios.begin(), ratios.end());
+        state.counters["vs_icu"] = ratios[ratios.size() / 2];
+    }
 }
 
 const bool registered = [] {
@@ -102,7 +124,8 @@ const bool registered = [] {
     };
     for (const Variant& variant : variants) {
         benchmark::RegisterBenchmark(variant.name, cut_benchmark, variant.mode, variant.pieces)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
     }
     return true;
 }();

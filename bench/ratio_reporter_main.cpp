@@ -1,7 +1,7 @@
 // The benchmark program's entry point: the usual console report, followed
 // by each cut's speed as a multiple of ICU's word BreakIterator over the
 // same pieces of the same text (lines or whole), so that one run gives the
-// ratio. With --benchmark_repetitions=N the ratio is taken of the medians.
+// ratio. With --benchmark_repetitions=N the median of the repetitions.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,43 +12,33 @@
 
 namespace {
 
-constexpr const char* kYardstick = "icu_word_break/";
-
+// Collects the vs_icu counter of every run (the median ratio of interleaved
+// rounds) and prints them together after the usual report.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            seconds_[run.run_name.function_name].push_back(run.real_accumulated_time /
-                                                           static_cast<double>(run.iterations));
+            const auto ratio = run.counters.find("vs_icu");
+            if (ratio != run.counters.end()) ratios_[run.run_name.function_name].push_back(ratio->second);
         }
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::map<std::string, double> median;
-        for (auto& [name, times] : seconds_) {
-            std::sort(times.begin(), times.end());
-            median[name] = times[times.size() / 2];
-        }
-        bool header = false;
-        for (const auto& [name, time] : median) {
-            const std::size_t slash = name.rfind('/');
-            if (slash == std::string::npos || name.rfind(kYardstick, 0) == 0) continue;
-            const auto icu = median.find(kYardstick + name.substr(slash + 1));
-            if (icu == median.end() || time <= 0) continue;
-            if (!header) {
-                std::printf("\nspeed as a multiple of ICU's word BreakIterator on the same text:\n");
-                header = true;
-            }
-            std::printf("  %-40s %6.2fx\n", name.c_str(), icu->second / time);
+        if (ratios_.empty()) return;
+        std::printf("\nspeed as a multiple of ICU's word BreakIterator on the same text "
+                    "(median of interleaved rounds):\n");
+        for (auto& [name, values] : ratios_) {
+            std::sort(values.begin(), values.end());
+            std::printf("  %-40s %6.2fx\n", name.c_str(), values[values.size() / 2]);
         }
         std::fflush(stdout);
     }
 
 private:
-    std::map<std::string, std::vector<double>> seconds_;
+    std::map<std::string, std::vector<double>> ratios_;
 };
 
 }  // namespace
