@@ -71,9 +71,9 @@ void Morvik::cut_to(std::string_view sentence, bool cut_all, bool hmm, WordSink&
             if (cut_all) {
                 full_walk(item.text, scratch->graph, words);
             } else if (hmm) {
-                route_walk_hmm(item.text, scratch->graph, scratch->route, scratch->hmm, words);
+                route_walk_hmm(item.text, *scratch, words);
             } else {
-                route_walk(item.text, scratch->graph, scratch->route, words);
+                route_walk(item.text, *scratch, words);
             }
         } else {
             cut_skip_text(item.text, cut_all, skip_pattern, words);
@@ -97,17 +97,17 @@ void Morvik::full_walk(std::string_view block, StaticSparseDAG& graph, WordSink&
     graph.clear();
 }
 
-void Morvik::fill_route(std::string_view block, StaticSparseDAG& graph, Route& route) const {
-    dag(block, graph);
+void Morvik::fill_route(std::string_view block, CutScratch& scratch) const {
+    dag(block, scratch.graph);
     // The route is indexed by character and reused from block to block;
     // calc_by_char() writes every entry it reads before reading it, but for
     // the block's end, given here.
-    calc_by_char(block, graph, route, RouteEntry{0.0, 0});
+    calc_by_char(block, scratch.graph, scratch.route, RouteEntry{0.0, 0}, scratch.near_scores);
 }
 
-void Morvik::route_walk(std::string_view block, StaticSparseDAG& graph, Route& route,
-                        WordSink& words) const {
-    fill_route(block, graph, route);
+void Morvik::route_walk(std::string_view block, CutScratch& scratch, WordSink& words) const {
+    fill_route(block, scratch);
+    const Route& route = scratch.route;
     std::size_t x = 0;
     std::size_t k = 0;  // the character x starts
     std::size_t run_start = 0;
@@ -130,12 +130,12 @@ void Morvik::route_walk(std::string_view block, StaticSparseDAG& graph, Route& r
         x = y;
     }
     if (in_run) words.push_back(block.substr(run_start));
-    graph.clear();
+    scratch.graph.clear();
 }
 
-void Morvik::route_walk_hmm(std::string_view block, StaticSparseDAG& graph, Route& route,
-                            hmm::Buffers& buffers, WordSink& words) const {
-    fill_route(block, graph, route);
+void Morvik::route_walk_hmm(std::string_view block, CutScratch& scratch, WordSink& words) const {
+    fill_route(block, scratch);
+    const Route& route = scratch.route;
     auto flush = [&](std::string_view run) {
         if (utf8::is_single_char(run)) {
             words.push_back(run);
@@ -144,7 +144,7 @@ void Morvik::route_walk_hmm(std::string_view block, StaticSparseDAG& graph, Rout
             // of single characters.
             append_chars(run, words);
         } else {
-            hmm::cut_with_allocated_memory(run, words, buffers);
+            hmm::cut_with_allocated_memory(run, words, scratch.hmm);
         }
     };
     std::size_t x = 0;
@@ -169,7 +169,7 @@ void Morvik::route_walk_hmm(std::string_view block, StaticSparseDAG& graph, Rout
         x = y;
     }
     if (in_run) flush(block.substr(run_start));
-    graph.clear();
+    scratch.graph.clear();
 }
 
 }  // namespace morvik

@@ -16,6 +16,7 @@ namespace morvik {
 struct CutScratch {
     StaticSparseDAG graph;
     Route route;
+    std::vector<double> near_scores;  // calc_by_char's ring
     hmm::Buffers hmm;
 
     // Empties every part; drops the room of a part that grew past what a

@@ -52,6 +52,7 @@ struct Tag {
 namespace hmm {
 struct Buffers;
 }
+struct CutScratch;
 
 class Morvik {
 public:
@@ -108,9 +109,10 @@ public:
     void calc(std::string_view block, const StaticSparseDAG& graph, Route& route) const;
     // The same route indexed by character: route[k] for the k-th character
     // (its `end` still a byte offset), `tail` at the block's end. What the
-    // cut uses: 16 bytes per character instead of per byte.
+    // cut uses: 16 bytes per character instead of per byte. `ring` is work
+    // room that may be reused from call to call.
     void calc_by_char(std::string_view block, const StaticSparseDAG& graph, Route& route,
-                      RouteEntry tail) const;
+                      RouteEntry tail, std::vector<double>& ring) const;
 
     // Index of the record of `word`, if it is a dictionary word.
     std::optional<std::size_t> lookup(std::string_view word) const {
@@ -137,11 +139,9 @@ private:
     static constexpr std::size_t kMaxRecords = std::size_t{1} << 31;
 
     [[noreturn]] static void not_a_graph_of(std::string_view block);
-    void fill_route(std::string_view block, StaticSparseDAG& graph, Route& route) const;
-    void route_walk(std::string_view block, StaticSparseDAG& graph, Route& route,
-                    WordSink& words) const;
-    void route_walk_hmm(std::string_view block, StaticSparseDAG& graph, Route& route,
-                        hmm::Buffers& buffers, WordSink& words) const;
+    void fill_route(std::string_view block, CutScratch& scratch) const;
+    void route_walk(std::string_view block, CutScratch& scratch, WordSink& words) const;
+    void route_walk_hmm(std::string_view block, CutScratch& scratch, WordSink& words) const;
     void full_walk(std::string_view block, StaticSparseDAG& graph, WordSink& words) const;
 
     std::vector<Record> records_;

@@ -37,14 +37,24 @@ bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 }  // namespace
 
+
 void Morvik::calc_by_char(std::string_view block, const StaticSparseDAG& graph, Route& route,
-                          RouteEntry tail) const {
+                          RouteEntry tail, std::vector<double>& ring) const {
     const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
     const std::size_t n = block.size();
-    std::size_t chars = 0;
-    for (std::size_t b = 0; b < n; ++b) chars += !is_continuation(bytes[b]);
+    const std::size_t chars = graph.position_count();
     route.resize(chars + 1);
     route[chars] = tail;
+    // The scores of the positions within reach of the longest edge, by byte
+    // offset modulo a power of two: an edge's end is looked up as the route
+    // by byte offset would, with room for the reach only, not the block.
+    std::size_t reach = 1;
+    while (reach <= graph.longest_edge()) reach <<= 1;
+    if (ring.size() < reach) ring.resize(reach);
+    const std::size_t mask = reach - 1;
+    double* near = ring.data();
+    near[n & mask] = tail.score;
+
     const double logtotal = math::ln(static_cast<double>(total_));
     const double* log_freqs = log_freqs_.data();
     const StaticSparseDAG::Slot* slots = graph.slots();
@@ -55,45 +65,42 @@ void Morvik::calc_by_char(std::string_view block, const StaticSparseDAG& graph, 
     for (std::size_t k = chars; k-- > 0;) {
         // Step back to the start of the previous character.
         do {
+            if (i == 0) not_a_graph_of(block);
             --i;
-        } while (i > 0 && is_continuation(bytes[i]));
-        if (run_end == 0) not_a_graph_of(block);
+        } while (i > 0 && (bytes[i] & 0xC0) == 0x80);
         const std::size_t close = run_end - 1;
         std::size_t first = close;
         while (first > 0 && slots[first - 1].len != 0) --first;
 
+        RouteEntry best{0.0, 0};
         if (first == close) {
             // No word starts here: the character is scored as a word of frequency 1.
-            route[k] = RouteEntry{(0.0 - logtotal) + route[k + 1].score, next};
+            best = RouteEntry{(0.0 - logtotal) + near[next & mask], next};
         } else {
-            RouteEntry best{0.0, 0};
-            // Edges come shortest first, so the characters up to each end
-            // are counted once for all of them.
-            std::size_t at = i + 1;
-            std::size_t end_char = k + 1;
             for (std::size_t s = first; s < close; ++s) {
                 const std::uint64_t e = i + slots[s].len;
-                for (; at < e; ++at) end_char += !is_continuation(bytes[at]);
-                const double score = (log_freqs[slots[s].record] - logtotal) + route[end_char].score;
+                const double score = (log_freqs[slots[s].record] - logtotal) + near[e & mask];
                 // The later candidate wins unless the best so far is strictly
                 // greater in (score, end) order; a NaN compares as equal.
                 const bool equal = !(best.score > score) && !(best.score < score);
                 const bool best_greater = best.score > score || (equal && best.end > e);
                 if (s == first || !best_greater) best = RouteEntry{score, e};
             }
-            route[k] = best;
         }
+        route[k] = best;
+        near[i & mask] = best.score;
         run_end = first;
         next = i;
     }
-    if (run_end != 0) not_a_graph_of(block);
+    if (run_end != 0 || i != 0) not_a_graph_of(block);
 }
 
 void Morvik::calc(std::string_view block, const StaticSparseDAG& graph, Route& route) const {
     const std::size_t n = block.size();
     if (route.size() < n + 1) route.resize(n + 1, RouteEntry{0.0, 0});
     Route by_char;
-    calc_by_char(block, graph, by_char, route[n]);
+    std::vector<double> ring;
+    calc_by_char(block, graph, by_char, route[n], ring);
     std::size_t k = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (!is_continuation(static_cast<unsigned char>(block[i]))) route[i] = by_char[k++];

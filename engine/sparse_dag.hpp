@@ -33,9 +33,14 @@ public:
     // Adds an edge from the current position to exclusive end e, found as the
     // word of dictionary record `record`.
     void add_edge(std::size_t e, std::int32_t record) {
-        slots_.push_back({static_cast<std::uint32_t>(e - current_), record});
+        const auto len = static_cast<std::uint32_t>(e - current_);
+        if (len > longest_) longest_ = len;
+        slots_.push_back({len, record});
     }
-    void end_position() { slots_.push_back({0, gap_to_record(gap_)}); }
+    void end_position() {
+        slots_.push_back({0, gap_to_record(gap_)});
+        ++positions_;
+    }
 
     // One slot: the length in bytes of an edge's word and its dictionary
     // record; length 0 closes a position's run (its record is then the
@@ -55,6 +60,9 @@ public:
     // Every slot, the runs of the positions one after another.
     const Slot* slots() const { return slots_.data(); }
     std::size_t slot_count() const { return slots_.size(); }
+    // The number of positions ended, and the longest edge in bytes.
+    std::size_t position_count() const { return positions_; }
+    std::uint32_t longest_edge() const { return longest_; }
 
     // Kept for callers that size the graph up front; runs need no room per
     // byte offset.
@@ -65,6 +73,8 @@ public:
         slots_.clear();
         begun_any_ = false;
         current_ = 0;
+        positions_ = 0;
+        longest_ = 0;
     }
 
     // Gives back the room of a graph that grew past what is kept between
@@ -79,6 +89,8 @@ private:
     std::vector<Slot> slots_;
     std::size_t current_ = 0;  // byte offset of the position being filled
     std::size_t gap_ = 0;
+    std::size_t positions_ = 0;
+    std::uint32_t longest_ = 0;
     bool begun_any_ = false;
 };
 
