@@ -17,6 +17,14 @@ namespace {
     std::abort();
 }
 
+// The characters of the word block[x, y), stepping from lead byte to lead
+// byte: the walks along a route indexed by character need it per word.
+std::size_t chars_of_word(std::string_view block, std::size_t x, std::size_t y) {
+    std::size_t chars = 0;
+    for (; x < y; x += utf8::char_len(static_cast<unsigned char>(block[x]))) ++chars;
+    return chars;
+}
+
 bool is_ascii_alnum(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -114,7 +122,7 @@ void Morvik::route_walk(std::string_view block, CutScratch& scratch, WordSink& w
     bool in_run = false;
     while (x < block.size()) {
         const std::size_t y = route[k].end;
-        k += utf8::count_chars(block.substr(x, y - x));
+        k += chars_of_word(block, x, y);
         if (y == x + 1 && is_ascii_alnum(block[x])) {
             if (!in_run) {
                 run_start = x;
@@ -153,7 +161,7 @@ void Morvik::route_walk_hmm(std::string_view block, CutScratch& scratch, WordSin
     bool in_run = false;
     while (x < block.size()) {
         const std::size_t y = route[k].end;
-        k += utf8::count_chars(block.substr(x, y - x));
+        k += chars_of_word(block, x, y);
         if (utf8::char_len(static_cast<unsigned char>(block[x])) == y - x) {
             if (!in_run) {
                 run_start = x;
