@@ -63,16 +63,19 @@ bool extractor_missing(const MorvikTFIDF* extractor, const char* export_name) {
 
 // Every block handed to the caller comes from the list allocator and goes
 // back to it with the same size, which each record states.
+// A list is built and released through one look-up of the thread's cache.
+using morvik::list_memory::ThreadAccess;
+
 template <class T>
-T* allocate(std::size_t count) {
-    void* p = morvik::list_memory::allocate(count * sizeof(T));
+T* allocate(ThreadAccess& memory, std::size_t count) {
+    void* p = memory.allocate(count * sizeof(T));
     if (!p) out_of_memory();
     return static_cast<T*>(p);
 }
 
 template <class T>
-void release(T* block, std::size_t count) {
-    morvik::list_memory::release(block, count * sizeof(T));
+void release(ThreadAccess& memory, T* block, std::size_t count) {
+    memory.release(block, count * sizeof(T));
 }
 
 // Caller text: exactly `len` bytes, made UTF-8 by the lossy rule.
@@ -81,16 +84,16 @@ std::string_view caller_text(const char* text, std::uint64_t len, std::string& s
     return morvik::utf8::to_text_lossy(std::string_view(text, static_cast<std::size_t>(len)), storage);
 }
 
-CMorvikStr copy_string(std::string_view s) {
+CMorvikStr copy_string(ThreadAccess& memory, std::string_view s) {
     if (s.empty()) return CMorvikStr{empty_bytes, 0, true};
-    char* block = allocate<char>(s.size());
+    char* block = allocate<char>(memory, s.size());
     std::memcpy(block, s.data(), s.size());
     return CMorvikStr{block, s.size(), true};
 }
 
-void release_string(CMorvikStr* s) {
+void release_string(ThreadAccess& memory, CMorvikStr* s) {
     if (!s || !s->owned || !s->data) return;
-    if (s->len > 0) release(const_cast<char*>(s->data), static_cast<std::size_t>(s->len));
+    if (s->len > 0) release(memory, const_cast<char*>(s->data), static_cast<std::size_t>(s->len));
     s->data = nullptr;
     s->len = 0;
     s->owned = false;
@@ -101,12 +104,13 @@ void release_string(CMorvikStr* s) {
 // from one item of the result by `make_element`.
 template <class List, class Element, class Items, class MakeElement>
 List* make_list(Element* List::*elements, const Items& items, MakeElement make_element) {
+    ThreadAccess memory;
     Element* array = empty_elements<Element>;
     if (!items.empty()) {
-        array = allocate<Element>(items.size());
-        for (std::size_t i = 0; i < items.size(); ++i) array[i] = make_element(items[i]);
+        array = allocate<Element>(memory, items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) array[i] = make_element(memory, items[i]);
     }
-    auto* list = allocate<List>(1);
+    auto* list = allocate<List>(memory, 1);
     list->*elements = array;
     list->len = items.size();
     return list;
@@ -117,10 +121,11 @@ List* make_list(Element* List::*elements, const Items& items, MakeElement make_e
 template <class List, class Element, class ReleaseElement>
 void free_list(List* list, Element* List::*elements, ReleaseElement release_element) {
     if (!list) return;
+    ThreadAccess memory;
     Element* array = list->*elements;
-    for (std::uint64_t i = 0; i < list->len; ++i) release_element(array[i]);
-    if (list->len > 0) release(array, static_cast<std::size_t>(list->len));
-    release(list, 1);
+    for (std::uint64_t i = 0; i < list->len; ++i) release_element(memory, array[i]);
+    if (list->len > 0) release(memory, array, static_cast<std::size_t>(list->len));
+    release(memory, list, 1);
 }
 
 // The elements of a list whose length is known only once the engine has
@@ -148,12 +153,14 @@ public:
             if (!array) out_of_memory();
             data_ = nullptr;
         }
-        auto* list = allocate<List>(1);
+        auto* list = allocate<List>(memory_, 1);
         list->*elements = array;
         list->len = size_;
         size_ = capacity_ = 0;
         return list;
     }
+
+    ThreadAccess& memory() { return memory_; }
 
 private:
     void grow() {
@@ -164,6 +171,7 @@ private:
         capacity_ = capacity;
     }
 
+    ThreadAccess memory_;
     Element* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
@@ -174,7 +182,7 @@ private:
 template <class Cut>
 CMorvikWords* cut_word_list(Cut&& cut) {
     GrowingArray<CMorvikStr> array;
-    auto add = [&](std::string_view w) { array.push_back(copy_string(w)); };
+    auto add = [&](std::string_view w) { array.push_back(copy_string(array.memory(), w)); };
     morvik::WordSink sink(add);
     cut(sink);
     return array.finish(&CMorvikWords::words);
@@ -182,7 +190,8 @@ CMorvikWords* cut_word_list(Cut&& cut) {
 
 template <class Strings>
 CMorvikWords* make_word_list(const Strings& words) {
-    return make_list(&CMorvikWords::words, words, [](std::string_view w) { return copy_string(w); });
+    return make_list(&CMorvikWords::words, words,
+                     [](ThreadAccess& memory, std::string_view w) { return copy_string(memory, w); });
 }
 
 CMorvikWords* empty_word_list() { return make_word_list(std::vector<std::string_view>{}); }
@@ -190,7 +199,9 @@ CMorvikWords* empty_word_list() { return make_word_list(std::vector<std::string_
 CMorvikTokens* make_token_list(const morvik::Morvik& m, std::string_view text,
                                morvik::TokenizeMode mode, bool hmm) {
     GrowingArray<CMorvikToken> array;
-    auto add = [&](const morvik::Token& t) { array.push_back(CMorvikToken{copy_string(t.word), t.start, t.end}); };
+    auto add = [&](const morvik::Token& t) {
+        array.push_back(CMorvikToken{copy_string(array.memory(), t.word), t.start, t.end});
+    };
     morvik::Sink<morvik::Token> sink(add);
     m.tokenize_to(text, mode, hmm, sink);
     return array.finish(&CMorvikTokens::tokens);
@@ -203,7 +214,7 @@ CMorvikTags* make_tag_list(const morvik::Morvik& m, std::string_view text, bool 
     auto add = [&](const morvik::Tag& t) {
         // A braced list copies the word first, then the tag, each into a
         // block of its own.
-        array.push_back(CMorvikTag{copy_string(t.word), copy_string(t.tag)});
+        array.push_back(CMorvikTag{copy_string(array.memory(), t.word), copy_string(array.memory(), t.tag)});
     };
     morvik::Sink<morvik::Tag> sink(add);
     m.tag_to(text, hmm, sink);
@@ -348,10 +359,13 @@ MORVIK_EXPORT CMorvikWords* morvik_cut_all(const Morvik* morvik, const char* tex
 }
 
 MORVIK_EXPORT void morvik_words_free(CMorvikWords* words) {
-    free_list(words, &CMorvikWords::words, [](CMorvikStr& w) { release_string(&w); });
+    free_list(words, &CMorvikWords::words, [](ThreadAccess& memory, CMorvikStr& w) { release_string(memory, &w); });
 }
 
-MORVIK_EXPORT void morvik_str_free(CMorvikStr* s) { release_string(s); }
+MORVIK_EXPORT void morvik_str_free(CMorvikStr* s) {
+    ThreadAccess memory;
+    release_string(memory, s);
+}
 
 MORVIK_EXPORT CMorvikWords* morvik_cut_for_search(const Morvik* morvik, const char* text,
                                                   uint64_t len, bool hmm) {
@@ -375,7 +389,8 @@ MORVIK_EXPORT CMorvikTokens* morvik_tokenize(const Morvik* morvik, const char* t
 }
 
 MORVIK_EXPORT void morvik_tokens_free(CMorvikTokens* tokens) {
-    free_list(tokens, &CMorvikTokens::tokens, [](CMorvikToken& t) { release_string(&t.word); });
+    free_list(tokens, &CMorvikTokens::tokens,
+              [](ThreadAccess& memory, CMorvikToken& t) { release_string(memory, &t.word); });
 }
 
 MORVIK_EXPORT CMorvikTags* morvik_tag(const Morvik* morvik, const char* text, uint64_t len,
@@ -388,9 +403,9 @@ MORVIK_EXPORT CMorvikTags* morvik_tag(const Morvik* morvik, const char* text, ui
 }
 
 MORVIK_EXPORT void morvik_tags_free(CMorvikTags* tags) {
-    free_list(tags, &CMorvikTags::tags, [](CMorvikTag& t) {
-        release_string(&t.word);
-        release_string(&t.tag);
+    free_list(tags, &CMorvikTags::tags, [](ThreadAccess& memory, CMorvikTag& t) {
+        release_string(memory, &t.word);
+        release_string(memory, &t.tag);
     });
 }
 

@@ -21,6 +21,9 @@ namespace morvik::list_memory {
 
 void* allocate(std::size_t size) { return std::malloc(size); }
 void release(void* block, std::size_t) { std::free(block); }
+ThreadAccess::ThreadAccess() : cache_(nullptr) {}
+void* ThreadAccess::allocate(std::size_t size) { return std::malloc(size); }
+void ThreadAccess::release(void* block, std::size_t) { std::free(block); }
 void* adopt(void* malloc_block, std::size_t size) { return std::realloc(malloc_block, size); }
 Usage usage() { return Usage{0, 0}; }
 
@@ -73,10 +76,24 @@ struct ThreadCache {
     ThreadCache* next;
 };
 
-std::uint32_t cache_limit(std::size_t c) {
+constexpr std::uint32_t cache_limit(std::size_t c) {
     const std::size_t by_bytes = kCacheBytesPerClass / class_size(c);
     return static_cast<std::uint32_t>(by_bytes < kCacheBlocks ? by_bytes : kCacheBlocks);
 }
+
+// class_of and cache_limit as tables: one load each on the paths taken for
+// every word.
+struct ClassTables {
+    std::uint8_t class_of_size[kLargestClass + 1];
+    std::uint32_t limit[kClassCount];
+    constexpr ClassTables() : class_of_size(), limit() {
+        for (std::size_t size = 1; size <= kLargestClass; ++size) {
+            class_of_size[size] = static_cast<std::uint8_t>(class_of(size));
+        }
+        for (std::size_t c = 0; c < kClassCount; ++c) limit[c] = cache_limit(c);
+    }
+};
+constexpr ClassTables kTables;
 
 void thread_ended(void* cache);
 
@@ -244,13 +261,10 @@ ThreadCache* cache_of_this_thread() {
     return cache;
 }
 
-}  // namespace
-
-void* allocate(std::size_t size) {
+void* take(ThreadCache* cache, std::size_t size) {
     if (size > kLargestClass || SharedHeap::gone.load(std::memory_order_relaxed)) return std::malloc(size);
-    ThreadCache* cache = cache_of_this_thread();
     if (!cache) return nullptr;
-    const std::size_t c = class_of(size);
+    const std::size_t c = kTables.class_of_size[size];
     if (!cache->head[c] && !shared_heap.refill(*cache, c)) return nullptr;
     FreeBlock* b = cache->head[c];
     cache->head[c] = b->next;
@@ -258,15 +272,14 @@ void* allocate(std::size_t size) {
     return b;
 }
 
-void release(void* block, std::size_t size) {
+void give(ThreadCache* cache, void* block, std::size_t size) {
     if (!block) return;
     if (size > kLargestClass) {
         std::free(block);
         return;
     }
     if (SharedHeap::gone.load(std::memory_order_relaxed)) return;
-    ThreadCache* cache = cache_of_this_thread();
-    const std::size_t c = class_of(size);
+    const std::size_t c = kTables.class_of_size[size];
     auto* b = static_cast<FreeBlock*>(block);
     if (!cache) {
         // No memory for a cache: the block goes straight to the shared list.
@@ -275,7 +288,18 @@ void release(void* block, std::size_t size) {
     }
     b->next = cache->head[c];
     cache->head[c] = b;
-    if (++cache->count[c] > cache_limit(c)) shared_heap.drain(*cache, c);
+    if (++cache->count[c] > kTables.limit[c]) shared_heap.drain(*cache, c);
+}
+
+}  // namespace
+
+void* allocate(std::size_t size) { return take(cache_of_this_thread(), size); }
+void release(void* block, std::size_t size) { give(cache_of_this_thread(), block, size); }
+
+ThreadAccess::ThreadAccess() : cache_(cache_of_this_thread()) {}
+void* ThreadAccess::allocate(std::size_t size) { return take(static_cast<ThreadCache*>(cache_), size); }
+void ThreadAccess::release(void* block, std::size_t size) {
+    give(static_cast<ThreadCache*>(cache_), block, size);
 }
 
 void* adopt(void* malloc_block, std::size_t size) {

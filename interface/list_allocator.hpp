@@ -18,12 +18,25 @@
 
 namespace morvik::list_memory {
 
-// A block of `size` bytes (size > 0), aligned for any C record, or null when
-// memory is exhausted.
+// A block of `size` bytes (size > 0), aligned to 8 bytes (enough for every
+// record of the C interface), or null when memory is exhausted.
 void* allocate(std::size_t size);
 
 // Releases a block from allocate(size) with the same size.
 void release(void* block, std::size_t size);
+
+// The calling thread's cache, looked up once for a run of allocations or
+// releases (a whole list) instead of once per block: a thread-local of a
+// shared library costs a call to reach. Use it on the thread that made it.
+class ThreadAccess {
+public:
+    ThreadAccess();
+    void* allocate(std::size_t size);
+    void release(void* block, std::size_t size);
+
+private:
+    void* cache_;
+};
 
 // Turns a malloc block whose first `size` bytes (size > 0) are used into a
 // block that release(…, size) takes: the same block, shrunk, when it is
