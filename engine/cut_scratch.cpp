@@ -3,6 +3,7 @@
 // unloading the library frees the scratches of threads still alive.
 #include "engine/cut_scratch.hpp"
 
+#include <atomic>
 #include <mutex>
 #include <new>
 
@@ -38,6 +39,7 @@ public:
     Registry() : thread_end_(thread_ended) {}
     ~Registry() {
         std::lock_guard<std::mutex> lock(mutex_);
+        gone.store(true, std::memory_order_relaxed);
         thread_end_.stop();
         while (pools_) {
             ThreadPool* next = pools_->next;
@@ -57,6 +59,11 @@ public:
         thread_end_.arm(pool);
         return pool;
     }
+
+    // Set once the pools are freed: a cut that still comes (another thread
+    // while the process exits, a static destructor of the host) works on a
+    // scratch of its own.
+    static inline std::atomic<bool> gone{false};
 
     void retire(ThreadPool* pool) {
         {
@@ -106,6 +113,11 @@ void CutScratch::reset() {
 }
 
 ScratchLease::ScratchLease() : pooled_(true) {
+    if (Registry::gone.load(std::memory_order_relaxed)) {
+        scratch_ = new CutScratch;
+        pooled_ = false;
+        return;
+    }
     ThreadPool* pool = this_thread_pool;
     if (!pool) this_thread_pool = pool = registry.new_pool();
     if (pool && pool->idle) {
@@ -120,7 +132,7 @@ ScratchLease::ScratchLease() : pooled_(true) {
 
 ScratchLease::~ScratchLease() {
     ThreadPool* pool = this_thread_pool;
-    if (!pooled_ || !pool) {
+    if (!pooled_ || !pool || Registry::gone.load(std::memory_order_relaxed)) {
         delete scratch_;
         return;
     }

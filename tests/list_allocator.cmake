@@ -11,4 +11,8 @@ if(UNIX AND NOT APPLE)
   target_link_libraries(list_allocator_unload PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
   add_test(NAME list_allocator_unload
            COMMAND list_allocator_unload $<TARGET_FILE:list_allocator_probe>)
+  # The library as it is built (with whichever allocator MORVIK_PLAIN_MALLOC
+  # chose), loaded and unloaded with cuts on threads that outlive it.
+  add_test(NAME library_unload_with_live_threads
+           COMMAND list_allocator_unload --library $<TARGET_FILE:morvik_php>)
 endif()
