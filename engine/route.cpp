@@ -62,13 +62,22 @@ void Morvik::calc_by_char(std::string_view block, const StaticSparseDAG& graph, 
     std::size_t run_end = graph.slot_count();  // one past the current run's closing slot
     std::size_t next = n;
     std::size_t i = n;
+    std::size_t later_gap = 0;  // the distance from this position to the one after it
     for (std::size_t k = chars; k-- > 0;) {
-        // Step back to the start of the previous character.
-        do {
-            if (i == 0) not_a_graph_of(block);
-            --i;
-        } while (i > 0 && (bytes[i] & 0xC0) == 0x80);
+        // Step back to the start of this position's character: over the
+        // bytes of the block's last character, then by the distance the
+        // later position's run recorded.
+        if (k + 1 == chars) {
+            do {
+                if (i == 0) not_a_graph_of(block);
+                --i;
+            } while (i > 0 && (bytes[i] & 0xC0) == 0x80);
+        } else {
+            if (later_gap == 0 || later_gap > i) not_a_graph_of(block);
+            i -= later_gap;
+        }
         const std::size_t close = run_end - 1;
+        later_gap = static_cast<std::uint32_t>(slots[close].record);
         std::size_t first = close;
         while (first > 0 && slots[first - 1].len != 0) --first;
 
@@ -92,7 +101,7 @@ void Morvik::calc_by_char(std::string_view block, const StaticSparseDAG& graph, 
         run_end = first;
         next = i;
     }
-    if (run_end != 0 || i != 0) not_a_graph_of(block);
+    if (run_end != 0 || i != 0 || (chars > 0 && later_gap != 0)) not_a_graph_of(block);
 }
 
 void Morvik::calc(std::string_view block, const StaticSparseDAG& graph, Route& route) const {
