@@ -15,4 +15,6 @@ if(UNIX AND NOT APPLE)
   # chose), loaded and unloaded with cuts on threads that outlive it.
   add_test(NAME library_unload_with_live_threads
            COMMAND list_allocator_unload --library $<TARGET_FILE:morvik_php>)
+  set_tests_properties(list_allocator_unload library_unload_with_live_threads
+                       PROPERTIES SKIP_RETURN_CODE 77)
 endif()

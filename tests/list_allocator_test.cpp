@@ -115,6 +115,11 @@ TEST(ListAllocator, ThreadsThatComeAndGoLeaveNoCacheAndNoGrowth) {
 }
 
 TEST(ListAllocator, ForkWhileOtherThreadsAllocateGivesAWorkingChild) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' own allocators (GCC 12's) may be left locked in a
+    // child forked from a busy multi-threaded process.
+    GTEST_SKIP() << "fork from many threads is not supported by the sanitizer's allocator";
+#endif
     std::atomic<bool> stop{false};
     std::vector<std::thread> busy;
     for (int t = 0; t < 3; ++t) {
@@ -133,8 +138,8 @@ TEST(ListAllocator, ForkWhileOtherThreadsAllocateGivesAWorkingChild) {
             // A lock inherited held would hang here; the alarm turns that
             // into a failure.
             alarm(20);
-            std::vector<Block> blocks;
-            for (int k = 0; k < 2000; ++k) blocks.push_back(fill(1 + k % 200, 5));
+            static Block blocks[2000];
+            for (int k = 0; k < 2000; ++k) blocks[k] = fill(1 + k % 200, 5);
             for (const Block& b : blocks) {
                 if (!intact(b, 5)) _exit(3);
                 lm::release(b.p, b.size);

@@ -118,7 +118,21 @@ bool cycle(const char* path) {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MORVIK_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define MORVIK_UNDER_SANITIZER 1
+#endif
+#endif
+
 int main(int argc, char** argv) {
+#if MORVIK_UNDER_SANITIZER
+    // A sanitizer keeps freed memory in quarantine: the process grows
+    // whatever the library gives back.
+    std::puts("skipped: built with a sanitizer");
+    return 77;
+#endif
     const char* path = argc == 2 ? argv[1] : nullptr;
     if (argc == 3 && std::string(argv[1]) == "--library") {
         library_mode = true;
