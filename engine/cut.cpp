@@ -107,21 +107,20 @@ void Morvik::full_walk(std::string_view block, StaticSparseDAG& graph, WordSink&
 
 void Morvik::fill_route(std::string_view block, CutScratch& scratch) const {
     dag(block, scratch.graph);
-    // The route is indexed by character and reused from block to block;
-    // calc_by_char() writes every entry it reads before reading it, but for
-    // the block's end, given here.
-    calc_by_char(block, scratch.graph, scratch.route, RouteEntry{0.0, 0}, scratch.near_scores);
+    // The route is kept as the best first word's length at each character,
+    // in room reused from block to block.
+    calc_word_lengths(block, scratch.graph, scratch.word_lengths, scratch.near_scores);
 }
 
 void Morvik::route_walk(std::string_view block, CutScratch& scratch, WordSink& words) const {
     fill_route(block, scratch);
-    const Route& route = scratch.route;
+    const std::uint32_t* lengths = scratch.word_lengths.data();
     std::size_t x = 0;
     std::size_t k = 0;  // the character x starts
     std::size_t run_start = 0;
     bool in_run = false;
     while (x < block.size()) {
-        const std::size_t y = route[k].end;
+        const std::size_t y = x + lengths[k];
         k += chars_of_word(block, x, y);
         if (y == x + 1 && is_ascii_alnum(block[x])) {
             if (!in_run) {
@@ -143,7 +142,7 @@ void Morvik::route_walk(std::string_view block, CutScratch& scratch, WordSink& w
 
 void Morvik::route_walk_hmm(std::string_view block, CutScratch& scratch, WordSink& words) const {
     fill_route(block, scratch);
-    const Route& route = scratch.route;
+    const std::uint32_t* lengths = scratch.word_lengths.data();
     auto flush = [&](std::string_view run) {
         if (utf8::is_single_char(run)) {
             words.push_back(run);
@@ -160,7 +159,7 @@ void Morvik::route_walk_hmm(std::string_view block, CutScratch& scratch, WordSin
     std::size_t run_start = 0;
     bool in_run = false;
     while (x < block.size()) {
-        const std::size_t y = route[k].end;
+        const std::size_t y = x + lengths[k];
         k += chars_of_word(block, x, y);
         if (utf8::char_len(static_cast<unsigned char>(block[x])) == y - x) {
             if (!in_run) {

@@ -105,7 +105,7 @@ void empty_and_cap(Vector& v, std::size_t kept) {
 void CutScratch::reset() {
     graph.clear();
     graph.cap_room();
-    empty_and_cap(route, kKeptRouteEntries);
+    empty_and_cap(word_lengths, kKeptRouteEntries);
     empty_and_cap(near_scores, kKeptRouteEntries);
     empty_and_cap(hmm.scores, 4 * kKeptHmmChars);
     empty_and_cap(hmm.prev_states, 4 * kKeptHmmChars);

@@ -7,6 +7,9 @@
 // its kept room capped) when the scratch is returned.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/hmm.hpp"
 #include "engine/morvik.hpp"
 #include "engine/sparse_dag.hpp"
@@ -15,8 +18,8 @@ namespace morvik {
 
 struct CutScratch {
     StaticSparseDAG graph;
-    Route route;
-    std::vector<double> near_scores;  // calc_by_char's ring
+    std::vector<std::uint32_t> word_lengths;  // the route, as calc_word_lengths gives it
+    std::vector<double> near_scores;          // its ring
     hmm::Buffers hmm;
 
     // Empties every part; drops the room of a part that grew past what a

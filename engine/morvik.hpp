@@ -113,6 +113,11 @@ public:
     // room that may be reused from call to call.
     void calc_by_char(std::string_view block, const StaticSparseDAG& graph, Route& route,
                       RouteEntry tail, std::vector<double>& ring) const;
+    // What the cut keeps of that route (with the block's end scored 0): the
+    // length in bytes of the best first word at each character, 4 bytes per
+    // character.
+    void calc_word_lengths(std::string_view block, const StaticSparseDAG& graph,
+                           std::vector<std::uint32_t>& lengths, std::vector<double>& ring) const;
 
     // Index of the record of `word`, if it is a dictionary word.
     std::optional<std::size_t> lookup(std::string_view word) const {
@@ -139,6 +144,9 @@ private:
     static constexpr std::size_t kMaxRecords = std::size_t{1} << 31;
 
     [[noreturn]] static void not_a_graph_of(std::string_view block);
+    template <class Store>
+    void best_route(std::string_view block, const StaticSparseDAG& graph, double tail_score,
+                    std::vector<double>& ring, Store&& store) const;
     void fill_route(std::string_view block, CutScratch& scratch) const;
     void route_walk(std::string_view block, CutScratch& scratch, WordSink& words) const;
     void route_walk_hmm(std::string_view block, CutScratch& scratch, WordSink& words) const;

@@ -38,13 +38,14 @@ bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 }  // namespace
 
 
-void Morvik::calc_by_char(std::string_view block, const StaticSparseDAG& graph, Route& route,
-                          RouteEntry tail, std::vector<double>& ring) const {
+// The route search itself: store(k, i, best) receives the best entry of the
+// k-th character, which starts at byte offset i, from the last to the first.
+template <class Store>
+void Morvik::best_route(std::string_view block, const StaticSparseDAG& graph, double tail_score,
+                        std::vector<double>& ring, Store&& store) const {
     const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
     const std::size_t n = block.size();
     const std::size_t chars = graph.position_count();
-    route.resize(chars + 1);
-    route[chars] = tail;
     // The scores of the positions within reach of the longest edge, by byte
     // offset modulo a power of two: an edge's end is looked up as the route
     // by byte offset would, with room for the reach only, not the block.
@@ -53,7 +54,7 @@ void Morvik::calc_by_char(std::string_view block, const StaticSparseDAG& graph, 
     if (ring.size() < reach) ring.resize(reach);
     const std::size_t mask = reach - 1;
     double* near = ring.data();
-    near[n & mask] = tail.score;
+    near[n & mask] = tail_score;
 
     const double logtotal = math::ln(static_cast<double>(total_));
     const double* log_freqs = log_freqs_.data();
@@ -96,12 +97,29 @@ void Morvik::calc_by_char(std::string_view block, const StaticSparseDAG& graph, 
                 if (s == first || !best_greater) best = RouteEntry{score, e};
             }
         }
-        route[k] = best;
+        store(k, i, best);
         near[i & mask] = best.score;
         run_end = first;
         next = i;
     }
     if (run_end != 0 || i != 0 || (chars > 0 && later_gap != 0)) not_a_graph_of(block);
+}
+
+void Morvik::calc_by_char(std::string_view block, const StaticSparseDAG& graph, Route& route,
+                          RouteEntry tail, std::vector<double>& ring) const {
+    const std::size_t chars = graph.position_count();
+    route.resize(chars + 1);
+    route[chars] = tail;
+    best_route(block, graph, tail.score, ring,
+               [&](std::size_t k, std::size_t, const RouteEntry& best) { route[k] = best; });
+}
+
+void Morvik::calc_word_lengths(std::string_view block, const StaticSparseDAG& graph,
+                               std::vector<std::uint32_t>& lengths, std::vector<double>& ring) const {
+    lengths.resize(graph.position_count());
+    best_route(block, graph, 0.0, ring, [&](std::size_t k, std::size_t i, const RouteEntry& best) {
+        lengths[k] = static_cast<std::uint32_t>(best.end - i);
+    });
 }
 
 void Morvik::calc(std::string_view block, const StaticSparseDAG& graph, Route& route) const {
