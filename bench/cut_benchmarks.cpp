@@ -1,118 +1,27 @@
 // Throughput of the cuts, the search cut, tokenizing and tagging over a
-// realistic text: the PKU test sentences when they are at hand, otherwise a
-// generated mix of dictionary words, punctuation, ASCII and digits. Each
-// operation runs over the text line by line, as a client cutting a document
-// would, and over the whole text in one call.
-// Freeing the returned lists is part of the measured cost.
+// realistic text (see bench_input.hpp), with ICU's word BreakIterator over
+// the same text as the yardstick. Each operation runs over the text line by
+// line, as a client cutting a document would, and over the whole text in one
+// call. Freeing the returned lists is part of the measured cost.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <sstream>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench_input.hpp"
+#include "icu_word_break.hpp"
 #include "morvik.h"
 
 namespace {
 
-enum class CutMode { precise_hmm, precise_no_hmm, full, search_hmm, tokenize_search_hmm, tag_hmm };
+using morvik_bench::cut_input;
+using morvik_bench::CutInput;
+
+enum class CutMode { icu_word_break, precise_hmm, precise_no_hmm, full, search_hmm, tokenize_search_hmm, tag_hmm };
 enum class Pieces { lines, whole };
-
-std::string path_from_environment(const char* name, const char* fallback) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? value : fallback;
-}
-
-bool read_file(const std::string& path, std::string& contents) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
-// The first field of each dictionary line.
-std::vector<std::string> dictionary_words(const std::string& dictionary) {
-    std::vector<std::string> words;
-    std::istringstream lines(dictionary);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const std::string word = line.substr(0, line.find_first_of(" \t\r"));
-        if (!word.empty()) words.push_back(word);
-    }
-    if (words.empty()) words = {"我们", "北京", "大学", "研究", "生命", "起源", "中国", "人民"};
-    return words;
-}
-
-// About target_size bytes, the same on every platform: a fixed linear
-// congruential generator rather than a library distribution.
-std::string generated_text(const std::vector<std::string>& words, std::size_t target_size) {
-    static const char* const punctuation[] = {"，", "。", "、", "；", "：", "？", "！", "“", "”", "（", "）"};
-    static const char* const ascii[] = {"PHP", "FFI", "Morvik", "UTF-8", "iPhone", "C++20", "hello"};
-    std::uint64_t state = 0x2545F4914F6CDD1DULL;
-    auto next = [&state](std::uint64_t bound) {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return (state >> 33) % bound;
-    };
-    std::string text;
-    text.reserve(target_size + 256);
-    while (text.size() < target_size) {
-        const std::uint64_t pieces = 10 + next(40);
-        for (std::uint64_t i = 0; i < pieces; ++i) {
-            const std::uint64_t kind = next(100);
-            if (kind < 75) text += words[next(words.size())];
-            else if (kind < 87) text += punctuation[next(std::size(punctuation))];
-            else if (kind < 93) text += ascii[next(std::size(ascii))];
-            else if (kind < 98) text += std::to_string(next(100000));
-            else text += ' ';
-        }
-        text += "。\n";
-    }
-    return text;
-}
-
-struct CutInput {
-    std::unique_ptr<Morvik, void (*)(Morvik*)> segmenter{nullptr, morvik_free};
-    std::string text;
-    std::vector<std::string_view> lines;
-    std::string origin;  // shown as the benchmark's label
-    std::string problem;  // why the benchmarks cannot run, if they cannot
-};
-
-const CutInput& cut_input() {
-    static const CutInput input = [] {
-        CutInput made;
-        const std::string dictionary_path = path_from_environment("MORVIK_DICT", MORVIK_BENCH_DICT_FILE);
-        made.segmenter.reset(morvik_with_dict(dictionary_path.c_str()));
-        if (!made.segmenter) {
-            made.problem = "cannot load dictionary " + dictionary_path;
-            return made;
-        }
-        const std::string text_path = path_from_environment("MORVIK_BENCH_TEXT", MORVIK_BENCH_TEXT_FILE);
-        if (read_file(text_path, made.text) && !made.text.empty()) {
-            made.origin = text_path.substr(text_path.find_last_of("/\\") + 1);
-        } else {
-            std::string dictionary;
-            read_file(dictionary_path, dictionary);
-            made.text = generated_text(dictionary_words(dictionary), 500 * 1024);
-            made.origin = "generated";
-        }
-        std::string_view rest = made.text;
-        while (!rest.empty()) {
-            const std::size_t end = rest.find('\n');
-            std::string_view line = rest.substr(0, end);
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            made.lines.push_back(line);
-            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-        }
-        return made;
-    }();
-    return input;
-}
 
 // One call as a client makes it, the release of its result included; the
 // number of elements it returned.
@@ -124,6 +33,10 @@ std::int64_t cut_once(const Morvik* segmenter, std::string_view text, CutMode mo
         return n;
     };
     switch (mode) {
+        case CutMode::icu_word_break: {
+            static morvik_bench::IcuWordBreak icu;
+            return icu.count_words(text);
+        }
         case CutMode::precise_hmm: return words(morvik_cut(segmenter, text.data(), text.size(), true));
         case CutMode::precise_no_hmm: return words(morvik_cut(segmenter, text.data(), text.size(), false));
         case CutMode::full: return words(morvik_cut_all(segmenter, text.data(), text.size()));
@@ -158,13 +71,33 @@ void cut_benchmark(benchmark::State& state, CutMode mode, Pieces pieces) {
     std::int64_t bytes = 0;
     for (std::string_view text : texts) bytes += static_cast<std::int64_t>(text.size());
 
+    // Each round times a pass of ICU's word BreakIterator over the same
+    // pieces just before the library's pass, so that both see the same load
+    // of a shared machine; the ratio is the median of the rounds'. Only the
+    // library's pass counts as the benchmark's time.
+    using Clock = std::chrono::steady_clock;
+    const bool beside_icu = mode != CutMode::icu_word_break;
+    std::vector<double> ratios;
     std::int64_t words = 0;
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        if (beside_icu) {
+            for (std::string_view text : texts) cut_once(nullptr, text, CutMode::icu_word_break);
+        }
+        const Clock::time_point middle = Clock::now();
         for (std::string_view text : texts) words += cut_once(input.segmenter.get(), text, mode);
+        const Clock::time_point end = Clock::now();
+        const double own = std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(own);
+        if (beside_icu && own > 0) ratios.push_back(std::chrono::duration<double>(middle - start).count() / own);
     }
     state.SetBytesProcessed(state.iterations() * bytes);
     state.SetItemsProcessed(words);
     state.SetLabel(input.origin);
+    if (!ratios.empty()) {
+        std::sort(ratios.begin(), ratios.end());
+        state.counters["vs_icu"] = ratios[ratios.size() / 2];
+    }
 }
 
 const bool registered = [] {
@@ -174,6 +107,8 @@ const bool registered = [] {
         Pieces pieces;
     };
     const Variant variants[] = {
+        {"icu_word_break/lines", CutMode::icu_word_break, Pieces::lines},
+        {"icu_word_break/whole", CutMode::icu_word_break, Pieces::whole},
         {"morvik_cut/hmm/lines", CutMode::precise_hmm, Pieces::lines},
         {"morvik_cut/hmm/whole", CutMode::precise_hmm, Pieces::whole},
         {"morvik_cut/no_hmm/lines", CutMode::precise_no_hmm, Pieces::lines},
@@ -189,7 +124,8 @@ const bool registered = [] {
     };
     for (const Variant& variant : variants) {
         benchmark::RegisterBenchmark(variant.name, cut_benchmark, variant.mode, variant.pieces)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
     }
     return true;
 }();

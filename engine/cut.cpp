@@ -1,4 +1,5 @@
 // Precise and full cuts of a sentence.
+#include "engine/cut_scratch.hpp"
 #include "engine/fatal.hpp"
 #include "engine/hmm.hpp"
 #include "engine/morvik.hpp"
@@ -9,14 +10,19 @@
 namespace morvik {
 namespace {
 
-// Room reserved for the route up front; longer blocks grow it on demand.
-constexpr std::size_t kMaxRouteHint = std::size_t{1} << 16;
+// The characters of the word block[x, y), stepping from lead byte to lead
+// byte: the walks along a route indexed by character need it per word.
+std::size_t chars_of_word(std::string_view block, std::size_t x, std::size_t y) {
+    std::size_t chars = 0;
+    for (; x < y; x += utf8::char_len(static_cast<unsigned char>(block[x]))) ++chars;
+    return chars;
+}
 
 bool is_ascii_alnum(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-void append_chars(std::string_view text, std::vector<std::string_view>& words) {
+void append_chars(std::string_view text, WordSink& words) {
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t len = utf8::char_len(static_cast<unsigned char>(text[pos]));
         words.push_back(text.substr(pos, len));
@@ -25,7 +31,7 @@ void append_chars(std::string_view text, std::vector<std::string_view>& words) {
 }
 
 void cut_skip_text(std::string_view skip_text, bool cut_all, const Pattern& skip_pattern,
-                   std::vector<std::string_view>& words) {
+                   WordSink& words) {
     SplitMatches split(skip_pattern, skip_text);
     SplitState item;
     while (split.next(item)) {
@@ -43,19 +49,20 @@ void cut_skip_text(std::string_view skip_text, bool cut_all, const Pattern& skip
 
 std::vector<std::string_view> Morvik::cut_internal(std::string_view sentence, bool cut_all,
                                                    bool hmm) const {
-    const std::size_t h = sentence.size() / 2;
     std::vector<std::string_view> words;
-    words.reserve(h);
-    Route route;
-    route.reserve(h < kMaxRouteHint ? h : kMaxRouteHint);
-    StaticSparseDAG graph = StaticSparseDAG::with_size_hint(h);
+    AppendTo<std::string_view> append{words};
+    WordSink sink(append);
+    cut_to(sentence, cut_all, hmm, sink);
+    return words;
+}
+
+void Morvik::cut_to(std::string_view sentence, bool cut_all, bool hmm, WordSink& words) const {
+    // The graph, the route and the HMM buffers serve every block of the
+    // sentence, and the next call on this thread after this one.
+    ScratchLease scratch;
 
     const Pattern& block_pattern = cut_all ? RE_HAN_CUT_ALL() : RE_HAN_DEFAULT();
     const Pattern& skip_pattern = cut_all ? RE_SKIP_CUT_ALL() : RE_SKIP_DEAFULT();
-
-    // The HMM buffers grow to the longest run decoded and are reused for
-    // every run of the sentence.
-    hmm::Buffers hmm_buffers;
 
     SplitMatches blocks(block_pattern, sentence);
     SplitState item;
@@ -63,48 +70,51 @@ std::vector<std::string_view> Morvik::cut_internal(std::string_view sentence, bo
         MORVIK_CHECK(!item.text.empty(), "!block.is_empty()");
         if (item.kind == SplitState::Matched) {
             if (cut_all) {
-                full_walk(item.text, words);
+                full_walk(item.text, scratch->graph, words);
             } else if (hmm) {
-                route_walk_hmm(item.text, graph, route, hmm_buffers, words);
+                route_walk_hmm(item.text, *scratch, words);
             } else {
-                route_walk(item.text, graph, route, words);
+                route_walk(item.text, *scratch, words);
             }
         } else {
             cut_skip_text(item.text, cut_all, skip_pattern, words);
         }
     }
-    return words;
 }
 
-void Morvik::full_walk(std::string_view block, std::vector<std::string_view>& words) const {
-    StaticSparseDAG graph = StaticSparseDAG::with_size_hint(block.size());
+void Morvik::full_walk(std::string_view block, StaticSparseDAG& graph, WordSink& words) const {
     dag(block, graph);
-    for (std::size_t s = 0; s < block.size();) {
-        for (const StaticSparseDAG::Slot* slot = graph.edges_from(s); slot->end_plus_one != 0; ++slot) {
-            words.push_back(block.substr(s, slot->end_plus_one - 1 - s));
+    // The runs come in the order of the character starts.
+    const StaticSparseDAG::Slot* slot = graph.slots();
+    const StaticSparseDAG::Slot* const end = slot + graph.slot_count();
+    for (std::size_t s = 0; s < block.size(); ++slot) {
+        if (slot == end) not_a_graph_of(block);
+        if (slot->len != 0) {
+            words.push_back(block.substr(s, slot->len));
+        } else {
+            s += utf8::char_len(static_cast<unsigned char>(block[s]));
         }
-        s += utf8::char_len(static_cast<unsigned char>(block[s]));
     }
+    graph.clear();
 }
 
-void Morvik::fill_route(std::string_view block, StaticSparseDAG& graph, Route& route) const {
-    dag(block, graph);
-    // The route is reused from block to block without being emptied, which
-    // would make calc() refill it entry by entry: calc() writes every entry
-    // it reads before reading it, except the one at the block's end, which
-    // is set here as an emptied route would have it.
-    if (route.size() > block.size()) route[block.size()] = RouteEntry{0.0, 0};
-    calc(block, graph, route);
+void Morvik::fill_route(std::string_view block, CutScratch& scratch) const {
+    dag(block, scratch.graph);
+    // The route is kept as the best first word's length at each character,
+    // in room reused from block to block.
+    calc_word_lengths(block, scratch.graph, scratch.word_lengths, scratch.near_scores);
 }
 
-void Morvik::route_walk(std::string_view block, StaticSparseDAG& graph, Route& route,
-                        std::vector<std::string_view>& words) const {
-    fill_route(block, graph, route);
+void Morvik::route_walk(std::string_view block, CutScratch& scratch, WordSink& words) const {
+    fill_route(block, scratch);
+    const std::uint32_t* lengths = scratch.word_lengths.data();
     std::size_t x = 0;
+    std::size_t k = 0;  // the character x starts
     std::size_t run_start = 0;
     bool in_run = false;
     while (x < block.size()) {
-        const std::size_t y = route[x].end;
+        const std::size_t y = x + lengths[k];
+        k += chars_of_word(block, x, y);
         if (y == x + 1 && is_ascii_alnum(block[x])) {
             if (!in_run) {
                 run_start = x;
@@ -120,12 +130,12 @@ void Morvik::route_walk(std::string_view block, StaticSparseDAG& graph, Route& r
         x = y;
     }
     if (in_run) words.push_back(block.substr(run_start));
-    graph.clear();
+    scratch.graph.clear();
 }
 
-void Morvik::route_walk_hmm(std::string_view block, StaticSparseDAG& graph, Route& route,
-                            hmm::Buffers& buffers, std::vector<std::string_view>& words) const {
-    fill_route(block, graph, route);
+void Morvik::route_walk_hmm(std::string_view block, CutScratch& scratch, WordSink& words) const {
+    fill_route(block, scratch);
+    const std::uint32_t* lengths = scratch.word_lengths.data();
     auto flush = [&](std::string_view run) {
         if (utf8::is_single_char(run)) {
             words.push_back(run);
@@ -134,14 +144,16 @@ void Morvik::route_walk_hmm(std::string_view block, StaticSparseDAG& graph, Rout
             // of single characters.
             append_chars(run, words);
         } else {
-            hmm::cut_with_allocated_memory(run, words, buffers);
+            hmm::cut_with_allocated_memory(run, words, scratch.hmm);
         }
     };
     std::size_t x = 0;
+    std::size_t k = 0;  // the character x starts
     std::size_t run_start = 0;
     bool in_run = false;
     while (x < block.size()) {
-        const std::size_t y = route[x].end;
+        const std::size_t y = x + lengths[k];
+        k += chars_of_word(block, x, y);
         if (utf8::char_len(static_cast<unsigned char>(block[x])) == y - x) {
             if (!in_run) {
                 run_start = x;
@@ -157,7 +169,7 @@ void Morvik::route_walk_hmm(std::string_view block, StaticSparseDAG& graph, Rout
         x = y;
     }
     if (in_run) flush(block.substr(run_start));
-    graph.clear();
+    scratch.graph.clear();
 }
 
 }  // namespace morvik

@@ -13,7 +13,7 @@ namespace {
 constexpr EmitRow kMissing = {{MIN_PROB, MIN_PROB, MIN_PROB, MIN_PROB}};
 
 // Viterbi decoding of a Han text of two or more characters.
-void decode(std::string_view text, std::vector<std::string_view>& words, Buffers& buf) {
+void decode(std::string_view text, WordSink& words, Buffers& buf) {
     const std::size_t chars = utf8::count_chars(text);
     MORVIK_CHECK(chars > 1, "C > 1");
     if (buf.prev_states.size() < 4 * chars) buf.prev_states.resize(4 * chars, NONE);
@@ -87,6 +87,10 @@ void decode(std::string_view text, std::vector<std::string_view>& words, Buffers
 }  // namespace
 
 const EmitRow& emit_row(char32_t cp) {
+    if (cp >= EMIT_DIRECT_FIRST && cp <= EMIT_DIRECT_LAST) {
+        const std::uint16_t row = EMIT_DIRECT[cp - EMIT_DIRECT_FIRST];
+        return row == EMIT_NO_ROW ? kMissing : EMIT_ROWS[row];
+    }
     const std::uint32_t* end = EMIT_KEYS + EMIT_COUNT;
     const std::uint32_t* it = std::lower_bound(EMIT_KEYS, end, static_cast<std::uint32_t>(cp));
     if (it == end || *it != cp) return kMissing;
@@ -95,6 +99,12 @@ const EmitRow& emit_row(char32_t cp) {
 
 void cut_with_allocated_memory(std::string_view sentence, std::vector<std::string_view>& words,
                                Buffers& buffers) {
+    AppendTo<std::string_view> append{words};
+    WordSink sink(append);
+    cut_with_allocated_memory(sentence, sink, buffers);
+}
+
+void cut_with_allocated_memory(std::string_view sentence, WordSink& words, Buffers& buffers) {
     SplitMatches han(RE_HAN(), sentence);
     SplitState item;
     while (han.next(item)) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/hmm_emit_table.hpp"
+#include "engine/word_sink.hpp"
 
 namespace morvik::hmm {
 
@@ -45,5 +46,6 @@ struct Buffers {
 void cut(std::string_view sentence, std::vector<std::string_view>& words);
 void cut_with_allocated_memory(std::string_view sentence, std::vector<std::string_view>& words,
                                Buffers& buffers);
+void cut_with_allocated_memory(std::string_view sentence, WordSink& words, Buffers& buffers);
 
 }  // namespace morvik::hmm

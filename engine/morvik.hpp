@@ -14,6 +14,7 @@
 #include "engine/errors.hpp"
 #include "engine/line_source.hpp"
 #include "engine/sparse_dag.hpp"
+#include "engine/word_sink.hpp"
 
 namespace morvik {
 
@@ -23,8 +24,9 @@ struct Record {
     std::string tag;   // empty when the word came without one
 };
 
-// Best-route entry of one byte offset: the best total log-probability of
-// the rest of the block and the exclusive end of its first word.
+// Best-route entry of one character start: the best total log-probability
+// of the rest of the block and the exclusive end (a byte offset) of its
+// first word.
 struct RouteEntry {
     double score;
     std::uint64_t end;
@@ -50,6 +52,7 @@ struct Tag {
 namespace hmm {
 struct Buffers;
 }
+struct CutScratch;
 
 class Morvik {
 public:
@@ -85,15 +88,20 @@ public:
     }
     std::vector<std::string_view> cut_internal(std::string_view sentence, bool cut_all,
                                                bool hmm) const;
+    // The same words handed to `words` one by one, with no list in between.
+    void cut_to(std::string_view sentence, bool cut_all, bool hmm, WordSink& words) const;
 
     // Precise cut plus the two- and three-character dictionary words inside
     // each longer word, for indexing.
     std::vector<std::string_view> cut_for_search(std::string_view sentence, bool hmm) const;
+    void cut_for_search_to(std::string_view sentence, bool hmm, WordSink& words) const;
     // The words of the precise cut (Default) or of the search cut (Search)
     // with their character offsets.
     std::vector<Token> tokenize(std::string_view sentence, TokenizeMode mode, bool hmm) const;
+    void tokenize_to(std::string_view sentence, TokenizeMode mode, bool hmm, Sink<Token>& tokens) const;
     // The precise cut with a part-of-speech tag for every word.
     std::vector<Tag> tag(std::string_view sentence, bool hmm) const;
+    void tag_to(std::string_view sentence, bool hmm, Sink<Tag>& tags) const;
     // The frequency at which `segment` stays whole in the precise cut
     // without the HMM; never lower than its present frequency.
     std::uint64_t suggest_freq(std::string_view segment) const;
@@ -105,7 +113,20 @@ public:
 
     // The word graph and best route of one block.
     void dag(std::string_view block, StaticSparseDAG& graph) const;
+    // The best route indexed by byte offset: route[i] for every character
+    // start i, route[n] read as the block's end (grown to n + 1 entries).
     void calc(std::string_view block, const StaticSparseDAG& graph, Route& route) const;
+    // The same route indexed by character: route[k] for the k-th character
+    // (its `end` still a byte offset), `tail` at the block's end. What the
+    // cut uses: 16 bytes per character instead of per byte. `ring` is work
+    // room that may be reused from call to call.
+    void calc_by_char(std::string_view block, const StaticSparseDAG& graph, Route& route,
+                      RouteEntry tail, std::vector<double>& ring) const;
+    // What the cut keeps of that route (with the block's end scored 0): the
+    // length in bytes of the best first word at each character, 4 bytes per
+    // character.
+    void calc_word_lengths(std::string_view block, const StaticSparseDAG& graph,
+                           std::vector<std::uint32_t>& lengths, std::vector<double>& ring) const;
 
     // Index of the record of `word`, if it is a dictionary word.
     std::optional<std::size_t> lookup(std::string_view word) const {
@@ -132,12 +153,14 @@ private:
 
     static constexpr std::size_t kMaxRecords = std::size_t{1} << 31;
 
-    void fill_route(std::string_view block, StaticSparseDAG& graph, Route& route) const;
-    void route_walk(std::string_view block, StaticSparseDAG& graph, Route& route,
-                    std::vector<std::string_view>& words) const;
-    void route_walk_hmm(std::string_view block, StaticSparseDAG& graph, Route& route,
-                        hmm::Buffers& buffers, std::vector<std::string_view>& words) const;
-    void full_walk(std::string_view block, std::vector<std::string_view>& words) const;
+    [[noreturn]] static void not_a_graph_of(std::string_view block);
+    template <class Store>
+    void best_route(std::string_view block, const StaticSparseDAG& graph, double tail_score,
+                    std::vector<double>& ring, Store&& store) const;
+    void fill_route(std::string_view block, CutScratch& scratch) const;
+    void route_walk(std::string_view block, CutScratch& scratch, WordSink& words) const;
+    void route_walk_hmm(std::string_view block, CutScratch& scratch, WordSink& words) const;
+    void full_walk(std::string_view block, StaticSparseDAG& graph, WordSink& words) const;
 
     std::vector<Record> records_;
     DoubleArrayTrie trie_;

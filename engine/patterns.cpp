@@ -67,16 +67,30 @@ bool in_han_default(char32_t cp) {
 
 bool in_hmm_han(char32_t cp) { return cp >= 0x4E00 && cp <= 0x9FD5; }
 
-// Leftmost maximal run of characters of one class.
+// Leftmost maximal run of characters of one class. Every class it serves
+// holds U+5000..U+8FFF, the characters with lead bytes E5..E8 in (valid)
+// UTF-8, which make up most of a Han run: those are stepped over without
+// decoding.
 template <bool (*InClass)(char32_t)>
 bool find_run(std::string_view text, std::size_t from, Match& out) {
     std::size_t pos = from, len;
     const std::size_t n = text.size();
+    auto core_han = [&](std::size_t at) {
+        const unsigned lead = static_cast<unsigned char>(text[at]);
+        return lead - 0xE5u <= 3u;
+    };
     while (pos < n) {
         if (InClass(utf8::decode(text, pos, len))) {
             out.start = pos;
             pos += len;
-            while (pos < n && InClass(utf8::decode(text, pos, len))) pos += len;
+            for (;;) {
+                while (pos < n && core_han(pos)) pos += 3;
+                if (pos < n && InClass(utf8::decode(text, pos, len))) {
+                    pos += len;
+                } else {
+                    break;
+                }
+            }
             out.end = pos;
             return true;
         }

@@ -1,6 +1,9 @@
 // The word graph of a block and its best route.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
+#include "engine/fatal.hpp"
 #include "engine/morvik.hpp"
 #include "engine/portable_math.hpp"
 #include "engine/utf8.hpp"
@@ -29,38 +32,112 @@ void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
     }
 }
 
-void Morvik::calc(std::string_view block, const StaticSparseDAG& graph, Route& route) const {
+namespace {
+
+bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+}  // namespace
+
+
+// The route search itself: store(k, i, best) receives the best entry of the
+// k-th character, which starts at byte offset i, from the last to the first.
+template <class Store>
+void Morvik::best_route(std::string_view block, const StaticSparseDAG& graph, double tail_score,
+                        std::vector<double>& ring, Store&& store) const {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
     const std::size_t n = block.size();
-    if (route.size() < n + 1) route.resize(n + 1, RouteEntry{0.0, 0});
+    const std::size_t chars = graph.position_count();
+    // The scores of the positions within reach of the longest edge, by byte
+    // offset modulo a power of two: an edge's end is looked up as the route
+    // by byte offset would, with room for the reach only, not the block.
+    std::size_t reach = 1;
+    while (reach <= graph.longest_edge()) reach <<= 1;
+    if (ring.size() < reach) ring.resize(reach);
+    const std::size_t mask = reach - 1;
+    double* near = ring.data();
+    near[n & mask] = tail_score;
+
     const double logtotal = math::ln(static_cast<double>(total_));
     const double* log_freqs = log_freqs_.data();
+    const StaticSparseDAG::Slot* slots = graph.slots();
+    // The runs are walked from the last, beside the text from its end.
+    std::size_t run_end = graph.slot_count();  // one past the current run's closing slot
     std::size_t next = n;
     std::size_t i = n;
-    while (i > 0) {
-        // Step back to the start of the previous character.
-        do {
-            --i;
-        } while (i > 0 && (static_cast<unsigned char>(block[i]) & 0xC0) == 0x80);
-
-        const StaticSparseDAG::Slot* edges = graph.edges_from(i);
-        if (edges[0].end_plus_one == 0) {
-            // No word starts here: the character is scored as a word of frequency 1.
-            route[i] = RouteEntry{(0.0 - logtotal) + route[next].score, next};
+    std::size_t later_gap = 0;  // the distance from this position to the one after it
+    for (std::size_t k = chars; k-- > 0;) {
+        // Step back to the start of this position's character: over the
+        // bytes of the block's last character, then by the distance the
+        // later position's run recorded.
+        if (k + 1 == chars) {
+            do {
+                if (i == 0) not_a_graph_of(block);
+                --i;
+            } while (i > 0 && (bytes[i] & 0xC0) == 0x80);
         } else {
-            RouteEntry best{0.0, 0};
-            for (std::size_t k = 0; edges[k].end_plus_one != 0; ++k) {
-                const std::uint64_t e = edges[k].end_plus_one - 1;
-                const double score = (log_freqs[edges[k].record] - logtotal) + route[e].score;
+            if (later_gap == 0 || later_gap > i) not_a_graph_of(block);
+            i -= later_gap;
+        }
+        const std::size_t close = run_end - 1;
+        later_gap = static_cast<std::uint32_t>(slots[close].record);
+        std::size_t first = close;
+        while (first > 0 && slots[first - 1].len != 0) --first;
+
+        RouteEntry best{0.0, 0};
+        if (first == close) {
+            // No word starts here: the character is scored as a word of frequency 1.
+            best = RouteEntry{(0.0 - logtotal) + near[next & mask], next};
+        } else {
+            for (std::size_t s = first; s < close; ++s) {
+                const std::uint64_t e = i + slots[s].len;
+                const double score = (log_freqs[slots[s].record] - logtotal) + near[e & mask];
                 // The later candidate wins unless the best so far is strictly
                 // greater in (score, end) order; a NaN compares as equal.
                 const bool equal = !(best.score > score) && !(best.score < score);
                 const bool best_greater = best.score > score || (equal && best.end > e);
-                if (k == 0 || !best_greater) best = RouteEntry{score, e};
+                if (s == first || !best_greater) best = RouteEntry{score, e};
             }
-            route[i] = best;
         }
+        store(k, i, best);
+        near[i & mask] = best.score;
+        run_end = first;
         next = i;
     }
+    if (run_end != 0 || i != 0 || (chars > 0 && later_gap != 0)) not_a_graph_of(block);
+}
+
+void Morvik::calc_by_char(std::string_view block, const StaticSparseDAG& graph, Route& route,
+                          RouteEntry tail, std::vector<double>& ring) const {
+    const std::size_t chars = graph.position_count();
+    route.resize(chars + 1);
+    route[chars] = tail;
+    best_route(block, graph, tail.score, ring,
+               [&](std::size_t k, std::size_t, const RouteEntry& best) { route[k] = best; });
+}
+
+void Morvik::calc_word_lengths(std::string_view block, const StaticSparseDAG& graph,
+                               std::vector<std::uint32_t>& lengths, std::vector<double>& ring) const {
+    lengths.resize(graph.position_count());
+    best_route(block, graph, 0.0, ring, [&](std::size_t k, std::size_t i, const RouteEntry& best) {
+        lengths[k] = static_cast<std::uint32_t>(best.end - i);
+    });
+}
+
+void Morvik::calc(std::string_view block, const StaticSparseDAG& graph, Route& route) const {
+    const std::size_t n = block.size();
+    if (route.size() < n + 1) route.resize(n + 1, RouteEntry{0.0, 0});
+    Route by_char;
+    std::vector<double> ring;
+    calc_by_char(block, graph, by_char, route[n], ring);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!is_continuation(static_cast<unsigned char>(block[i]))) route[i] = by_char[k++];
+    }
+}
+
+void Morvik::not_a_graph_of(std::string_view block) {
+    (void)block;
+    fatal_check_failed("the word graph has one run per character of the block");
 }
 
 }  // namespace morvik

@@ -49,24 +49,36 @@ void emit_sub_words(const Morvik& m, std::string_view word, std::size_t chars, E
 }  // namespace
 
 std::vector<std::string_view> Morvik::cut_for_search(std::string_view sentence, bool hmm) const {
-    const std::vector<std::string_view> words = cut(sentence, hmm);
     std::vector<std::string_view> out;
-    out.reserve(words.size());
-    for (const std::string_view word : words) {
-        emit_sub_words(*this, word, utf8::count_chars(word),
-                       [&](std::string_view piece, std::size_t, std::size_t) { out.push_back(piece); });
-    }
+    AppendTo<std::string_view> append{out};
+    WordSink sink(append);
+    cut_for_search_to(sentence, hmm, sink);
     return out;
 }
 
+void Morvik::cut_for_search_to(std::string_view sentence, bool hmm, WordSink& out) const {
+    auto each_word = [&](std::string_view word) {
+        emit_sub_words(*this, word, utf8::count_chars(word),
+                       [&](std::string_view piece, std::size_t, std::size_t) { out.push_back(piece); });
+    };
+    WordSink words(each_word);
+    cut_to(sentence, false, hmm, words);
+}
+
 std::vector<Token> Morvik::tokenize(std::string_view sentence, TokenizeMode mode, bool hmm) const {
-    const std::vector<std::string_view> words = cut(sentence, hmm);
     std::vector<Token> tokens;
-    tokens.reserve(words.size());
+    AppendTo<Token> append{tokens};
+    Sink<Token> sink(append);
+    tokenize_to(sentence, mode, hmm, sink);
+    return tokens;
+}
+
+void Morvik::tokenize_to(std::string_view sentence, TokenizeMode mode, bool hmm,
+                         Sink<Token>& tokens) const {
     // The cut covers the sentence without gaps, so the running count of
     // characters is the offset in the sentence.
     std::uint64_t pos = 0;
-    for (const std::string_view word : words) {
+    auto each_word = [&](std::string_view word) {
         const std::size_t chars = utf8::count_chars(word);
         if (mode == TokenizeMode::Default) {
             tokens.push_back(Token{word, pos, pos + chars});
@@ -76,8 +88,9 @@ std::vector<Token> Morvik::tokenize(std::string_view sentence, TokenizeMode mode
             });
         }
         pos += chars;
-    }
-    return tokens;
+    };
+    WordSink words(each_word);
+    cut_to(sentence, false, hmm, words);
 }
 
 }  // namespace morvik

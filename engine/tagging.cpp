@@ -11,18 +11,24 @@
 namespace morvik {
 
 std::vector<Tag> Morvik::tag(std::string_view sentence, bool hmm) const {
-    const std::vector<std::string_view> words = cut(sentence, hmm);
     std::vector<Tag> tags;
-    tags.reserve(words.size());
-    for (const std::string_view word : words) {
+    AppendTo<Tag> append{tags};
+    Sink<Tag> sink(append);
+    tag_to(sentence, hmm, sink);
+    return tags;
+}
+
+void Morvik::tag_to(std::string_view sentence, bool hmm, Sink<Tag>& tags) const {
+    auto each_word = [&](std::string_view word) {
         // A dictionary word keeps its record's tag, even an empty one.
         if (const auto index = lookup(word)) {
             tags.push_back(Tag{word, records_[*index].tag});
         } else {
             tags.push_back(Tag{word, word_class_tag(word)});
         }
-    }
-    return tags;
+    };
+    WordSink words(each_word);
+    cut_to(sentence, false, hmm, words);
 }
 
 std::uint64_t Morvik::suggest_freq(std::string_view segment) const {
@@ -30,11 +36,13 @@ std::uint64_t Morvik::suggest_freq(std::string_view segment) const {
     double acc = 0.0;
     // Always the cut without the HMM: that is the cut the result must keep
     // the segment whole in.
-    for (const std::string_view word : cut(segment, false)) {
+    auto each_word = [&](std::string_view word) {
         const auto index = lookup(word);
         const double f = index ? static_cast<double>(records_[*index].freq) : 1.0;
         acc = (acc + math::ln(f)) - logtotal;
-    }
+    };
+    WordSink words(each_word);
+    cut_to(segment, false, false, words);
     const double x = math::exp(logtotal + acc);
     // NaN (a segmenter whose total is 0) and values from 2^64 up, infinity
     // included, have no integer to truncate to: NaN counts as 0, the others

@@ -60,9 +60,17 @@ Validation validate(std::string_view text) {
         }
         // Three-byte characters without range exceptions (all of CJK) are
         // checked here; the rest goes through the general rule.
-        if (b0 >= 0xE1 && b0 <= 0xEF && b0 != 0xED && pos + 2 < n &&
-            (p[pos + 1] & 0xC0) == 0x80 && (p[pos + 2] & 0xC0) == 0x80) {
-            pos += 3;
+        // A run of them is taken in one loop, without the ASCII test
+        // before each.
+        auto plain_three_byte = [&](std::size_t at) {
+            const unsigned char b = p[at];
+            return b >= 0xE1 && b <= 0xEF && b != 0xED && at + 2 < n && (p[at + 1] & 0xC0) == 0x80 &&
+                   (p[at + 2] & 0xC0) == 0x80;
+        };
+        if (plain_three_byte(pos)) {
+            do {
+                pos += 3;
+            } while (pos < n && plain_three_byte(pos));
             continue;
         }
         std::size_t sub;

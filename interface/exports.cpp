@@ -18,6 +18,7 @@
 #include "engine/keywords/tfidf.hpp"
 #include "engine/morvik.hpp"
 #include "engine/utf8.hpp"
+#include "interface/list_allocator.hpp"
 #include "morvik.h"
 
 #if defined(_WIN32)
@@ -57,11 +58,21 @@ bool extractor_missing(const MorvikTFIDF* extractor, const char* export_name) {
     return true;
 }
 
+// Every block handed to the caller comes from the list allocator and goes
+// back to it with the same size, which each record states.
+// A list is built and released through one look-up of the thread's cache.
+using morvik::list_memory::ThreadAccess;
+
 template <class T>
-T* allocate(std::size_t count) {
-    void* p = std::malloc(count * sizeof(T));
+T* allocate(ThreadAccess& memory, std::size_t count) {
+    void* p = memory.allocate(count * sizeof(T));
     if (!p) morvik::fatal_out_of_memory();
     return static_cast<T*>(p);
+}
+
+template <class T>
+void release(ThreadAccess& memory, T* block, std::size_t count) {
+    memory.release(block, count * sizeof(T));
 }
 
 // Caller text: exactly `len` bytes, made UTF-8 by the lossy rule.
@@ -70,16 +81,16 @@ std::string_view caller_text(const char* text, std::uint64_t len, std::string& s
     return morvik::utf8::to_text_lossy(std::string_view(text, static_cast<std::size_t>(len)), storage);
 }
 
-CMorvikStr copy_string(std::string_view s) {
+CMorvikStr copy_string(ThreadAccess& memory, std::string_view s) {
     if (s.empty()) return CMorvikStr{empty_bytes, 0, true};
-    char* block = allocate<char>(s.size());
+    char* block = allocate<char>(memory, s.size());
     std::memcpy(block, s.data(), s.size());
     return CMorvikStr{block, s.size(), true};
 }
 
-void release_string(CMorvikStr* s) {
+void release_string(ThreadAccess& memory, CMorvikStr* s) {
     if (!s || !s->owned || !s->data) return;
-    if (s->len > 0) std::free(const_cast<char*>(s->data));
+    if (s->len > 0) release(memory, const_cast<char*>(s->data), static_cast<std::size_t>(s->len));
     s->data = nullptr;
     s->len = 0;
     s->owned = false;
@@ -90,12 +101,13 @@ void release_string(CMorvikStr* s) {
 // from one item of the result by `make_element`.
 template <class List, class Element, class Items, class MakeElement>
 List* make_list(Element* List::*elements, const Items& items, MakeElement make_element) {
+    ThreadAccess memory;
     Element* array = empty_elements<Element>;
     if (!items.empty()) {
-        array = allocate<Element>(items.size());
-        for (std::size_t i = 0; i < items.size(); ++i) array[i] = make_element(items[i]);
+        array = allocate<Element>(memory, items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) array[i] = make_element(memory, items[i]);
     }
-    auto* list = allocate<List>(1);
+    auto* list = allocate<List>(memory, 1);
     list->*elements = array;
     list->len = items.size();
     return list;
@@ -106,32 +118,107 @@ List* make_list(Element* List::*elements, const Items& items, MakeElement make_e
 template <class List, class Element, class ReleaseElement>
 void free_list(List* list, Element* List::*elements, ReleaseElement release_element) {
     if (!list) return;
+    ThreadAccess memory;
     Element* array = list->*elements;
-    for (std::uint64_t i = 0; i < list->len; ++i) release_element(array[i]);
-    if (list->len > 0) std::free(array);
-    std::free(list);
+    for (std::uint64_t i = 0; i < list->len; ++i) release_element(memory, array[i]);
+    if (list->len > 0) release(memory, array, static_cast<std::size_t>(list->len));
+    release(memory, list, 1);
+}
+
+// The elements of a list whose length is known only once the engine has
+// handed over its last item: grown in a malloc block, then adopted by the
+// list allocator at its exact size.
+template <class Element>
+class GrowingArray {
+public:
+    GrowingArray() = default;
+    GrowingArray(const GrowingArray&) = delete;
+    GrowingArray& operator=(const GrowingArray&) = delete;
+    ~GrowingArray() { std::free(data_); }
+
+    void push_back(const Element& e) {
+        if (size_ == capacity_) grow();
+        data_[size_++] = e;
+    }
+
+    // The list record of the elements; the array is the list's from then on.
+    template <class List>
+    List* finish(Element* List::*elements) {
+        Element* array = empty_elements<Element>;
+        if (size_ > 0) {
+            array = static_cast<Element*>(morvik::list_memory::adopt(data_, size_ * sizeof(Element)));
+            if (!array) morvik::fatal_out_of_memory();
+            data_ = nullptr;
+        }
+        auto* list = allocate<List>(memory_, 1);
+        list->*elements = array;
+        list->len = size_;
+        size_ = capacity_ = 0;
+        return list;
+    }
+
+    ThreadAccess& memory() { return memory_; }
+
+private:
+    void grow() {
+        const std::size_t capacity = capacity_ == 0 ? 64 : capacity_ * 2;
+        void* p = std::realloc(data_, capacity * sizeof(Element));
+        if (!p) morvik::fatal_out_of_memory();
+        data_ = static_cast<Element*>(p);
+        capacity_ = capacity;
+    }
+
+    ThreadAccess memory_;
+    Element* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// A word list filled by one of the engine's cuts, each word copied into its
+// block as the cut hands it over.
+template <class Cut>
+CMorvikWords* cut_word_list(Cut&& cut) {
+    GrowingArray<CMorvikStr> array;
+    auto add = [&](std::string_view w) { array.push_back(copy_string(array.memory(), w)); };
+    morvik::WordSink sink(add);
+    cut(sink);
+    return array.finish(&CMorvikWords::words);
 }
 
 template <class Strings>
 CMorvikWords* make_word_list(const Strings& words) {
-    return make_list(&CMorvikWords::words, words, [](std::string_view w) { return copy_string(w); });
+    return make_list(&CMorvikWords::words, words,
+                     [](ThreadAccess& memory, std::string_view w) { return copy_string(memory, w); });
 }
 
 CMorvikWords* empty_word_list() { return make_word_list(std::vector<std::string_view>{}); }
 
-CMorvikTokens* make_token_list(const std::vector<morvik::Token>& tokens) {
-    return make_list(&CMorvikTokens::tokens, tokens, [](const morvik::Token& t) {
-        return CMorvikToken{copy_string(t.word), t.start, t.end};
-    });
+CMorvikTokens* make_token_list(const morvik::Morvik& m, std::string_view text,
+                               morvik::TokenizeMode mode, bool hmm) {
+    GrowingArray<CMorvikToken> array;
+    auto add = [&](const morvik::Token& t) {
+        array.push_back(CMorvikToken{copy_string(array.memory(), t.word), t.start, t.end});
+    };
+    morvik::Sink<morvik::Token> sink(add);
+    m.tokenize_to(text, mode, hmm, sink);
+    return array.finish(&CMorvikTokens::tokens);
 }
 
-CMorvikTags* make_tag_list(const std::vector<morvik::Tag>& tags) {
-    return make_list(&CMorvikTags::tags, tags, [](const morvik::Tag& t) {
+CMorvikTokens* empty_token_list() { return GrowingArray<CMorvikToken>().finish(&CMorvikTokens::tokens); }
+
+CMorvikTags* make_tag_list(const morvik::Morvik& m, std::string_view text, bool hmm) {
+    GrowingArray<CMorvikTag> array;
+    auto add = [&](const morvik::Tag& t) {
         // A braced list copies the word first, then the tag, each into a
         // block of its own.
-        return CMorvikTag{copy_string(t.word), copy_string(t.tag)};
-    });
+        array.push_back(CMorvikTag{copy_string(array.memory(), t.word), copy_string(array.memory(), t.tag)});
+    };
+    morvik::Sink<morvik::Tag> sink(add);
+    m.tag_to(text, hmm, sink);
+    return array.finish(&CMorvikTags::tags);
 }
+
+CMorvikTags* empty_tag_list() { return GrowingArray<CMorvikTag>().finish(&CMorvikTags::tags); }
 
 constexpr const char* kTagError = "into_string().err() failed";
 
@@ -259,7 +346,8 @@ MORVIK_EXPORT CMorvikWords* morvik_cut(const Morvik* morvik, const char* text, u
     return guarded([&] {
         if (handle_missing(morvik, "morvik_cut")) return empty_word_list();
         std::string storage;
-        return make_word_list(morvik->engine.cut(caller_text(text, len, storage), hmm));
+        const std::string_view converted = caller_text(text, len, storage);
+        return cut_word_list([&](morvik::WordSink& sink) { morvik->engine.cut_to(converted, false, hmm, sink); });
     });
 }
 
@@ -267,53 +355,59 @@ MORVIK_EXPORT CMorvikWords* morvik_cut_all(const Morvik* morvik, const char* tex
     return guarded([&] {
         if (handle_missing(morvik, "morvik_cut_all")) return empty_word_list();
         std::string storage;
-        return make_word_list(morvik->engine.cut_all(caller_text(text, len, storage)));
+        const std::string_view converted = caller_text(text, len, storage);
+        return cut_word_list([&](morvik::WordSink& sink) { morvik->engine.cut_to(converted, true, false, sink); });
     });
 }
 
 MORVIK_EXPORT void morvik_words_free(CMorvikWords* words) {
-    free_list(words, &CMorvikWords::words, [](CMorvikStr& w) { release_string(&w); });
+    free_list(words, &CMorvikWords::words, [](ThreadAccess& memory, CMorvikStr& w) { release_string(memory, &w); });
 }
 
-MORVIK_EXPORT void morvik_str_free(CMorvikStr* s) { release_string(s); }
+MORVIK_EXPORT void morvik_str_free(CMorvikStr* s) {
+    ThreadAccess memory;
+    release_string(memory, s);
+}
 
 MORVIK_EXPORT CMorvikWords* morvik_cut_for_search(const Morvik* morvik, const char* text,
                                                   uint64_t len, bool hmm) {
     return guarded([&] {
         if (handle_missing(morvik, "morvik_cut_for_search")) return empty_word_list();
         std::string storage;
-        return make_word_list(morvik->engine.cut_for_search(caller_text(text, len, storage), hmm));
+        const std::string_view converted = caller_text(text, len, storage);
+        return cut_word_list([&](morvik::WordSink& sink) { morvik->engine.cut_for_search_to(converted, hmm, sink); });
     });
 }
 
 MORVIK_EXPORT CMorvikTokens* morvik_tokenize(const Morvik* morvik, const char* text, uint64_t len,
                                              int32_t mode, bool hmm) {
     return guarded([&] {
-        if (handle_missing(morvik, "morvik_tokenize")) return make_token_list({});
+        if (handle_missing(morvik, "morvik_tokenize")) return empty_token_list();
         // 0 is the plain cut; every other value asks for search mode.
         const auto engine_mode = mode == 0 ? morvik::TokenizeMode::Default : morvik::TokenizeMode::Search;
         std::string storage;
-        return make_token_list(morvik->engine.tokenize(caller_text(text, len, storage), engine_mode, hmm));
+        return make_token_list(morvik->engine, caller_text(text, len, storage), engine_mode, hmm);
     });
 }
 
 MORVIK_EXPORT void morvik_tokens_free(CMorvikTokens* tokens) {
-    free_list(tokens, &CMorvikTokens::tokens, [](CMorvikToken& t) { release_string(&t.word); });
+    free_list(tokens, &CMorvikTokens::tokens,
+              [](ThreadAccess& memory, CMorvikToken& t) { release_string(memory, &t.word); });
 }
 
 MORVIK_EXPORT CMorvikTags* morvik_tag(const Morvik* morvik, const char* text, uint64_t len,
                                       bool hmm) {
     return guarded([&] {
-        if (handle_missing(morvik, "morvik_tag")) return make_tag_list({});
+        if (handle_missing(morvik, "morvik_tag")) return empty_tag_list();
         std::string storage;
-        return make_tag_list(morvik->engine.tag(caller_text(text, len, storage), hmm));
+        return make_tag_list(morvik->engine, caller_text(text, len, storage), hmm);
     });
 }
 
 MORVIK_EXPORT void morvik_tags_free(CMorvikTags* tags) {
-    free_list(tags, &CMorvikTags::tags, [](CMorvikTag& t) {
-        release_string(&t.word);
-        release_string(&t.tag);
+    free_list(tags, &CMorvikTags::tags, [](ThreadAccess& memory, CMorvikTag& t) {
+        release_string(memory, &t.word);
+        release_string(memory, &t.tag);
     });
 }
 

@@ -130,3 +130,24 @@ TEST(Hmm, EmissionTablesHoldTheirCharacters) {
     EXPECT_EQ(hmm::emit_row(U'a').p[hmm::B], hmm::MIN_PROB);
     for (std::size_t i = 1; i < hmm::EMIT_COUNT; ++i) ASSERT_LT(hmm::EMIT_KEYS[i - 1], hmm::EMIT_KEYS[i]);
 }
+
+TEST(Hmm, DirectIndexGivesTheRowOfEveryHanCodePoint) {
+    // Every code point of the directly indexed block: its own row when the
+    // tables have it, the all-MIN_PROB row otherwise; outside the block the
+    // sorted keys still answer.
+    std::size_t k = 0;
+    for (char32_t cp = hmm::EMIT_DIRECT_FIRST; cp <= hmm::EMIT_DIRECT_LAST; ++cp) {
+        while (k < hmm::EMIT_COUNT && hmm::EMIT_KEYS[k] < cp) ++k;
+        const hmm::EmitRow& row = hmm::emit_row(cp);
+        if (k < hmm::EMIT_COUNT && hmm::EMIT_KEYS[k] == cp) {
+            ASSERT_EQ(&row, &hmm::EMIT_ROWS[k]) << std::hex << static_cast<std::uint32_t>(cp);
+        } else {
+            for (int y = 0; y < 4; ++y) ASSERT_EQ(row.p[y], hmm::MIN_PROB) << std::hex << static_cast<std::uint32_t>(cp);
+        }
+    }
+    for (std::size_t i = 0; i < hmm::EMIT_COUNT; ++i) {
+        if (hmm::EMIT_KEYS[i] < hmm::EMIT_DIRECT_FIRST || hmm::EMIT_KEYS[i] > hmm::EMIT_DIRECT_LAST) {
+            ASSERT_EQ(&hmm::emit_row(hmm::EMIT_KEYS[i]), &hmm::EMIT_ROWS[i]);
+        }
+    }
+}

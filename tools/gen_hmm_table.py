@@ -26,6 +26,12 @@ DEFAULT_OUTPUT = REPO_ROOT / "engine" / "hmm_emit_table.cpp"
 HEADER = ("char", "B", "E", "M", "S")
 MIN_PROB = -3.14e100
 KEYS_PER_LINE = 8
+# The Han block the cutter's patterns take, looked up by direct index: one
+# 16-bit row number per code point, NO_ROW where the tables lack it.
+DIRECT_FIRST = 0x4E00
+DIRECT_LAST = 0x9FD5
+NO_ROW = 0xFFFF
+INDEXES_PER_LINE = 12
 
 
 class TableError(Exception):
@@ -100,10 +106,26 @@ def render_cpp(rows) -> str:
     for code, values in rows:
         cells = ", ".join(cpp_double(v) for v in values)
         out.append(f"    {{{{{cells}}}}},  // U+{code:04X} {chr(code)}")
+    if len(rows) >= NO_ROW:
+        raise TableError(f"{len(rows)} rows do not fit the 16-bit direct index")
+    row_of = {code: number for number, (code, _) in enumerate(rows)}
+    direct = [row_of.get(code, NO_ROW) for code in range(DIRECT_FIRST, DIRECT_LAST + 1)]
     out += [
         "};",
         "",
         "const std::size_t EMIT_COUNT = sizeof(EMIT_KEYS) / sizeof(EMIT_KEYS[0]);",
+        "",
+        f"// For U+{DIRECT_FIRST:04X}..U+{DIRECT_LAST:04X}: the row of each code point,",
+        f"// or EMIT_NO_ROW (0x{NO_ROW:04X}).",
+        "const std::uint16_t EMIT_DIRECT[] = {",
+    ]
+    for start in range(0, len(direct), INDEXES_PER_LINE):
+        chunk = direct[start:start + INDEXES_PER_LINE]
+        out.append("    " + " ".join(f"{n}," for n in chunk))
+    out += [
+        "};",
+        "",
+        "static_assert(sizeof(EMIT_DIRECT) / sizeof(EMIT_DIRECT[0]) == EMIT_DIRECT_LAST - EMIT_DIRECT_FIRST + 1);",
         "",
         "}  // namespace morvik::hmm",
         "",

@@ -1,0 +1,48 @@
+// Work memory of one cut (the word graph, the route and the HMM buffers),
+// kept per thread and reused by the next cut on that thread instead of
+// being allocated and freed by every call. Calls nest on one thread (a tag
+// runs a cut, an added word runs a suggested frequency that runs a cut), so
+// each call checks a scratch out and returns it; two live calls never share
+// one. Nothing of a cut survives in its scratch: every part is emptied (and
+// its kept room capped) when the scratch is returned.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/hmm.hpp"
+#include "engine/morvik.hpp"
+#include "engine/sparse_dag.hpp"
+
+namespace morvik {
+
+struct CutScratch {
+    StaticSparseDAG graph;
+    std::vector<std::uint32_t> word_lengths;  // the route, as calc_word_lengths gives it
+    std::vector<double> near_scores;          // its ring
+    hmm::Buffers hmm;
+
+    // Empties every part; drops the room of a part that grew past what a
+    // thread keeps between calls.
+    void reset();
+
+    CutScratch* next_idle = nullptr;  // the thread's idle scratches
+};
+
+// A scratch checked out for the lifetime of the lease.
+class ScratchLease {
+public:
+    ScratchLease();
+    ~ScratchLease();
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+
+    CutScratch& operator*() const { return *scratch_; }
+    CutScratch* operator->() const { return scratch_; }
+
+private:
+    CutScratch* scratch_;
+    bool pooled_;  // false for a scratch made for this lease alone
+};
+
+}  // namespace morvik

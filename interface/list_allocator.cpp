@@ -1,0 +1,320 @@
+// Size classes, slabs, thread caches and their release at thread end, at
+// fork and at unload.
+#include "interface/list_allocator.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "engine/thread_end_hook.hpp"
+
+#if !defined(MORVIK_PLAIN_MALLOC) && !defined(_WIN32)
+#include <pthread.h>
+#define MORVIK_FORK_HOOK 1
+#endif
+
+namespace morvik::list_memory {
+
+#if defined(MORVIK_PLAIN_MALLOC)
+
+void* allocate(std::size_t size) { return std::malloc(size); }
+void release(void* block, std::size_t) { std::free(block); }
+ThreadAccess::ThreadAccess() : cache_(nullptr) {}
+void* ThreadAccess::allocate(std::size_t size) { return std::malloc(size); }
+void ThreadAccess::release(void* block, std::size_t) { std::free(block); }
+void* adopt(void* malloc_block, std::size_t size) { return std::realloc(malloc_block, size); }
+Usage usage() { return Usage{0, 0}; }
+
+#else
+
+namespace {
+
+// Classes of 8 to 64 bytes in steps of 8 (most words are 3 to 12 bytes),
+// then steps of 32 to 256 and of 128 to 1024. Larger blocks go to malloc.
+constexpr std::size_t kClassCount = 8 + 6 + 6;
+constexpr std::size_t kLargestClass = 1024;
+
+constexpr std::size_t class_of(std::size_t size) {
+    if (size <= 64) return (size + 7) / 8 - 1;
+    if (size <= 256) return 8 + (size - 65) / 32;
+    return 14 + (size - 257) / 128;
+}
+
+constexpr std::size_t class_size(std::size_t c) {
+    if (c < 8) return 8 * (c + 1);
+    if (c < 14) return 64 + 32 * (c - 7);
+    return 256 + 128 * (c - 13);
+}
+
+static_assert(class_of(kLargestClass) == kClassCount - 1);
+static_assert(class_size(kClassCount - 1) == kLargestClass);
+
+// Slabs are taken from malloc in this size; a class carves its blocks from
+// its current slab front to back.
+constexpr std::size_t kSlabBytes = std::size_t{64} << 10;
+
+// A thread keeps at most this many free blocks of one class (and bytes in
+// all); past it, half go back to the shared lists. A refill takes a batch.
+constexpr std::uint32_t kCacheBlocks = 512;
+constexpr std::size_t kCacheBytesPerClass = std::size_t{32} << 10;
+constexpr std::uint32_t kRefillBlocks = 64;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+struct Slab {
+    Slab* next;
+};
+
+struct ThreadCache {
+    FreeBlock* head[kClassCount];
+    std::uint32_t count[kClassCount];
+    ThreadCache* prev;
+    ThreadCache* next;
+};
+
+constexpr std::uint32_t cache_limit(std::size_t c) {
+    const std::size_t by_bytes = kCacheBytesPerClass / class_size(c);
+    return static_cast<std::uint32_t>(by_bytes < kCacheBlocks ? by_bytes : kCacheBlocks);
+}
+
+// class_of and cache_limit as tables: one load each on the paths taken for
+// every word.
+struct ClassTables {
+    std::uint8_t class_of_size[kLargestClass + 1];
+    std::uint32_t limit[kClassCount];
+    constexpr ClassTables() : class_of_size(), limit() {
+        for (std::size_t size = 1; size <= kLargestClass; ++size) {
+            class_of_size[size] = static_cast<std::uint8_t>(class_of(size));
+        }
+        for (std::size_t c = 0; c < kClassCount; ++c) limit[c] = cache_limit(c);
+    }
+};
+constexpr ClassTables kTables;
+
+void thread_ended(void* cache);
+
+// The state every thread shares, behind one lock. Its destructor runs when
+// the library is unloaded (or the process exits) and gives everything back.
+class SharedHeap {
+public:
+    SharedHeap() : thread_end_(thread_ended) {
+        // A fork while another thread holds the lock would leave it held
+        // for good in the child; the lock is taken across the fork instead.
+        // glibc drops these handlers when the library is unloaded.
+#if MORVIK_FORK_HOOK
+        pthread_atfork([] { heap().mutex_.lock(); }, [] { heap().mutex_.unlock(); },
+                       [] { heap().mutex_.unlock(); });
+#endif
+    }
+
+    ~SharedHeap() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        gone.store(true, std::memory_order_relaxed);
+        // No thread-end call may reach this library once it is gone.
+        thread_end_.stop();
+        while (caches_) {
+            ThreadCache* next = caches_->next;
+            std::free(caches_);
+            caches_ = next;
+        }
+        while (slabs_) {
+            Slab* next = slabs_->next;
+            std::free(slabs_);
+            slabs_ = next;
+        }
+    }
+
+#if MORVIK_FORK_HOOK
+    static SharedHeap& heap();
+#endif
+
+    // Set once the heap has given its memory back: a call that still comes
+    // in (another thread while the process exits) is served by malloc, and
+    // its release, which cannot tell such a block from a slab's, does
+    // nothing.
+    static inline std::atomic<bool> gone{false};
+
+    // A new cache for the calling thread, registered so that unloading
+    // frees it even if the thread never ends; null when out of memory.
+    ThreadCache* new_cache() {
+        auto* cache = static_cast<ThreadCache*>(std::calloc(1, sizeof(ThreadCache)));
+        if (!cache) return nullptr;
+        std::lock_guard<std::mutex> lock(mutex_);
+        cache->next = caches_;
+        if (caches_) caches_->prev = cache;
+        caches_ = cache;
+        ++cache_count_;
+        thread_end_.arm(cache);
+        return cache;
+    }
+
+    // Moves every block of a cache to the shared lists and frees the cache.
+    void retire_cache(ThreadCache* cache) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (std::size_t c = 0; c < kClassCount; ++c) {
+            while (FreeBlock* b = cache->head[c]) {
+                cache->head[c] = b->next;
+                b->next = free_[c];
+                free_[c] = b;
+            }
+        }
+        if (cache->prev) cache->prev->next = cache->next;
+        else caches_ = cache->next;
+        if (cache->next) cache->next->prev = cache->prev;
+        --cache_count_;
+        std::free(cache);
+    }
+
+    // Moves up to kRefillBlocks blocks of class c into the cache; false when
+    // memory is exhausted.
+    bool refill(ThreadCache& cache, std::size_t c) {
+        const std::size_t size = class_size(c);
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::uint32_t moved = 0;
+        while (moved < kRefillBlocks && free_[c]) {
+            FreeBlock* b = free_[c];
+            free_[c] = b->next;
+            b->next = cache.head[c];
+            cache.head[c] = b;
+            ++moved;
+        }
+        while (moved < kRefillBlocks) {
+            if (static_cast<std::size_t>(carve_end_[c] - carve_[c]) < size) {
+                auto* slab = static_cast<Slab*>(std::malloc(kSlabBytes));
+                if (!slab) break;
+                slab->next = slabs_;
+                slabs_ = slab;
+                slab_bytes_ += kSlabBytes;
+                // The first block's room holds the slab's link.
+                carve_[c] = reinterpret_cast<char*>(slab) + (size > sizeof(Slab) ? size : sizeof(Slab));
+                carve_end_[c] = reinterpret_cast<char*>(slab) + kSlabBytes;
+                continue;
+            }
+            auto* b = reinterpret_cast<FreeBlock*>(carve_[c]);
+            carve_[c] += size;
+            b->next = cache.head[c];
+            cache.head[c] = b;
+            ++moved;
+        }
+        cache.count[c] += moved;
+        return moved > 0;
+    }
+
+    // Gives half of the cache's blocks of class c back to the shared list.
+    void drain(ThreadCache& cache, std::size_t c) {
+        const std::uint32_t keep = cache.count[c] / 2;
+        FreeBlock* first = cache.head[c];
+        FreeBlock* last = first;
+        for (std::uint32_t i = 1; i < cache.count[c] - keep; ++i) last = last->next;
+        cache.head[c] = last->next;
+        cache.count[c] = keep;
+        std::lock_guard<std::mutex> lock(mutex_);
+        last->next = free_[c];
+        free_[c] = first;
+    }
+
+    void give_back(FreeBlock* b, std::size_t c) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        b->next = free_[c];
+        free_[c] = b;
+    }
+
+    Usage usage() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return Usage{slab_bytes_, cache_count_};
+    }
+
+private:
+    std::mutex mutex_;
+    FreeBlock* free_[kClassCount] = {};
+    char* carve_[kClassCount] = {};
+    char* carve_end_[kClassCount] = {};
+    Slab* slabs_ = nullptr;
+    ThreadCache* caches_ = nullptr;
+    std::size_t slab_bytes_ = 0;
+    std::size_t cache_count_ = 0;
+    ThreadEndHook thread_end_;
+};
+
+SharedHeap shared_heap;
+#if MORVIK_FORK_HOOK
+SharedHeap& SharedHeap::heap() { return shared_heap; }
+#endif
+
+// A plain pointer, so that the thread-local has no destructor of its own to
+// register (one would keep the library from being unloaded); the thread-end
+// hook releases the cache instead.
+thread_local ThreadCache* this_thread_cache = nullptr;
+
+void thread_ended(void* cache) {
+    this_thread_cache = nullptr;
+    shared_heap.retire_cache(static_cast<ThreadCache*>(cache));
+}
+
+ThreadCache* cache_of_this_thread() {
+    ThreadCache* cache = this_thread_cache;
+    if (!cache) this_thread_cache = cache = shared_heap.new_cache();
+    return cache;
+}
+
+void* take(ThreadCache* cache, std::size_t size) {
+    if (size > kLargestClass || SharedHeap::gone.load(std::memory_order_relaxed)) return std::malloc(size);
+    if (!cache) return nullptr;
+    const std::size_t c = kTables.class_of_size[size];
+    if (!cache->head[c] && !shared_heap.refill(*cache, c)) return nullptr;
+    FreeBlock* b = cache->head[c];
+    cache->head[c] = b->next;
+    --cache->count[c];
+    return b;
+}
+
+void give(ThreadCache* cache, void* block, std::size_t size) {
+    if (!block) return;
+    if (size > kLargestClass) {
+        std::free(block);
+        return;
+    }
+    if (SharedHeap::gone.load(std::memory_order_relaxed)) return;
+    const std::size_t c = kTables.class_of_size[size];
+    auto* b = static_cast<FreeBlock*>(block);
+    if (!cache) {
+        // No memory for a cache: the block goes straight to the shared list.
+        shared_heap.give_back(b, c);
+        return;
+    }
+    b->next = cache->head[c];
+    cache->head[c] = b;
+    if (++cache->count[c] > kTables.limit[c]) shared_heap.drain(*cache, c);
+}
+
+}  // namespace
+
+void* allocate(std::size_t size) { return take(cache_of_this_thread(), size); }
+void release(void* block, std::size_t size) { give(cache_of_this_thread(), block, size); }
+
+ThreadAccess::ThreadAccess() : cache_(cache_of_this_thread()) {}
+void* ThreadAccess::allocate(std::size_t size) { return take(static_cast<ThreadCache*>(cache_), size); }
+void ThreadAccess::release(void* block, std::size_t size) {
+    give(static_cast<ThreadCache*>(cache_), block, size);
+}
+
+void* adopt(void* malloc_block, std::size_t size) {
+    if (size > kLargestClass || SharedHeap::gone.load(std::memory_order_relaxed)) {
+        return std::realloc(malloc_block, size);
+    }
+    void* block = allocate(size);
+    if (!block) return nullptr;
+    std::memcpy(block, malloc_block, size);
+    std::free(malloc_block);
+    return block;
+}
+
+Usage usage() { return shared_heap.usage(); }
+
+#endif
+
+}  // namespace morvik::list_memory

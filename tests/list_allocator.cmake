@@ -1,0 +1,20 @@
+# The list allocator, always tested as itself, whatever MORVIK_PLAIN_MALLOC
+# chooses for the library: its unit tests in morvik_tests, and a program
+# that loads and unloads a module holding it. Included from
+# tests/CMakeLists.txt.
+target_sources(morvik_tests PRIVATE ${PROJECT_SOURCE_DIR}/interface/list_allocator.cpp)
+if(UNIX AND NOT APPLE)
+  add_library(list_allocator_probe MODULE ${CMAKE_CURRENT_SOURCE_DIR}/list_allocator_probe.cpp
+              ${PROJECT_SOURCE_DIR}/interface/list_allocator.cpp)
+  target_include_directories(list_allocator_probe PRIVATE ${PROJECT_SOURCE_DIR})
+  add_executable(list_allocator_unload ${CMAKE_CURRENT_SOURCE_DIR}/list_allocator_unload.cpp)
+  target_link_libraries(list_allocator_unload PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
+  add_test(NAME list_allocator_unload
+           COMMAND list_allocator_unload $<TARGET_FILE:list_allocator_probe>)
+  # The library as it is built (with whichever allocator MORVIK_PLAIN_MALLOC
+  # chose), loaded and unloaded with cuts on threads that outlive it.
+  add_test(NAME library_unload_with_live_threads
+           COMMAND list_allocator_unload --library $<TARGET_FILE:morvik_php>)
+  set_tests_properties(list_allocator_unload library_unload_with_live_threads
+                       PROPERTIES SKIP_RETURN_CODE 77)
+endif()
