@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -289,13 +290,16 @@ std::unique_ptr<morvik::FileLineSource> open_dict(const char* path) {
 }
 
 // Runs an export's body. Nothing may unwind into the caller: an allocation
-// failure (the only exception the engine raises) ends the process with the
-// library's report of it.
+// failure ends the process with the library's report of it. A request larger
+// than a container can hold (std::length_error, from a text of impossible
+// size) is the same failure reached before malloc was asked.
 template <class Body>
 auto guarded(Body&& body) noexcept -> decltype(body()) {
     try {
         return body();
     } catch (const std::bad_alloc&) {
+        morvik::fatal_out_of_memory();
+    } catch (const std::length_error&) {
         morvik::fatal_out_of_memory();
     }
 }
