@@ -12,7 +12,7 @@ std::uint64_t Morvik::add_word(std::string_view word, std::optional<std::uint64_
     // The suggestion sees the segmenter as it is before the change.
     const std::uint64_t new_freq = freq ? *freq : suggest_freq(word);
     if (const auto index = lookup(word)) {
-        const std::uint64_t old_freq = records_[*index].freq;
+        const std::uint64_t old_freq = records_.freq(*index);
         set_freq(*index, new_freq);
         // Wrapping arithmetic: exact whenever the true total fits.
         total_ = total_ - old_freq + new_freq;

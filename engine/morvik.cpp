@@ -18,7 +18,11 @@ void Morvik::append_record(std::string_view word, std::uint64_t freq, std::strin
         std::fputs("fatal: the dictionary holds 2^31 words, the most it can\n", stderr);
         std::abort();
     }
-    records_.push_back(Record{std::string(word), freq, std::string(tag)});
+    if (word.size() > UINT32_MAX || tag.size() > UINT32_MAX) {
+        std::fputs("fatal: a dictionary word or tag of 4 GiB or more\n", stderr);
+        std::abort();
+    }
+    records_.append(word, freq, tag);
     log_freqs_.push_back(math::ln(static_cast<double>(freq)));
 }
 
@@ -33,14 +37,14 @@ void Morvik::add_to_trie(std::size_t first_new) {
     // for a build of the whole.
     if (first_new > 0 && added * 8 < first_new) {
         for (std::size_t i = first_new; i < records_.size(); ++i) {
-            trie_.store(records_[i].word, static_cast<std::int32_t>(i));
+            trie_.store(records_.word(i), static_cast<std::int32_t>(i));
         }
         return;
     }
     std::vector<std::pair<std::string_view, std::int32_t>> keys;
     keys.reserve(records_.size());
     for (std::size_t i = 0; i < records_.size(); ++i) {
-        keys.emplace_back(records_[i].word, static_cast<std::int32_t>(i));
+        keys.emplace_back(records_.word(i), static_cast<std::int32_t>(i));
     }
     // Dictionary files are usually sorted already; checking is far cheaper
     // than sorting again.
@@ -49,7 +53,7 @@ void Morvik::add_to_trie(std::size_t first_new) {
 }
 
 void Morvik::set_freq(std::size_t index, std::uint64_t freq) {
-    records_[index].freq = freq;
+    records_.set_freq(index, freq);
     log_freqs_[index] = math::ln(static_cast<double>(freq));
 }
 
@@ -64,19 +68,19 @@ namespace {
 // Records added by the load in progress, found by their word. Keys are
 // record indices so that the set survives the growth of the record list.
 struct FreshWords {
-    const std::vector<Record>* records;
+    const RecordStore* records;
 
     struct Hash {
         using is_transparent = void;
-        const std::vector<Record>* records;
+        const RecordStore* records;
         std::size_t operator()(std::string_view w) const { return std::hash<std::string_view>{}(w); }
-        std::size_t operator()(std::size_t i) const { return (*this)((*records)[i].word); }
+        std::size_t operator()(std::size_t i) const { return (*this)(records->word(i)); }
     };
     struct Equal {
         using is_transparent = void;
-        const std::vector<Record>* records;
+        const RecordStore* records;
         std::string_view word(std::string_view w) const { return w; }
-        std::string_view word(std::size_t i) const { return (*records)[i].word; }
+        std::string_view word(std::size_t i) const { return records->word(i); }
         template <class A, class B>
         bool operator()(const A& a, const B& b) const { return word(a) == word(b); }
     };
@@ -128,9 +132,7 @@ std::optional<Error> Morvik::load_dict(LineSource& source) {
         }
     }
     finish();
-    std::uint64_t sum = 0;
-    for (const Record& r : records_) sum += r.freq;  // wraps modulo 2^64
-    total_ = sum;
+    total_ = records_.freq_sum();
     return std::nullopt;
 }
 

@@ -13,14 +13,17 @@
 #include "engine/double_array_trie.hpp"
 #include "engine/errors.hpp"
 #include "engine/line_source.hpp"
+#include "engine/record_store.hpp"
 #include "engine/sparse_dag.hpp"
 
 namespace morvik {
 
+// One dictionary entry, as views into the segmenter's record store; valid
+// until the segmenter next changes.
 struct Record {
-    std::string word;  // never empty
+    std::string_view word;  // never empty
     std::uint64_t freq;
-    std::string tag;   // empty when the word came without one
+    std::string_view tag;   // empty when the word came without one
 };
 
 // Best-route entry of one byte offset: the best total log-probability of
@@ -105,7 +108,11 @@ public:
         return static_cast<std::size_t>(*v);
     }
 
-    const std::vector<Record>& records() const { return records_; }
+    std::size_t record_count() const { return records_.size(); }
+    Record record(std::size_t index) const {
+        return Record{records_.word(index), records_.freq(index), records_.tag(index)};
+    }
+    const RecordStore& records() const { return records_; }
     const DoubleArrayTrie& trie() const { return trie_; }
     std::uint64_t total() const { return total_; }
     std::uint64_t longest_word_len() const { return longest_word_len_; }
@@ -129,7 +136,7 @@ private:
                         hmm::Buffers& buffers, std::vector<std::string_view>& words) const;
     void full_walk(std::string_view block, std::vector<std::string_view>& words) const;
 
-    std::vector<Record> records_;
+    RecordStore records_;
     DoubleArrayTrie trie_;
     std::uint64_t total_ = 0;
     std::uint64_t longest_word_len_ = 0;

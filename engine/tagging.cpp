@@ -17,7 +17,7 @@ std::vector<Tag> Morvik::tag(std::string_view sentence, bool hmm) const {
     for (const std::string_view word : words) {
         // A dictionary word keeps its record's tag, even an empty one.
         if (const auto index = lookup(word)) {
-            tags.push_back(Tag{word, records_[*index].tag});
+            tags.push_back(Tag{word, records_.tag(*index)});
         } else {
             tags.push_back(Tag{word, word_class_tag(word)});
         }
@@ -32,7 +32,7 @@ std::uint64_t Morvik::suggest_freq(std::string_view segment) const {
     // the segment whole in.
     for (const std::string_view word : cut(segment, false)) {
         const auto index = lookup(word);
-        const double f = index ? static_cast<double>(records_[*index].freq) : 1.0;
+        const double f = index ? static_cast<double>(records_.freq(*index)) : 1.0;
         acc = (acc + math::ln(f)) - logtotal;
     }
     const double x = math::exp(logtotal + acc);
@@ -42,7 +42,7 @@ std::uint64_t Morvik::suggest_freq(std::string_view segment) const {
     if (x >= 0x1p64) return std::numeric_limits<std::uint64_t>::max();
     const std::uint64_t e = std::isnan(x) ? 0 : static_cast<std::uint64_t>(x);
     const auto own = lookup(segment);
-    const std::uint64_t cur = own ? records_[*own].freq : 1;
+    const std::uint64_t cur = own ? records_.freq(*own) : 1;
     return e + 1 > cur ? e + 1 : cur;
 }
 

@@ -12,10 +12,10 @@ using morvik::testing::dict_from;
 
 namespace {
 
-const morvik::Record& record_of(const Morvik& m, std::string_view word) {
+morvik::Record record_of(const Morvik& m, std::string_view word) {
     const auto i = m.lookup(word);
     if (!i) throw std::runtime_error("no record for word");
-    return m.records()[*i];
+    return m.record(*i);
 }
 
 std::optional<Error> load(Morvik& m, std::string_view text) {
@@ -49,28 +49,28 @@ TEST(DictLoading, LineFormats) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Morvik m = dict_from(c.text);
-        ASSERT_EQ(m.records().size(), 1u);
-        EXPECT_EQ(m.records()[0].word, c.word);
-        EXPECT_EQ(m.records()[0].freq, c.freq);
-        EXPECT_EQ(m.records()[0].tag, c.tag);
+        ASSERT_EQ(m.record_count(), 1u);
+        EXPECT_EQ(m.record(0).word, c.word);
+        EXPECT_EQ(m.record(0).freq, c.freq);
+        EXPECT_EQ(m.record(0).tag, c.tag);
         EXPECT_EQ(m.total(), c.freq);
     }
 }
 
 TEST(DictLoading, BlankLinesEmptyTextAndCounts) {
     const Morvik empty = dict_from("");
-    EXPECT_TRUE(empty.records().empty());
+    EXPECT_EQ(empty.record_count(), 0u);
     EXPECT_EQ(empty.total(), 0u);
 
     const Morvik m = dict_from("\n \t\n中华人民共和国 2\n\nab 3\n");
-    EXPECT_EQ(m.records().size(), 2u);
+    EXPECT_EQ(m.record_count(), 2u);
     EXPECT_EQ(m.total(), 5u);
     EXPECT_EQ(m.longest_word_len(), 7u);  // characters, not bytes
 }
 
 TEST(DictLoading, LastLineSetsFrequencyFirstSetsTag) {
     const Morvik m = dict_from("词 5 x\n词 9 y\n");
-    ASSERT_EQ(m.records().size(), 1u);
+    ASSERT_EQ(m.record_count(), 1u);
     EXPECT_EQ(record_of(m, "词").freq, 9u);
     EXPECT_EQ(record_of(m, "词").tag, "x");
     EXPECT_EQ(m.total(), 9u);
@@ -81,7 +81,7 @@ TEST(DictLoading, LastLineSetsFrequencyFirstSetsTag) {
 
 TEST(DictLoading, CaseAndFrequencyZeroWords) {
     const Morvik m = dict_from("Apple 1\napple 2\n零\n");
-    EXPECT_EQ(m.records().size(), 3u);
+    EXPECT_EQ(m.record_count(), 3u);
     EXPECT_TRUE(m.lookup("零"));
     EXPECT_EQ(record_of(m, "零").freq, 0u);
 }
@@ -115,7 +115,7 @@ TEST(DictLoading, BadFrequencies) {
         EXPECT_EQ(err->kind(), Error::Kind::InvalidDictEntry);
         EXPECT_EQ(err->display(), std::string("invalid dictionary entry: ") + c.message);
         EXPECT_EQ(err->debug(), std::string("InvalidDictEntry(\"") + c.message + "\")");
-        EXPECT_TRUE(m.records().empty());
+        EXPECT_EQ(m.record_count(), 0u);
     }
 }
 
@@ -150,12 +150,12 @@ TEST(DictLoading, InvalidUtf8IsAnIoError) {
 TEST(DictLoading, SecondLoadAddsAndUpdates) {
     Morvik m = dict_from("甲 1 n\n乙 2\n");
     EXPECT_FALSE(load(m, "乙 5 v\n丙 7\n"));
-    EXPECT_EQ(m.records().size(), 3u);
+    EXPECT_EQ(m.record_count(), 3u);
     EXPECT_EQ(record_of(m, "乙").freq, 5u);
     EXPECT_EQ(record_of(m, "乙").tag, "");
     EXPECT_EQ(m.total(), 13u);
-    EXPECT_EQ(m.records()[0].word, "甲");  // insertion order is kept
-    EXPECT_EQ(m.records()[2].word, "丙");
+    EXPECT_EQ(m.record(0).word, "甲");  // insertion order is kept
+    EXPECT_EQ(m.record(2).word, "丙");
 }
 
 TEST(DictLoading, StagingReportsWhatLoadingWould) {
@@ -176,7 +176,7 @@ TEST(DictLoading, SmallLoadOntoALargeDictionary) {
     for (int i = 0; i < 200; ++i) big += "词" + std::to_string(i) + " 1\n";
     Morvik m = dict_from(big);
     EXPECT_FALSE(load(m, "新词 5\n词7 9\n"));
-    EXPECT_EQ(m.records().size(), 201u);
+    EXPECT_EQ(m.record_count(), 201u);
     EXPECT_EQ(record_of(m, "新词").freq, 5u);
     EXPECT_EQ(record_of(m, "词7").freq, 9u);
     for (int i = 0; i < 200; ++i) EXPECT_TRUE(m.lookup("词" + std::to_string(i)));
