@@ -124,6 +124,8 @@ private:
     void set_freq(std::size_t index, std::uint64_t freq);
     // Appends a record without entering it in the trie.
     void append_record(std::string_view word, std::uint64_t freq, std::string_view tag);
+    // Merges the records from `first_new` on that share a word.
+    void merge_repeated_words(std::size_t first_new);
     // Enters the records from `first_new` on in the trie.
     void add_to_trie(std::size_t first_new);
 

@@ -38,6 +38,8 @@ public:
     // Word and tag must each be shorter than 4 GiB.
     void append(std::string_view word, std::uint64_t freq, std::string_view tag);
     void set_freq(std::size_t i, std::uint64_t freq) { freqs_[i] = freq; }
+    // Drops record first + k for every k with removed[k], closing the gaps.
+    void remove_from(std::size_t first, const std::vector<bool>& removed);
     // The sum of all frequencies, wrapping modulo 2^64.
     std::uint64_t freq_sum() const;
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "engine/dict_format.hpp"
 #include "test_support.hpp"
@@ -43,7 +45,8 @@ TEST(DictLoading, LineFormats) {
         {"leading zeros", "中国 012", "中国", 12, ""},
         {"largest frequency", "中国 18446744073709551615", "中国", 18446744073709551615ull, ""},
         {"extra fields ignored", "中国 1 n extra more", "中国", 1, "n"},
-        {"BOM stays in the word", "\xEF\xBB\xBF中国 1", "\xEF\xBB\xBF中国", 1, ""},
+        {"byte-order mark at the start skipped", "\xEF\xBB\xBF中国 1", "中国", 1, ""},
+        {"only the first byte-order mark skipped", "\xEF\xBB\xBF\xEF\xBB\xBF中国 1", "\xEF\xBB\xBF中国", 1, ""},
         {"CR alone is inside a line", "中国\r9 x", "中国", 9, "x"},
     };
     for (const Case& c : cases) {
@@ -162,11 +165,67 @@ TEST(DictLoading, StagingReportsWhatLoadingWould) {
     std::string staged;
     StringLineSource good("a 1\r\n\nb\n");
     EXPECT_FALSE(morvik::stage_dict(good, staged));
-    EXPECT_EQ(staged, "a 1\r\n\nb\n");
+    EXPECT_EQ(staged, "a 1\r\nb\n");  // the entries' lines
     StringLineSource bad("a 1\nb -1\n");
     const auto err = morvik::stage_dict(bad, staged);
     ASSERT_TRUE(err);
     EXPECT_EQ(err->debug(), "InvalidDictEntry(\"invalid digit found in string\")");
+}
+
+// A byte-order mark counts only at the very start of a text: elsewhere it
+// is a character of a word (it is not white space).
+TEST(DictLoading, ByteOrderMarkOnlyAtTheStart) {
+    const Morvik m = dict_from("\xEF\xBB\xBF\n\xEF\xBB\xBF杭研 5 nz\n");
+    ASSERT_EQ(m.record_count(), 1u);
+    EXPECT_EQ(m.record(0).word, "\xEF\xBB\xBF杭研");
+    EXPECT_EQ(m.longest_word_len(), 3u);
+
+    std::string staged;
+    StringLineSource with_mark("\xEF\xBB\xBF杭研 5 nz\n");
+    EXPECT_FALSE(morvik::stage_dict(with_mark, staged));
+    const Morvik restaged = dict_from(staged);
+    EXPECT_TRUE(restaged.lookup("杭研"));
+}
+
+TEST(DictLoading, LinesUpToTheLimitLoadLongerOnesFail) {
+    const std::size_t limit = morvik::kMaxDictLineBytes;
+    struct Case {
+        const char* name;
+        std::string text;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"at the limit, line feed not counted", std::string(limit, 'w') + "\n", true},
+        {"at the limit, last line", "a 1\n" + std::string(limit - 2, 'w') + " 1", true},
+        {"one byte over", std::string(limit + 1, 'w') + "\n", false},
+        {"one byte over, last line", "a 1\n" + std::string(limit + 1, 'w'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Morvik m = Morvik::empty();
+        const auto err = load(m, c.text);
+        EXPECT_EQ(!err, c.loads);
+        if (err) {
+            EXPECT_EQ(err->debug(),
+                      "Io(Custom { kind: InvalidData, error: \"a line is longer than the limit of 4194304 bytes "
+                      "(4 MiB)\" })");
+        }
+    }
+}
+
+// Lines of one text that repeat a word make one record: the first line's
+// place and tag, the last line's frequency; in any order of the words.
+TEST(DictLoading, RepeatedWordsMergeInAnyOrder) {
+    const Morvik m = dict_from("乙 1 b\n甲 2 a\n乙 3 x\n丙 4 c\n甲 5 y\n乙 6 z\n");
+    ASSERT_EQ(m.record_count(), 3u);
+    const std::vector<std::tuple<std::string, std::uint64_t, std::string>> expected = {
+        {"乙", 6, "b"}, {"甲", 5, "a"}, {"丙", 4, "c"}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const morvik::Record r = m.record(i);
+        EXPECT_EQ(std::make_tuple(std::string(r.word), r.freq, std::string(r.tag)), expected[i]);
+        EXPECT_EQ(m.lookup(r.word), i);
+    }
+    EXPECT_EQ(m.total(), 15u);
 }
 
 // A small dictionary loaded onto a large one joins the trie in place; the
@@ -181,4 +240,50 @@ TEST(DictLoading, SmallLoadOntoALargeDictionary) {
     EXPECT_EQ(record_of(m, "词7").freq, 9u);
     for (int i = 0; i < 200; ++i) EXPECT_TRUE(m.lookup("词" + std::to_string(i)));
     EXPECT_EQ(m.total(), 199u + 5u + 9u);
+}
+
+// Lines of ASCII and CJK take a quicker path than other lines; both must
+// give the entry that the general parser gives, for every separator and for
+// characters on both sides of the quick path's range.
+TEST(DictLoading, EveryLineParsesLikeTheGeneralParser) {
+    const std::vector<std::string> separators = {
+        " ", "\t", "\v", "\f", "\r", "\u0085", "\u00a0", "\u1680", "\u2000", "\u200a", "\u2028",
+        "\u2029", "\u202f", "\u205f", "\u3000", "  \u3000\t"};
+    const std::vector<std::string> words = {
+        "中国", "a", "\u1681x", "\u2001", "\u200b词", "\u3001", "\u0800", "\ud7ff", "\ue000",
+        "\U00010000", "\u00e9", "\uffff", "\u0084"};
+    std::vector<std::string> lines;
+    for (const std::string& sep : separators) {
+        for (const std::string& word : words) {
+            lines.push_back(sep + word + sep + "12" + sep + word + sep + "x\n");
+            lines.push_back(word + sep + "+7" + sep);
+            lines.push_back(word + word + sep + "1" + word);
+            lines.push_back(sep);
+        }
+    }
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        morvik::DictEntry expected{};
+        std::string expected_error;
+        const morvik::LineParse parse = morvik::parse_dict_line(line, expected, expected_error);
+
+        const std::string text = "\n" + line;  // not the first line: no byte-order mark rule
+        StringLineSource source(text);
+        morvik::DictReader reader(source);
+        morvik::DictEntry got{};
+        const morvik::DictReader::Next next = reader.next(got);
+        switch (parse) {
+            case morvik::LineParse::Blank: EXPECT_EQ(next, morvik::DictReader::Next::End); break;
+            case morvik::LineParse::BadFrequency:
+                ASSERT_EQ(next, morvik::DictReader::Next::Failed);
+                EXPECT_EQ(reader.error().message(), expected_error);
+                break;
+            case morvik::LineParse::Entry:
+                ASSERT_EQ(next, morvik::DictReader::Next::Entry);
+                EXPECT_EQ(got.word, expected.word);
+                EXPECT_EQ(got.freq, expected.freq);
+                EXPECT_EQ(got.tag, expected.tag);
+                break;
+        }
+    }
 }
