@@ -41,6 +41,11 @@ void Morvik::append_record(std::string_view word, std::uint64_t freq, std::strin
     log_freqs_.push_back(log_frequency(freq));
 }
 
+void Morvik::set_total(std::uint64_t total) {
+    total_ = total;
+    log_total_ = math::ln(static_cast<double>(total));
+}
+
 void Morvik::insert_record(std::string_view word, std::uint64_t freq, std::string_view tag) {
     append_record(word, freq, tag);
     trie_.store(word, static_cast<std::int32_t>(records_.size() - 1));
@@ -80,7 +85,7 @@ std::variant<Morvik, Error> Morvik::with_dict(LineSource& source) {
 
 std::optional<Error> Morvik::load_dict(LineSource& source) {
     longest_word_len_ = 0;
-    total_ = 0;
+    set_total(0);
     // New words go into the trie together once the text has been read: one
     // build is much faster than inserting them one by one. Until then a word
     // that repeats within the text gets a record of its own; the repeats are
@@ -115,7 +120,7 @@ std::optional<Error> Morvik::load_dict(LineSource& source) {
         }
     }
     finish();
-    total_ = records_.freq_sum();
+    set_total(records_.freq_sum());
     return std::nullopt;
 }
 

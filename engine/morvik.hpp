@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -115,11 +116,14 @@ public:
     const RecordStore& records() const { return records_; }
     const DoubleArrayTrie& trie() const { return trie_; }
     std::uint64_t total() const { return total_; }
+    // ln(total()), as the route search uses it.
+    double log_total() const { return log_total_; }
     std::uint64_t longest_word_len() const { return longest_word_len_; }
 
 private:
     Morvik() = default;
 
+    void set_total(std::uint64_t total);
     void insert_record(std::string_view word, std::uint64_t freq, std::string_view tag);
     void set_freq(std::size_t index, std::uint64_t freq);
     // Appends a record without entering it in the trie.
@@ -141,6 +145,9 @@ private:
     RecordStore records_;
     DoubleArrayTrie trie_;
     std::uint64_t total_ = 0;
+    // ln(total_), kept with it so that the route search does not take it
+    // once per block.
+    double log_total_ = -std::numeric_limits<double>::infinity();
     std::uint64_t longest_word_len_ = 0;
     // ln(freq) of every record, kept beside the records so that the route
     // search takes each logarithm once per record instead of once per edge.

@@ -32,7 +32,7 @@ void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
 void Morvik::calc(std::string_view block, const StaticSparseDAG& graph, Route& route) const {
     const std::size_t n = block.size();
     if (route.size() < n + 1) route.resize(n + 1, RouteEntry{0.0, 0});
-    const double logtotal = math::ln(static_cast<double>(total_));
+    const double logtotal = log_total_;
     const double* log_freqs = log_freqs_.data();
     std::size_t next = n;
     std::size_t i = n;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "engine/dict_format.hpp"
+#include "engine/portable_math.hpp"
 #include "test_support.hpp"
 
 using morvik::Error;
@@ -286,4 +288,30 @@ TEST(DictLoading, EveryLineParsesLikeTheGeneralParser) {
                 break;
         }
     }
+}
+
+// The segmenter keeps ln(total) beside total; every change of the total must
+// renew it, with the bits of computing it afresh.
+TEST(DictLoading, LogTotalFollowsEveryChangeOfTheTotal) {
+    Morvik m = Morvik::empty();
+    auto expect_fresh = [&](const char* after) {
+        SCOPED_TRACE(after);
+        const double fresh = morvik::math::ln(static_cast<double>(m.total()));
+        const double kept = m.log_total();
+        EXPECT_EQ(std::memcmp(&fresh, &kept, sizeof fresh), 0) << kept << " vs " << fresh;
+    };
+    expect_fresh("empty");
+    ASSERT_FALSE(load(m, "甲 7\n乙 11\n"));
+    expect_fresh("a load");
+    m.add_word("丙", 5, std::nullopt);
+    expect_fresh("a new word");
+    m.add_word("甲", 1000, std::nullopt);
+    expect_fresh("an update");
+    m.add_word("丁", std::nullopt, std::nullopt);
+    expect_fresh("a suggested frequency");
+    ASSERT_TRUE(load(m, "戊 3\n己 x\n"));
+    EXPECT_EQ(m.total(), 0u);
+    expect_fresh("a failed load");
+    ASSERT_FALSE(load(m, "甲 2\n"));
+    expect_fresh("a load onto words");
 }
