@@ -16,15 +16,11 @@ void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
     for (std::size_t i = 0; i < n; i += utf8::char_len(bytes[i])) {
         graph.begin_position(i);
         // prefix_matches of the rest of the block, one trie walk.
-        std::int32_t node = 0;
-        for (std::size_t at = i; at < n && walker.step(node, bytes[at]); ++at) {
-            const std::int32_t record = walker.value_at(node);
-            if (record != DoubleArrayTrie::kNoValue) {
-                graph.add_edge(at + 1, record);
-                // calc() reads this soon; fetch it while the walk goes on.
-                __builtin_prefetch(log_freqs + record);
-            }
-        }
+        walker.prefix_matches(bytes + i, n - i, [&](std::int32_t record, std::size_t len) {
+            graph.add_edge(i + len, record);
+            // calc() reads this soon; fetch it while the walk goes on.
+            __builtin_prefetch(log_freqs + record);
+        });
         graph.end_position();
     }
 }
