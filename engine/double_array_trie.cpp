@@ -148,10 +148,18 @@ std::uint32_t DoubleArrayTrie::find_base(const std::uint32_t* labels, std::size_
     std::size_t p = std::max<std::size_t>(scan_, first);
     const std::size_t size = cells_v_.size();
     int probes = 0;
-    for (std::size_t examined = 0; p < size; ++p) {
+    std::size_t examined = 0, taken = 0;
+    for (; p < size; ++p) {
         ++placement_work_;
         if (++examined > kMaxExamined) break;
-        if (used(p)) continue;
+        if (used(p)) {
+            // A stretch that is nearly all taken is not searched again.
+            if (++taken * 20 >= examined * 19 && examined >= 64 && p >= scan_) {
+                scan_ = p;
+                examined = taken = 0;
+            }
+            continue;
+        }
         const std::size_t base = p - first;
         bool fits = true;
         for (std::size_t k = 1; k < count && fits; ++k) {
@@ -161,10 +169,22 @@ std::uint32_t DoubleArrayTrie::find_base(const std::uint32_t* labels, std::size_
         if (fits) return static_cast<std::uint32_t>(base);
         if (++probes == kMaxProbes) break;
     }
-    if (p >= size) return static_cast<std::uint32_t>(std::max<std::size_t>(p, first) - first);
-    scan_ = p;
-    // After the last cell in use every cell is free.
-    return static_cast<std::uint32_t>(std::max<std::size_t>(frontier_, first) - first);
+    // Near the last cell in use most cells are free: try the bases that put
+    // the highest child just past it, then any base that puts every child
+    // past it, where all cells are free.
+    const std::uint32_t last = labels[count - 1];
+    const std::size_t beyond = std::max<std::size_t>(frontier_, first) - first;
+    std::size_t base = std::max<std::size_t>(frontier_, last) - last;
+    base = std::max(base, std::max<std::size_t>(scan_, first) - first);
+    for (int tries = 0; tries < kMaxProbes && base < beyond; ++tries, ++base) {
+        bool fits = true;
+        for (std::size_t k = 0; k < count && fits; ++k) {
+            ++placement_work_;
+            fits = !used(base + labels[k]);
+        }
+        if (fits) return static_cast<std::uint32_t>(base);
+    }
+    return static_cast<std::uint32_t>(beyond);
 }
 
 // A free cell for a node without a placement constraint.
@@ -330,56 +350,85 @@ void DoubleArrayTrie::build_valid(const KeyList& keys) {
     std::vector<Group> groups;
     std::vector<std::uint32_t> labels;
     std::vector<Pending> pending;
-    std::size_t i = 0;
-    while (i < keys.size()) {
-        // The keys that start with one character hang below its root node.
+    // Places the children of node n and queues them.
+    auto place_children = [&](Pending n, std::vector<Pending>& queue) {
+        if (keys[n.lo].first.size() == n.depth) {
+            cells_v_[n.s].base_flag |= kHasValue;  // sorted: the prefix itself comes first
+            values_v_[n.s] = keys[n.lo].second;
+            ++n.lo;
+        }
+        if (n.lo == n.hi) return;
+        groups.clear();
+        std::uint32_t last = kFree;
+        for (std::size_t k = n.lo; k < n.hi; ++k) {
+            const std::string_view key = keys[k].first;
+            std::size_t len;
+            const std::uint32_t c = trie_chars::next(
+                reinterpret_cast<const unsigned char*>(key.data()) + n.depth, key.size() - n.depth, len);
+            if (c != last) {
+                groups.push_back({Walker(*this).slot(c).id, k, len});
+                last = c;
+            }
+        }
+        labels.clear();
+        for (const Group& g : groups) labels.push_back(g.label);
+        std::sort(labels.begin(), labels.end());
+        const std::uint32_t q = find_base(labels.data(), labels.size());
+        grow(std::size_t{q} + labels.back() + 1);
+        cells_v_[n.s].base_flag = (cells_v_[n.s].base_flag & kHasValue) | q;
+        // Queued last to first, so that a stack places the first child next.
+        for (std::size_t g = groups.size(); g-- > 0;) {
+            const std::size_t t = std::size_t{q} + groups[g].label;
+            take(t, n.s);
+            const std::size_t end = g + 1 < groups.size() ? groups[g + 1].lo : n.hi;
+            queue.push_back({static_cast<std::uint32_t>(t), groups[g].lo, end, n.depth + groups[g].len});
+        }
+    };
+
+    // The nodes of first characters, one per run of keys, and how many
+    // children each has.
+    struct Root {
+        Pending node;
+        std::size_t children;
+    };
+    std::vector<Root> roots;
+    for (std::size_t i = 0; i < keys.size();) {
         const auto* p = reinterpret_cast<const unsigned char*>(keys[i].first.data());
         std::size_t len;
         const std::uint32_t cp = trie_chars::next(p, keys[i].first.size(), len);
-        std::size_t hi = i + 1;
-        while (hi < keys.size() && keys[hi].first.size() >= len &&
-               std::memcmp(keys[hi].first.data(), p, len) == 0) {
-            ++hi;
+        std::size_t hi = i + 1, children = 0;
+        std::uint32_t last = kFree;
+        for (std::size_t k = i; k < keys.size(); ++k) {
+            const std::string_view key = keys[k].first;
+            if (k > i && (key.size() < len || std::memcmp(key.data(), p, len) != 0)) break;
+            hi = k + 1;
+            if (key.size() == len) continue;
+            std::size_t second_len;
+            const std::uint32_t c = trie_chars::next(reinterpret_cast<const unsigned char*>(key.data()) + len,
+                                                     key.size() - len, second_len);
+            children += c != last;
+            last = c;
         }
         const std::uint32_t root = new_cell(0);
         slot_for(cp).root = root;
-        pending.push_back({root, i, hi, len});
+        roots.push_back({{root, i, hi, len}, children});
         i = hi;
-        while (!pending.empty()) {
-            Pending n = pending.back();
-            pending.pop_back();
-            if (keys[n.lo].first.size() == n.depth) {
-                cells_v_[n.s].base_flag |= kHasValue;  // sorted: the prefix itself comes first
-                values_v_[n.s] = keys[n.lo].second;
-                ++n.lo;
-            }
-            if (n.lo == n.hi) continue;
-            groups.clear();
-            std::uint32_t last = kFree;
-            for (std::size_t k = n.lo; k < n.hi; ++k) {
-                const std::string_view key = keys[k].first;
-                const std::uint32_t c = trie_chars::next(
-                    reinterpret_cast<const unsigned char*>(key.data()) + n.depth, key.size() - n.depth,
-                    len);
-                if (c != last) {
-                    groups.push_back({Walker(*this).slot(c).id, k, len});
-                    last = c;
-                }
-            }
-            labels.clear();
-            for (const Group& g : groups) labels.push_back(g.label);
-            std::sort(labels.begin(), labels.end());
-            const std::uint32_t q = find_base(labels.data(), labels.size());
-            grow(std::size_t{q} + labels.back() + 1);
-            cells_v_[n.s].base_flag = (cells_v_[n.s].base_flag & kHasValue) | q;
-            // Pushed last to first, so that the first child is placed next.
-            for (std::size_t g = groups.size(); g-- > 0;) {
-                const std::size_t t = std::size_t{q} + groups[g].label;
-                take(t, n.s);
-                const std::size_t end = g + 1 < groups.size() ? groups[g + 1].lo : n.hi;
-                pending.push_back({static_cast<std::uint32_t>(t), groups[g].lo, end,
-                                   n.depth + groups[g].len});
-            }
+    }
+    // Nodes with many children far apart in the id space cannot share
+    // cells with each other: placing them first, while the array is empty,
+    // packs them end to end, and the small nodes placed after them fill
+    // the holes between their children.
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](const Root& a, const Root& b) { return a.children > b.children; });
+    for (const Root& r : roots) place_children(r.node, pending);
+    // The rest depth first.
+    std::vector<Pending> stack;
+    for (std::size_t r = pending.size(); r-- > 0;) {
+        stack.push_back(pending[r]);
+        while (!stack.empty()) {
+            const Pending n = stack.back();
+            stack.pop_back();
+            place_children(n, stack);
         }
     }
     // The free cells past the last node are dropped.

@@ -131,19 +131,58 @@ public:
         void prefix_matches(const unsigned char* text, std::size_t n, Emit&& emit) const {
             if (n == 0) return;
             std::size_t len;
-            std::uint32_t s = slot(trie_chars::next(text, n, len)).root;
+            const std::uint32_t s = slot(trie_chars::next(text, n, len)).root;
             if (s == 0 || s >= cell_count_) return;
-            std::size_t at = len;
+            walk_on(s, text, n, len, emit);
+        }
+
+        // prefix_matches over characters already looked up: slots[k] is the
+        // entry of the k-th character and ends[k] the text offset just past
+        // it, for k < count; the text goes on to `n`, decoded as needed.
+        template <class Emit>
+        void prefix_matches(const CharSlot* slots, const std::size_t* ends, std::size_t count,
+                            const unsigned char* text, std::size_t n, Emit&& emit) const {
+            std::uint32_t s = slots[0].root;
+            if (s == 0 || s >= cell_count_) return;
+            for (std::size_t k = 1;; ++k) {
+                const std::uint32_t base_flag = cells_[s].base_flag;
+                if (base_flag & kHasValue) emit(values_[s], ends[k - 1]);
+                if (k == count) {
+                    if (ends[k - 1] < n) walk_on_after(s, text, n, ends[k - 1], emit);
+                    return;
+                }
+                const std::uint64_t t = std::uint64_t{base_flag & ~kHasValue} + slots[k].id;
+                if (t >= cell_count_ || cells_[t].check != s) return;
+                s = static_cast<std::uint32_t>(t);
+            }
+        }
+
+        // From node s, reached at text offset `at`: its value, then the
+        // characters after it.
+        template <class Emit>
+        void walk_on(std::uint32_t s, const unsigned char* text, std::size_t n, std::size_t at,
+                     Emit&& emit) const {
             for (;;) {
                 const std::uint32_t base_flag = cells_[s].base_flag;
                 if (base_flag & kHasValue) emit(values_[s], at);
                 if (at >= n) return;
+                std::size_t len;
                 const std::uint32_t id = slot(trie_chars::next(text + at, n - at, len)).id;
                 const std::uint64_t t = std::uint64_t{base_flag & ~kHasValue} + id;
                 if (t >= cell_count_ || cells_[t].check != s) return;
                 s = static_cast<std::uint32_t>(t);
                 at += len;
             }
+        }
+        // The same, with the value of s already reported.
+        template <class Emit>
+        void walk_on_after(std::uint32_t s, const unsigned char* text, std::size_t n, std::size_t at,
+                           Emit&& emit) const {
+            std::size_t len;
+            const std::uint32_t id = slot(trie_chars::next(text + at, n - at, len)).id;
+            const std::uint64_t t = std::uint64_t{cells_[s].base_flag & ~kHasValue} + id;
+            if (t >= cell_count_ || cells_[t].check != s) return;
+            walk_on(static_cast<std::uint32_t>(t), text, n, at + len, emit);
         }
 
         const CharSlot& slot(std::uint32_t cp) const {
