@@ -283,3 +283,93 @@ TEST(DoubleArrayTrieImageDeathTest, StoringIntoAViewEndsTheProcess) {
     ASSERT_TRUE(view);
     EXPECT_DEATH(view->store("新", 1), "cannot change");
 }
+
+namespace {
+
+std::string utf8_of(std::uint32_t cp) {
+    std::string s;
+    if (cp < 0x80) {
+        s += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        s += static_cast<char>(0xC0 | (cp >> 6));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        s += static_cast<char>(0xE0 | (cp >> 12));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (cp >> 18));
+        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return s;
+}
+
+struct KeySet {
+    std::map<std::string, std::int32_t> keys;
+    std::size_t bytes = 0;
+    void add(const std::string& k) {
+        if (keys.emplace(k, static_cast<std::int32_t>(keys.size())).second) bytes += k.size();
+    }
+};
+
+// One node whose children take every other id leaves single free cells
+// behind it, and then many nodes ask for two adjacent ids: a search for
+// room that tried every free cell would try them all for each node.
+KeySet single_holes_then_pairs(std::uint32_t holes, std::uint32_t pairs) {
+    KeySet set;
+    const std::string a = utf8_of(0x4E00), b = utf8_of(0x4E01);  // the most frequent, ids 1 and 2
+    // Characters seen once, in code point order: children of the wide node
+    // at odd ones, fillers (deep below another root) at the others, so the
+    // wide node's ids are 3, 5, 7, ...
+    for (std::uint32_t k = 0; k < holes; ++k) {
+        set.add(utf8_of(0x5000) + utf8_of(0x6000 + 2 * k));
+        set.add(utf8_of(0x5001) + utf8_of(0x5001) + utf8_of(0x6000 + 2 * k + 1));
+    }
+    for (std::uint32_t k = 0; k < pairs; ++k) {
+        const std::string root = utf8_of(0x20000 + k);
+        set.add(root + a);
+        set.add(root + b);
+    }
+    return set;
+}
+
+// Many nodes whose two children have the first and the last id.
+KeySet children_far_apart(std::uint32_t alphabet, std::uint32_t nodes) {
+    KeySet set;
+    for (std::uint32_t k = 0; k < alphabet; ++k) set.add(utf8_of(0x3400) + utf8_of(0x4E00 + k));
+    for (std::uint32_t k = 0; k < nodes; ++k) {
+        const std::string root = utf8_of(0x20000 + k);
+        set.add(root + utf8_of(0x4E00));
+        set.add(root + utf8_of(0x4E00 + alphabet - 1));
+    }
+    return set;
+}
+
+}  // namespace
+
+// The builder's work (cells it examines) and the array it makes stay
+// proportional to the keys, for keys made to defeat a search for room.
+TEST(DoubleArrayTrie, BuildingIsBoundedOnCraftedKeys) {
+    const struct {
+        const char* what;
+        KeySet set;
+    } cases[] = {
+        {"single holes, then pairs", single_holes_then_pairs(4000, 4000)},
+        {"children far apart", children_far_apart(20000, 4000)},
+    };
+    for (const auto& c : cases) {
+        DoubleArrayTrie t;
+        t.build(sorted_keys(c.set.keys));
+        EXPECT_LE(t.placement_work(), 20 * c.set.bytes) << c.what;
+        EXPECT_LE(t.cell_count(), 4 * c.set.keys.size() + 1024) << c.what;
+        for (const auto& [k, v] : c.set.keys) ASSERT_EQ(t.lookup(k), v) << c.what;
+        // The same keys stored one by one are bounded the same way.
+        DoubleArrayTrie stored;
+        for (const auto& [k, v] : c.set.keys) stored.store(k, v);
+        EXPECT_LE(stored.placement_work(), 20 * c.set.bytes) << c.what;
+        EXPECT_LE(stored.cell_count(), 4 * c.set.keys.size() + 1024) << c.what;
+        for (const auto& [k, v] : c.set.keys) ASSERT_EQ(stored.lookup(k), v) << c.what;
+    }
+}
