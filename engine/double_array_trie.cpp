@@ -11,11 +11,11 @@ namespace morvik {
 namespace {
 
 [[noreturn]] void trie_full() {
-    std::fputs("fatal: dictionary trie exceeds 2^31 cells\n", stderr);
+    std::fputs("fatal: dictionary trie exceeds 2^30 cells\n", stderr);
     std::abort();
 }
 
-constexpr std::size_t kMaxCells = 0x7FFFFFFF;
+constexpr std::size_t kMaxCells = DoubleArrayTrie::kBaseMask;
 
 // Placement bound. A node's children go where the first of them lands on
 // a free cell at or after scan_ and every other one lands on a free cell.
@@ -29,6 +29,10 @@ constexpr std::size_t kMaxCells = 0x7FFFFFFF;
 // then ask for two adjacent cells.)
 constexpr int kMaxProbes = 32;
 constexpr std::size_t kMaxExamined = 512;
+// Nodes built with at least this many children are wide. On the default
+// dictionary (338 k nodes): 1.88 M cells with no wide node, 780 k from 64
+// children on, 389 k from 16 on (the fastest walks), 403 k from 8 on.
+constexpr std::size_t kWideChildren = 16;
 
 }  // namespace
 
@@ -213,16 +217,22 @@ void DoubleArrayTrie::store(std::string_view key, std::int32_t value) {
     }
     for (std::size_t at = len; at < n; at += len) {
         const std::uint32_t id = label_for(trie_chars::next(p + at, n - at, len));
-        // Only the children of s name it as their parent.
-        const std::size_t t = std::size_t{cells_v_[s].base_flag & ~kHasValue} + id;
-        if (t < cells_v_.size() && cells_v_[t].check == s) {
-            s = static_cast<std::uint32_t>(t);
+        if (cells_v_[s].base_flag & kWide) {
+            s = child_or_new(s, high_label(id));
+            s = child_or_new(s, low_label(id));
         } else {
-            s = add_child(s, id);
+            s = child_or_new(s, id);
         }
     }
     cells_v_[s].base_flag |= kHasValue;
     values_v_[s] = value;
+}
+
+std::uint32_t DoubleArrayTrie::child_or_new(std::uint32_t s, std::uint32_t label) {
+    // Only the children of s name it as their parent.
+    const std::size_t t = std::size_t{cells_v_[s].base_flag & kBaseMask} + label;
+    if (t < cells_v_.size() && cells_v_[t].check == s) return static_cast<std::uint32_t>(t);
+    return add_child(s, label);
 }
 
 // Lists the children of every node, which moving a node's children needs.
@@ -242,9 +252,10 @@ void DoubleArrayTrie::index_children() {
 // is taken, s's children move to a base with room for all of them: the
 // work is that of one placement plus the children and grandchildren moved.
 std::uint32_t DoubleArrayTrie::add_child(std::uint32_t s, std::uint32_t id) {
+    // (`id` is the label: below a wide node, a high or a low label.)
     if (!children_indexed_) index_children();
-    const std::uint32_t flag = cells_v_[s].base_flag & kHasValue;
-    const std::uint32_t old_base = cells_v_[s].base_flag & ~kHasValue;
+    const std::uint32_t flag = cells_v_[s].base_flag & ~kBaseMask;
+    const std::uint32_t old_base = cells_v_[s].base_flag & kBaseMask;
     if (first_child_[s] != 0 && !used(std::size_t{old_base} + id)) {
         const std::size_t t = std::size_t{old_base} + id;
         grow(t + 1);
@@ -346,9 +357,19 @@ void DoubleArrayTrie::build_valid(const KeyList& keys) {
     struct Group {
         std::uint32_t label;
         std::size_t lo, len;
+        std::uint32_t cell;
     };
     std::vector<Group> groups;
-    std::vector<std::uint32_t> labels;
+    std::vector<std::uint32_t> labels, low;
+    std::vector<std::size_t> order;
+    // Finds room for the children of `parent` with these labels (ascending)
+    // and takes their cells.
+    auto place = [&](std::uint32_t parent, const std::vector<std::uint32_t>& sorted) {
+        const std::uint32_t q = find_base(sorted.data(), sorted.size());
+        grow(std::size_t{q} + sorted.back() + 1);
+        for (std::uint32_t label : sorted) take(std::size_t{q} + label, parent);
+        return q;
+    };
     std::vector<Pending> pending;
     // Places the children of node n and queues them.
     auto place_children = [&](Pending n, std::vector<Pending>& queue) {
@@ -366,22 +387,50 @@ void DoubleArrayTrie::build_valid(const KeyList& keys) {
             const std::uint32_t c = trie_chars::next(
                 reinterpret_cast<const unsigned char*>(key.data()) + n.depth, key.size() - n.depth, len);
             if (c != last) {
-                groups.push_back({Walker(*this).slot(c).id, k, len});
+                groups.push_back({Walker(*this).slot(c).id, k, len, 0});
                 last = c;
             }
         }
-        labels.clear();
-        for (const Group& g : groups) labels.push_back(g.label);
-        std::sort(labels.begin(), labels.end());
-        const std::uint32_t q = find_base(labels.data(), labels.size());
-        grow(std::size_t{q} + labels.back() + 1);
-        cells_v_[n.s].base_flag = (cells_v_[n.s].base_flag & kHasValue) | q;
+        const std::uint32_t flags = cells_v_[n.s].base_flag & kHasValue;
+        if (groups.size() < kWideChildren) {
+            labels.clear();
+            for (const Group& g : groups) labels.push_back(g.label);
+            std::sort(labels.begin(), labels.end());
+            const std::uint32_t q = place(n.s, labels);
+            cells_v_[n.s].base_flag = flags | q;
+            for (Group& g : groups) g.cell = q + g.label;
+        } else {
+            // Middle nodes by the high bits of the ids, then their children
+            // by the low bits.
+            order.clear();
+            for (std::size_t g = 0; g < groups.size(); ++g) order.push_back(g);
+            std::sort(order.begin(), order.end(),
+                      [&](std::size_t a, std::size_t b) { return groups[a].label < groups[b].label; });
+            labels.clear();
+            for (std::size_t g : order) {
+                const std::uint32_t h = high_label(groups[g].label);
+                if (labels.empty() || labels.back() != h) labels.push_back(h);
+            }
+            const std::uint32_t q = place(n.s, labels);
+            cells_v_[n.s].base_flag = flags | kWide | q;
+            for (std::size_t k = 0; k < order.size();) {
+                const std::uint32_t h = high_label(groups[order[k]].label);
+                const std::uint32_t middle = q + h;
+                std::size_t end = k;
+                low.clear();
+                while (end < order.size() && high_label(groups[order[end]].label) == h) {
+                    low.push_back(low_label(groups[order[end]].label));
+                    ++end;
+                }
+                const std::uint32_t q2 = place(middle, low);
+                cells_v_[middle].base_flag = q2;
+                for (; k < end; ++k) groups[order[k]].cell = q2 + low_label(groups[order[k]].label);
+            }
+        }
         // Queued last to first, so that a stack places the first child next.
         for (std::size_t g = groups.size(); g-- > 0;) {
-            const std::size_t t = std::size_t{q} + groups[g].label;
-            take(t, n.s);
             const std::size_t end = g + 1 < groups.size() ? groups[g + 1].lo : n.hi;
-            queue.push_back({static_cast<std::uint32_t>(t), groups[g].lo, end, n.depth + groups[g].len});
+            queue.push_back({groups[g].cell, groups[g].lo, end, n.depth + groups[g].len});
         }
     };
 

@@ -103,7 +103,8 @@ public:
     };
     // One node. The top bit of `base_flag` says that the node holds a value
     // (kept apart in the values array, so that the walk touches it only for
-    // real matches); the rest is the base of its children. `check` is the
+    // real matches), the next one that the node is wide (below); the rest is
+    // the base of its children. `check` is the
     // parent's cell, 0 for the nodes of first characters, kFree on cells
     // that hold no node.
     struct Cell {
@@ -111,6 +112,15 @@ public:
         std::uint32_t check;
     };
     static constexpr std::uint32_t kHasValue = 0x80000000u;
+    // A wide node has many children far apart in the id space; such nodes
+    // could not share cells with each other, and left 80 % of the array
+    // empty. Below a wide node a character takes two steps: to a middle
+    // node by the high bits of its id, then by the low bits.
+    static constexpr std::uint32_t kWide = 0x40000000u;
+    static constexpr std::uint32_t kBaseMask = 0x3FFFFFFFu;
+    static constexpr unsigned kLowBits = 6;
+    static std::uint32_t high_label(std::uint32_t id) { return (id >> kLowBits) + 1; }
+    static std::uint32_t low_label(std::uint32_t id) { return (id & ((1u << kLowBits) - 1)) + 1; }
     static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
     // The id map is two levels: a page per 256 characters names a block of
     // 256 slots; block 0 is all empty and serves every page without keys.
@@ -145,15 +155,17 @@ public:
             std::uint32_t s = slots[0].root;
             if (s == 0 || s >= cell_count_) return;
             for (std::size_t k = 1;; ++k) {
-                const std::uint32_t base_flag = cells_[s].base_flag;
-                if (base_flag & kHasValue) emit(values_[s], ends[k - 1]);
+                if (cells_[s].base_flag & kHasValue) emit(values_[s], ends[k - 1]);
                 if (k == count) {
-                    if (ends[k - 1] < n) walk_on_after(s, text, n, ends[k - 1], emit);
+                    if (ends[k - 1] < n) {
+                        std::size_t len;
+                        if (step(s, slot(trie_chars::next(text + ends[k - 1], n - ends[k - 1], len)).id)) {
+                            walk_on(s, text, n, ends[k - 1] + len, emit);
+                        }
+                    }
                     return;
                 }
-                const std::uint64_t t = std::uint64_t{base_flag & ~kHasValue} + slots[k].id;
-                if (t >= cell_count_ || cells_[t].check != s) return;
-                s = static_cast<std::uint32_t>(t);
+                if (!step(s, slots[k].id)) return;
             }
         }
 
@@ -163,26 +175,30 @@ public:
         void walk_on(std::uint32_t s, const unsigned char* text, std::size_t n, std::size_t at,
                      Emit&& emit) const {
             for (;;) {
-                const std::uint32_t base_flag = cells_[s].base_flag;
-                if (base_flag & kHasValue) emit(values_[s], at);
+                if (cells_[s].base_flag & kHasValue) emit(values_[s], at);
                 if (at >= n) return;
                 std::size_t len;
-                const std::uint32_t id = slot(trie_chars::next(text + at, n - at, len)).id;
-                const std::uint64_t t = std::uint64_t{base_flag & ~kHasValue} + id;
-                if (t >= cell_count_ || cells_[t].check != s) return;
-                s = static_cast<std::uint32_t>(t);
+                if (!step(s, slot(trie_chars::next(text + at, n - at, len)).id)) return;
                 at += len;
             }
         }
-        // The same, with the value of s already reported.
-        template <class Emit>
-        void walk_on_after(std::uint32_t s, const unsigned char* text, std::size_t n, std::size_t at,
-                           Emit&& emit) const {
-            std::size_t len;
-            const std::uint32_t id = slot(trie_chars::next(text + at, n - at, len)).id;
-            const std::uint64_t t = std::uint64_t{cells_[s].base_flag & ~kHasValue} + id;
-            if (t >= cell_count_ || cells_[t].check != s) return;
-            walk_on(static_cast<std::uint32_t>(t), text, n, at + len, emit);
+
+        // Moves node s along the character with id `id`, if the trie goes
+        // on so. Below a wide node this takes two cells.
+        bool step(std::uint32_t& s, std::uint32_t id) const {
+            std::uint32_t base_flag = cells_[s].base_flag;
+            std::uint32_t label = id;
+            if (base_flag & kWide) {
+                const std::uint64_t h = std::uint64_t{base_flag & kBaseMask} + high_label(id);
+                if (h >= cell_count_ || cells_[h].check != s) return false;
+                s = static_cast<std::uint32_t>(h);
+                base_flag = cells_[h].base_flag;
+                label = low_label(id);
+            }
+            const std::uint64_t t = std::uint64_t{base_flag & kBaseMask} + label;
+            if (t >= cell_count_ || cells_[t].check != s) return false;
+            s = static_cast<std::uint32_t>(t);
+            return true;
         }
 
         const CharSlot& slot(std::uint32_t cp) const {
@@ -193,8 +209,7 @@ public:
 
         // The node below s under the character `cp`, or 0.
         std::uint32_t child(std::uint32_t s, std::uint32_t cp) const {
-            const std::uint64_t t = std::uint64_t{cells_[s].base_flag & ~kHasValue} + slot(cp).id;
-            return t < cell_count_ && cells_[t].check == s ? static_cast<std::uint32_t>(t) : 0;
+            return step(s, slot(cp).id) ? s : 0;
         }
         std::uint32_t root(std::uint32_t cp) const {
             const std::uint32_t s = slot(cp).root;
@@ -255,6 +270,7 @@ private:
     std::uint32_t new_cell(std::uint32_t parent);
     void index_children();
     std::uint32_t add_child(std::uint32_t s, std::uint32_t id);
+    std::uint32_t child_or_new(std::uint32_t s, std::uint32_t label);
     void build_valid(const KeyList& keys);
 
     // Owned tables (empty for a view).

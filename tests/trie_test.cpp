@@ -248,7 +248,7 @@ TEST(DoubleArrayTrieImage, HostileContentIsWalkedSafely) {
         std::string hostile = image;
         // Random words everywhere past the header; some rounds keep the
         // numbers small, so that they point inside the tables.
-        const std::uint32_t mask = round % 3 == 0 ? 0xFFFFFFFFu : round % 3 == 1 ? 0x3Fu : 0x80000007u;
+        const std::uint32_t mask = round % 3 == 0 ? 0xFFFFFFFFu : round % 3 == 1 ? 0x3Fu : 0xC000001Fu;
         for (std::size_t w = 4; w < hostile.size() / 4; ++w) {
             if (rng() % 4 != 0) continue;
             const std::uint32_t v = static_cast<std::uint32_t>(rng()) & mask;
@@ -371,5 +371,47 @@ TEST(DoubleArrayTrie, BuildingIsBoundedOnCraftedKeys) {
         EXPECT_LE(stored.placement_work(), 20 * c.set.bytes) << c.what;
         EXPECT_LE(stored.cell_count(), 4 * c.set.keys.size() + 1024) << c.what;
         for (const auto& [k, v] : c.set.keys) ASSERT_EQ(stored.lookup(k), v) << c.what;
+    }
+}
+
+// Nodes with many children take two cells per step below them; keys
+// stored after the build go below them too, and a view of the result
+// answers the same.
+TEST(DoubleArrayTrie, WideNodesBuiltThenExtended) {
+    std::mt19937 rng(7);
+    auto random_key = [&] {
+        std::string key = utf8_of(0x4E00 + rng() % 3);  // few first characters: wide nodes below them
+        const int len = 1 + static_cast<int>(rng() % 3);
+        for (int k = 0; k < len; ++k) key += utf8_of(0x4E00 + rng() % 700);
+        return key;
+    };
+    std::map<std::string, std::int32_t> model;
+    for (int i = 0; i < 3000; ++i) model.emplace(random_key(), i);
+    DoubleArrayTrie t;
+    t.build(sorted_keys(model));
+    for (int i = 0; i < 3000; ++i) {
+        const std::string key = i % 2 ? random_key() : random_key() + utf8_of(0x9000 + rng() % 500);
+        t.store(key, 100000 + i);
+        model[key] = 100000 + i;
+    }
+    std::string image;
+    t.append_image(image);
+    const AlignedImage aligned(image);
+    std::string error;
+    const auto view = DoubleArrayTrie::view_image(aligned.bytes(), error);
+    ASSERT_TRUE(view) << error;
+    for (const auto& [k, v] : model) {
+        ASSERT_EQ(t.lookup(k), v);
+        ASSERT_EQ(view->lookup(k), v);
+    }
+    for (int i = 0; i < 2000; ++i) {
+        const std::string probe = random_key() + random_key();
+        std::vector<std::pair<std::int32_t, std::size_t>> expected;
+        for (std::size_t len = 1; len <= probe.size(); ++len) {
+            auto it = model.find(probe.substr(0, len));
+            if (it != model.end()) expected.emplace_back(it->second, len);
+        }
+        ASSERT_EQ(matches(t, probe), expected);
+        ASSERT_EQ(matches(*view, probe), expected);
     }
 }
