@@ -372,7 +372,8 @@ void DoubleArrayTrie::build_valid(const KeyList& keys) {
     };
     std::vector<Pending> pending;
     // Places the children of node n and queues them.
-    auto place_children = [&](Pending n, std::vector<Pending>& queue) {
+    // (With `placed`, the children are in place already and only queued.)
+    auto place_children = [&](Pending n, std::vector<Pending>& queue, bool placed) {
         if (keys[n.lo].first.size() == n.depth) {
             cells_v_[n.s].base_flag |= kHasValue;  // sorted: the prefix itself comes first
             values_v_[n.s] = keys[n.lo].second;
@@ -392,7 +393,13 @@ void DoubleArrayTrie::build_valid(const KeyList& keys) {
             }
         }
         const std::uint32_t flags = cells_v_[n.s].base_flag & kHasValue;
-        if (groups.size() < kWideChildren) {
+        if (placed) {
+            const Walker walker(*this);
+            for (Group& g : groups) {
+                g.cell = n.s;
+                walker.step(g.cell, g.label);
+            }
+        } else if (groups.size() < kWideChildren) {
             labels.clear();
             for (const Group& g : groups) labels.push_back(g.label);
             std::sort(labels.begin(), labels.end());
@@ -469,15 +476,19 @@ void DoubleArrayTrie::build_valid(const KeyList& keys) {
     // the holes between their children.
     std::stable_sort(roots.begin(), roots.end(),
                      [](const Root& a, const Root& b) { return a.children > b.children; });
-    for (const Root& r : roots) place_children(r.node, pending);
-    // The rest depth first.
-    std::vector<Pending> stack;
-    for (std::size_t r = pending.size(); r-- > 0;) {
-        stack.push_back(pending[r]);
-        while (!stack.empty()) {
-            const Pending n = stack.back();
-            stack.pop_back();
-            place_children(n, stack);
+    for (const Root& r : roots) {
+        place_children(r.node, pending, false);
+        pending.clear();
+    }
+    // The rest depth first, in key order.
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](const Root& a, const Root& b) { return a.node.lo < b.node.lo; });
+    for (const Root& r : roots) {
+        place_children(r.node, pending, true);
+        while (!pending.empty()) {
+            const Pending n = pending.back();
+            pending.pop_back();
+            place_children(n, pending, false);
         }
     }
     // The free cells past the last node are dropped.
