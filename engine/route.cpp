@@ -13,19 +13,35 @@ void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
     graph.reserve_positions(n);
     const DoubleArrayTrie::Walker walker(trie_);
     const double* log_freqs = log_freqs_.data();
-    for (std::size_t i = 0; i < n; i += utf8::char_len(bytes[i])) {
-        graph.begin_position(i);
-        // prefix_matches of the rest of the block, one trie walk.
-        std::int32_t node = 0;
-        for (std::size_t at = i; at < n && walker.step(node, bytes[at]); ++at) {
-            const std::int32_t record = walker.value_at(node);
-            if (record != DoubleArrayTrie::kNoValue) {
-                graph.add_edge(at + 1, record);
-                // calc() reads this soon; fetch it while the walk goes on.
-                __builtin_prefetch(log_freqs + record);
-            }
+    // The characters are looked up in the trie's id map once each, a
+    // window at a time, rather than once per walk that passes them (about
+    // three); a walk longer than the window's look-ahead decodes the rest
+    // from the text.
+    constexpr std::size_t kWindow = 512, kLookahead = 32;
+    DoubleArrayTrie::CharSlot slots[kWindow + kLookahead];
+    std::size_t ends[kWindow + kLookahead];
+    std::size_t start = 0;
+    while (start < n) {
+        std::size_t count = 0, at = start;
+        while (count < kWindow + kLookahead && at < n) {
+            std::size_t len;
+            slots[count] = walker.slot(trie_chars::next(bytes + at, n - at, len));
+            at += len;
+            ends[count++] = at;
         }
-        graph.end_position();
+        const std::size_t walks = at == n ? count : kWindow;
+        for (std::size_t k = 0; k < walks; ++k) {
+            const std::size_t i = k == 0 ? start : ends[k - 1];
+            graph.begin_position(i);
+            walker.prefix_matches(slots + k, ends + k, count - k, bytes, n,
+                                  [&](std::int32_t record, std::size_t end) {
+                                      graph.add_edge(end, record);
+                                      // calc() reads this soon; fetch it while the walk goes on.
+                                      __builtin_prefetch(log_freqs + record);
+                                  });
+            graph.end_position();
+        }
+        start = ends[walks - 1];
     }
 }
 
