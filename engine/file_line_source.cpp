@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -80,6 +81,12 @@ bool FileLineSource::fill(IoError& error) {
             return false;
         }
     }
+}
+
+bool FileLineSource::peek(std::size_t count, std::string_view& head, IoError& error) {
+    if (begin_ == end_ && !eof_ && !fill(error)) return false;
+    head = std::string_view(buffer_.get() + begin_, std::min(count, end_ - begin_));
+    return true;
 }
 
 LineSource::Read FileLineSource::next_line(std::string_view& line, IoError& error) {

@@ -22,6 +22,10 @@ public:
 
     ~FileLineSource() override;
     Read next_line(std::string_view& line, IoError& error) override;
+    // The bytes at the start of the file, before any line is read: at least
+    // `count` of them unless the file is shorter. Nothing is consumed.
+    // False on a read failure.
+    bool peek(std::size_t count, std::string_view& head, IoError& error);
     // The size of a regular file; nothing for a pipe or a device.
     std::optional<std::uint64_t> size_hint() const override { return size_; }
 

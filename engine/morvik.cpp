@@ -47,6 +47,9 @@ void Morvik::set_total(std::uint64_t total) {
 }
 
 void Morvik::insert_record(std::string_view word, std::uint64_t freq, std::string_view tag) {
+    // A trie viewed over a compiled file cannot change; it is built in
+    // memory of our own first.
+    if (trie_.is_view()) rebuild_trie();
     append_record(word, freq, tag);
     trie_.store(word, static_cast<std::int32_t>(records_.size() - 1));
 }
@@ -55,12 +58,16 @@ void Morvik::add_to_trie(std::size_t first_new) {
     const std::size_t added = records_.size() - first_new;
     // A few words join the trie where it stands; many, or a new trie, call
     // for a build of the whole.
-    if (first_new > 0 && added * 8 < first_new) {
+    if (first_new > 0 && added * 8 < first_new && !trie_.is_view()) {
         for (std::size_t i = first_new; i < records_.size(); ++i) {
             trie_.store(records_.word(i), static_cast<std::int32_t>(i));
         }
         return;
     }
+    rebuild_trie();
+}
+
+void Morvik::rebuild_trie() {
     std::vector<std::pair<std::string_view, std::int32_t>> keys;
     keys.reserve(records_.size());
     for (std::size_t i = 0; i < records_.size(); ++i) {
@@ -69,6 +76,10 @@ void Morvik::add_to_trie(std::size_t first_new) {
     // Dictionary files are usually sorted already; checking is far cheaper
     // than sorting again.
     if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+    // Records have distinct words, except those of a damaged compiled file:
+    // there the first record of a word keeps it.
+    keys.erase(std::unique(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+               keys.end());
     trie_.build(keys);
 }
 

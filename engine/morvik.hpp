@@ -5,12 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "engine/compiled_file.hpp"
 #include "engine/double_array_trie.hpp"
 #include "engine/errors.hpp"
 #include "engine/line_source.hpp"
@@ -63,6 +66,19 @@ public:
     // A segmenter filled from a dictionary text; the error when it does not
     // load.
     static std::variant<Morvik, Error> with_dict(LineSource& source);
+
+    // A segmenter over a compiled dictionary, used in place: nothing is
+    // parsed or built. The file's bytes stay referenced as long as the
+    // segmenter (and anything copied from it) lives; the first word added
+    // copies what must change into memory of the segmenter's own, so the
+    // file and other segmenters over it never see the change.
+    static std::variant<Morvik, Error> from_compiled(std::shared_ptr<const CompiledFile> file);
+    // Loads the entries of a compiled dictionary as loading the text it was
+    // made from would, in their order. Checked whole first: on an error
+    // nothing has changed.
+    std::optional<Error> load_compiled(std::span<const std::byte> file);
+    // The compiled form of this segmenter; `made_from` says what from.
+    std::string compile(std::string_view made_from) const;
 
     // Reads a further dictionary text: new words are appended, known words
     // take the text's frequency (their tag stays). Stops at the first error,
@@ -130,6 +146,8 @@ private:
     void append_record(std::string_view word, std::uint64_t freq, std::string_view tag);
     // Merges the records from `first_new` on that share a word.
     void merge_repeated_words(std::size_t first_new);
+    // Builds the trie anew from all records.
+    void rebuild_trie();
     // Enters the records from `first_new` on in the trie.
     void add_to_trie(std::size_t first_new);
 
@@ -152,6 +170,8 @@ private:
     // ln(freq) of every record, kept beside the records so that the route
     // search takes each logarithm once per record instead of once per edge.
     std::vector<double> log_freqs_;
+    // The compiled file the records and the trie view, if any.
+    std::shared_ptr<const CompiledFile> file_;
 };
 
 }  // namespace morvik

@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "engine/compiled_dict.hpp"
+#include "engine/compiled_file.hpp"
 #include "engine/dict_format.hpp"
 #include "engine/file_line_source.hpp"
 #include "engine/keywords/textrank.hpp"
@@ -186,13 +188,13 @@ constexpr const char* kOpenError = "打开字典文件失败";
 constexpr const char* kLoadError = "加载字典文件失败";
 
 // Opens a dictionary file by the path rule, reporting a failure.
-std::unique_ptr<morvik::FileLineSource> open_dict(const char* path) {
+std::unique_ptr<morvik::FileLineSource> open_dict(const char* path, std::string& utf8_path) {
     if (!path) {
         report(kPathError, "the path pointer is null");
         return nullptr;
     }
     // The path is the bytes before the first zero, as well-formed UTF-8.
-    const std::string utf8_path(path);
+    utf8_path = path;
     const morvik::utf8::Validation v = morvik::utf8::validate(utf8_path);
     if (!v.ok) {
         report(kPathError, morvik::utf8::describe(v));
@@ -202,6 +204,27 @@ std::unique_ptr<morvik::FileLineSource> open_dict(const char* path) {
     auto source = morvik::FileLineSource::open(utf8_path, io);
     if (!source) report(kOpenError, io.display());
     return source;
+}
+
+// A compiled dictionary is told from a text by its first bytes. The opened
+// source is closed for it and the file opened again to be mapped; a read
+// failure while looking is reported as loading would report it.
+enum class DictForm { Text, Compiled, Failed };
+DictForm form_of(morvik::FileLineSource& source) {
+    std::string_view head;
+    morvik::IoError io;
+    if (!source.peek(morvik::compiled::kMagicSize, head, io)) {
+        report(kLoadError, morvik::Error::io(std::move(io)).debug());
+        return DictForm::Failed;
+    }
+    return morvik::compiled::has_magic(head) ? DictForm::Compiled : DictForm::Text;
+}
+
+std::shared_ptr<const morvik::CompiledFile> open_compiled(const std::string& utf8_path) {
+    morvik::IoError io;
+    auto file = morvik::CompiledFile::open(utf8_path, io);
+    if (!file) report(kOpenError, io.display());
+    return file;
 }
 
 // Runs an export's body. Nothing may unwind into the caller: an exception
@@ -219,9 +242,20 @@ MORVIK_EXPORT Morvik* morvik_empty(void) {
 
 MORVIK_EXPORT Morvik* morvik_with_dict(const char* dict_path) {
     return guarded([&]() -> Morvik* {
-        auto source = open_dict(dict_path);
+        std::string path;
+        auto source = open_dict(dict_path, path);
         if (!source) return nullptr;
-        auto result = morvik::Morvik::with_dict(*source);
+        const DictForm form = form_of(*source);
+        if (form == DictForm::Failed) return nullptr;
+        std::variant<morvik::Morvik, morvik::Error> result = morvik::Error::invalid_dict_entry("");
+        if (form == DictForm::Compiled) {
+            source.reset();
+            auto file = open_compiled(path);
+            if (!file) return nullptr;
+            result = morvik::Morvik::from_compiled(std::move(file));
+        } else {
+            result = morvik::Morvik::with_dict(*source);
+        }
         if (auto* error = std::get_if<morvik::Error>(&result)) {
             report(kLoadError, error->debug());
             return nullptr;
@@ -233,8 +267,19 @@ MORVIK_EXPORT Morvik* morvik_with_dict(const char* dict_path) {
 MORVIK_EXPORT void morvik_load_dict(Morvik* morvik, const char* dict_path) {
     guarded([&] {
         if (handle_missing(morvik, "morvik_load_dict")) return;
-        auto source = open_dict(dict_path);
+        std::string path;
+        auto source = open_dict(dict_path, path);
         if (!source) return;
+        const DictForm form = form_of(*source);
+        if (form == DictForm::Failed) return;
+        if (form == DictForm::Compiled) {
+            source.reset();
+            auto file = open_compiled(path);
+            if (!file) return;
+            // Checked whole before anything is applied.
+            if (auto error = morvik->engine.load_compiled(file->bytes())) report(kLoadError, error->debug());
+            return;
+        }
         // The whole file is checked before anything is applied, so that a
         // dictionary that fails to load leaves the segmenter as it was.
         std::string staged;

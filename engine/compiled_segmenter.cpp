@@ -1,0 +1,88 @@
+// A segmenter and compiled dictionaries: writing its compiled form, using
+// one in place, and loading one onto a live segmenter.
+#include <string>
+
+#include "engine/compiled_dict.hpp"
+#include "engine/dict_format.hpp"
+#include "engine/morvik.hpp"
+#include "engine/utf8.hpp"
+
+namespace morvik {
+
+namespace {
+
+Error invalid(const std::string& what) { return Error::io(IoError::invalid_data("compiled dictionary: " + what)); }
+
+// Every value in the trie must name a record: the cut indexes the records
+// and their log-frequencies with them.
+std::optional<std::string> check_trie_values(const DoubleArrayTrie& trie, std::size_t records) {
+    const DoubleArrayTrie::Walker walker(trie);
+    for (std::uint32_t s = 0; s < trie.cell_count(); ++s) {
+        if (!walker.has_value(s)) continue;
+        const std::int32_t v = walker.value(s);
+        if (v < 0 || static_cast<std::uint64_t>(v) >= records) {
+            return "the trie names record " + std::to_string(v) + " of " + std::to_string(records);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string Morvik::compile(std::string_view made_from) const {
+    return compiled::write(compiled::Parts{records_, log_freqs_, trie_, total_, longest_word_len_, made_from});
+}
+
+std::variant<Morvik, Error> Morvik::from_compiled(std::shared_ptr<const CompiledFile> file) {
+    std::string error;
+    const std::optional<compiled::Contents> c = compiled::read(file->bytes(), error);
+    if (!c) return invalid(error);
+    std::optional<DoubleArrayTrie> trie = DoubleArrayTrie::view_image(c->trie_image, error);
+    if (!trie) return invalid("the trie section: " + error);
+    if (auto bad = check_trie_values(*trie, c->entries.size())) return invalid(*bad);
+
+    Morvik m;
+    m.records_.view(c->text, c->entries, c->freqs);
+    m.log_freqs_.assign(c->log_freqs.begin(), c->log_freqs.end());
+    m.trie_ = std::move(*trie);
+    m.set_total(c->total);
+    m.longest_word_len_ = c->longest_word_len;
+    m.file_ = std::move(file);
+    return m;
+}
+
+std::optional<Error> Morvik::load_compiled(std::span<const std::byte> file) {
+    std::string error;
+    const std::optional<compiled::Contents> c = compiled::read(file, error);
+    if (!c) return invalid(error);
+    // The entries become the lines of the text they came from. Each must
+    // read back as itself, so that loading them is loading that text: a
+    // word or tag with white space or bytes that are not UTF-8 could not
+    // have come from one.
+    std::string text;
+    text.reserve(c->text.size() + c->entries.size() * 24);
+    std::string parse_error;
+    for (std::size_t i = 0; i < c->entries.size(); ++i) {
+        const RecordStore::Entry& e = c->entries[i];
+        const std::string_view word(c->text.data() + e.offset, e.word_len);
+        const std::string_view tag(c->text.data() + e.offset + e.word_len, e.tag_len);
+        const std::size_t line_start = text.size();
+        text.append(word).append(" ").append(std::to_string(c->freqs[i]));
+        if (!tag.empty()) text.append(" ").append(tag);
+        text += '\n';
+        const std::string_view line(text.data() + line_start, text.size() - line_start);
+        if (line.size() > kMaxDictLineBytes) {
+            return invalid("record " + std::to_string(i) + " is longer than a dictionary line may be");
+        }
+        DictEntry entry;
+        if (!utf8::validate(line).ok || parse_dict_line(line, entry, parse_error) != LineParse::Entry ||
+            entry.word != word || entry.tag != tag) {
+            return invalid("record " + std::to_string(i) + " is no dictionary entry (white space or bytes that are "
+                           "not UTF-8 in its word or tag)");
+        }
+    }
+    StringLineSource lines(text);
+    return load_dict(lines);
+}
+
+}  // namespace morvik
