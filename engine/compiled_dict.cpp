@@ -135,7 +135,11 @@ std::optional<Contents> read(std::span<const std::byte> file, std::string& error
     for (std::size_t s = 0; s < kSectionCount; ++s) {
         const auto offset = load<std::uint64_t>(file, kSectionsAt + 16 * s);
         const auto size = load<std::uint64_t>(file, kSectionsAt + 16 * s + 8);
-        if (offset < kHeaderSize || offset % 8 != 0 || offset > file.size() || size > file.size() - offset) {
+        if (offset % 8 != 0) {
+            error = named(s) + " starts at offset " + std::to_string(offset) + ", not a multiple of 8";
+            return std::nullopt;
+        }
+        if (offset < kHeaderSize || offset > file.size() || size > file.size() - offset) {
             error = named(s) + " (offset " + std::to_string(offset) + ", " + std::to_string(size) +
                     " bytes) lies outside the file of " + std::to_string(file.size()) + " bytes";
             return std::nullopt;

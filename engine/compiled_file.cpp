@@ -43,6 +43,16 @@ bool read_all(ReadSome&& read_some, std::vector<std::byte>& out, IoError& error)
 
 }  // namespace
 
+std::shared_ptr<const CompiledFile> CompiledFile::copy_of(std::span<const std::byte> bytes) {
+    std::shared_ptr<CompiledFile> result(new CompiledFile());
+    // Held in 8-byte words so that the sections are aligned.
+    result->read_.reset(new std::uint64_t[(bytes.size() + 7) / 8 + 1]);
+    if (!bytes.empty()) std::memcpy(result->read_.get(), bytes.data(), bytes.size());
+    result->data_ = reinterpret_cast<const std::byte*>(result->read_.get());
+    result->size_ = bytes.size();
+    return result;
+}
+
 #ifdef _WIN32
 
 std::shared_ptr<const CompiledFile> CompiledFile::open(const std::string& utf8_path, IoError& error) {
@@ -91,11 +101,7 @@ std::shared_ptr<const CompiledFile> CompiledFile::open(const std::string& utf8_p
         bytes, error);
     CloseHandle(file);
     if (!ok) return nullptr;
-    result->read_.reset(new std::uint64_t[(bytes.size() + 7) / 8 + 1]);
-    std::memcpy(result->read_.get(), bytes.data(), bytes.size());
-    result->data_ = reinterpret_cast<const std::byte*>(result->read_.get());
-    result->size_ = bytes.size();
-    return result;
+    return copy_of(bytes);
 }
 
 CompiledFile::~CompiledFile() {
@@ -131,12 +137,7 @@ std::shared_ptr<const CompiledFile> CompiledFile::open(const std::string& utf8_p
         error);
     ::close(fd);
     if (!ok) return nullptr;
-    // Held in 8-byte words so that the sections are aligned.
-    result->read_.reset(new std::uint64_t[(bytes.size() + 7) / 8 + 1]);
-    if (!bytes.empty()) std::memcpy(result->read_.get(), bytes.data(), bytes.size());
-    result->data_ = reinterpret_cast<const std::byte*>(result->read_.get());
-    result->size_ = bytes.size();
-    return result;
+    return copy_of(bytes);
 }
 
 CompiledFile::~CompiledFile() {

@@ -18,6 +18,9 @@ public:
     // nullptr with `error` set when the file cannot be opened or read.
     static std::shared_ptr<const CompiledFile> open(const std::string& utf8_path, IoError& error);
 
+    // A copy of bytes held in memory, as a file that was read.
+    static std::shared_ptr<const CompiledFile> copy_of(std::span<const std::byte> bytes);
+
     ~CompiledFile();
     CompiledFile(const CompiledFile&) = delete;
     CompiledFile& operator=(const CompiledFile&) = delete;

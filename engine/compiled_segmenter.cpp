@@ -27,6 +27,18 @@ std::optional<std::string> check_trie_values(const DoubleArrayTrie& trie, std::s
     return std::nullopt;
 }
 
+// The contents and the trie of a compiled file, checked.
+std::optional<Error> check(std::span<const std::byte> file, std::optional<compiled::Contents>& c,
+                           std::optional<DoubleArrayTrie>& trie) {
+    std::string error;
+    c = compiled::read(file, error);
+    if (!c) return invalid(error);
+    trie = DoubleArrayTrie::view_image(c->trie_image, error);
+    if (!trie) return invalid("the trie section: " + error);
+    if (auto bad = check_trie_values(*trie, c->entries.size())) return invalid(*bad);
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string Morvik::compile(std::string_view made_from) const {
@@ -34,12 +46,9 @@ std::string Morvik::compile(std::string_view made_from) const {
 }
 
 std::variant<Morvik, Error> Morvik::from_compiled(std::shared_ptr<const CompiledFile> file) {
-    std::string error;
-    const std::optional<compiled::Contents> c = compiled::read(file->bytes(), error);
-    if (!c) return invalid(error);
-    std::optional<DoubleArrayTrie> trie = DoubleArrayTrie::view_image(c->trie_image, error);
-    if (!trie) return invalid("the trie section: " + error);
-    if (auto bad = check_trie_values(*trie, c->entries.size())) return invalid(*bad);
+    std::optional<compiled::Contents> c;
+    std::optional<DoubleArrayTrie> trie;
+    if (auto error = check(file->bytes(), c, trie)) return std::move(*error);
 
     Morvik m;
     m.records_.view(c->text, c->entries, c->freqs);
@@ -52,9 +61,11 @@ std::variant<Morvik, Error> Morvik::from_compiled(std::shared_ptr<const Compiled
 }
 
 std::optional<Error> Morvik::load_compiled(std::span<const std::byte> file) {
-    std::string error;
-    const std::optional<compiled::Contents> c = compiled::read(file, error);
-    if (!c) return invalid(error);
+    // The trie is not used here, but a damaged file is refused whole, as
+    // morvik_with_dict refuses it.
+    std::optional<compiled::Contents> c;
+    std::optional<DoubleArrayTrie> trie;
+    if (auto error = check(file, c, trie)) return error;
     // The entries become the lines of the text they came from. Each must
     // read back as itself, so that loading them is loading that text: a
     // word or tag with white space or bytes that are not UTF-8 could not
