@@ -40,6 +40,14 @@ inline bool has_magic(std::string_view head) {
     return head.size() >= kMagicSize && head.substr(0, kMagicSize) == std::string_view(kMagic, kMagicSize);
 }
 
+// The format version of a compiled file from its first 12 bytes, or nothing
+// when they do not start one.
+inline std::optional<std::uint32_t> version_of(std::string_view head) {
+    if (!has_magic(head) || head.size() < kMagicSize + 4) return std::nullopt;
+    const auto* b = reinterpret_cast<const unsigned char*>(head.data() + kMagicSize);
+    return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
+}
+
 // The parts of a compiled file, viewed in place.
 struct Contents {
     std::uint32_t version = 0;
