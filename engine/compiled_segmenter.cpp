@@ -42,7 +42,11 @@ std::optional<Error> check(std::span<const std::byte> file, std::optional<compil
 }  // namespace
 
 std::string Morvik::compile(std::string_view made_from) const {
-    return compiled::write(compiled::Parts{records_, log_freqs_, trie_, total_, longest_word_len_, made_from});
+    // Words added over a compiled file are in the overlay; the file written
+    // holds one trie of them all.
+    const DoubleArrayTrie whole = has_overlay_ ? whole_trie() : DoubleArrayTrie();
+    return compiled::write(
+        compiled::Parts{records_, log_freqs_, has_overlay_ ? whole : trie_, total_, longest_word_len_, made_from});
 }
 
 std::variant<Morvik, Error> Morvik::from_compiled(std::shared_ptr<const CompiledFile> file) {
@@ -57,6 +61,7 @@ std::variant<Morvik, Error> Morvik::from_compiled(std::shared_ptr<const Compiled
     m.set_total(c->total);
     m.longest_word_len_ = c->longest_word_len;
     m.file_ = std::move(file);
+    m.mapped_records_ = m.records_.size();
     return m;
 }
 

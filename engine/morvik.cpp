@@ -47,18 +47,36 @@ void Morvik::set_total(std::uint64_t total) {
 }
 
 void Morvik::insert_record(std::string_view word, std::uint64_t freq, std::string_view tag) {
-    // A trie viewed over a compiled file cannot change; it is built in
-    // memory of our own first.
-    if (trie_.is_view()) rebuild_trie();
     append_record(word, freq, tag);
-    trie_.store(word, static_cast<std::int32_t>(records_.size() - 1));
+    const auto index = static_cast<std::int32_t>(records_.size() - 1);
+    // A trie viewed over a compiled file cannot change: new words go to
+    // the overlay.
+    if (trie_.is_view()) {
+        overlay_.store(word, index);
+        has_overlay_ = true;
+    } else {
+        trie_.store(word, index);
+    }
 }
 
 void Morvik::add_to_trie(std::size_t first_new) {
     const std::size_t added = records_.size() - first_new;
+    if (trie_.is_view()) {
+        // Over a compiled file: the overlay is built again with all the
+        // words it holds, a small part of the whole as a rule.
+        std::vector<std::pair<std::string_view, std::int32_t>> keys;
+        keys.reserve(records_.size() - mapped_records_);
+        for (std::size_t i = mapped_records_; i < records_.size(); ++i) {
+            keys.emplace_back(records_.word(i), static_cast<std::int32_t>(i));
+        }
+        if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+        overlay_.build(keys);
+        has_overlay_ = !keys.empty();
+        return;
+    }
     // A few words join the trie where it stands; many, or a new trie, call
     // for a build of the whole.
-    if (first_new > 0 && added * 8 < first_new && !trie_.is_view()) {
+    if (first_new > 0 && added * 8 < first_new) {
         for (std::size_t i = first_new; i < records_.size(); ++i) {
             trie_.store(records_.word(i), static_cast<std::int32_t>(i));
         }
@@ -68,6 +86,12 @@ void Morvik::add_to_trie(std::size_t first_new) {
 }
 
 void Morvik::rebuild_trie() {
+    trie_ = whole_trie();
+    overlay_ = DoubleArrayTrie();
+    has_overlay_ = false;
+}
+
+DoubleArrayTrie Morvik::whole_trie() const {
     std::vector<std::pair<std::string_view, std::int32_t>> keys;
     keys.reserve(records_.size());
     for (std::size_t i = 0; i < records_.size(); ++i) {
@@ -80,7 +104,9 @@ void Morvik::rebuild_trie() {
     // there the first record of a word keeps it.
     keys.erase(std::unique(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
                keys.end());
-    trie_.build(keys);
+    DoubleArrayTrie trie;
+    trie.build(keys);
+    return trie;
 }
 
 void Morvik::set_freq(std::size_t index, std::uint64_t freq) {

@@ -120,7 +120,8 @@ public:
 
     // Index of the record of `word`, if it is a dictionary word.
     std::optional<std::size_t> lookup(std::string_view word) const {
-        const auto v = trie_.lookup(word);
+        auto v = trie_.lookup(word);
+        if (!v && has_overlay_) v = overlay_.lookup(word);
         if (!v) return std::nullopt;
         return static_cast<std::size_t>(*v);
     }
@@ -130,7 +131,10 @@ public:
         return Record{records_.word(index), records_.freq(index), records_.tag(index)};
     }
     const RecordStore& records() const { return records_; }
+    // The trie of the words; over a compiled file, the words added since
+    // are in overlay() instead.
     const DoubleArrayTrie& trie() const { return trie_; }
+    const DoubleArrayTrie& overlay() const { return overlay_; }
     std::uint64_t total() const { return total_; }
     // ln(total()), as the route search uses it.
     double log_total() const { return log_total_; }
@@ -148,6 +152,8 @@ private:
     void merge_repeated_words(std::size_t first_new);
     // Builds the trie anew from all records.
     void rebuild_trie();
+    // The trie of all records, overlay included (for writing out).
+    DoubleArrayTrie whole_trie() const;
     // Enters the records from `first_new` on in the trie.
     void add_to_trie(std::size_t first_new);
 
@@ -172,6 +178,12 @@ private:
     std::vector<double> log_freqs_;
     // The compiled file the records and the trie view, if any.
     std::shared_ptr<const CompiledFile> file_;
+    // Words added to a segmenter whose trie views a compiled file: records
+    // from mapped_records_ on, in a trie of the segmenter's own that every
+    // lookup and word graph consults after the viewed one.
+    DoubleArrayTrie overlay_;
+    bool has_overlay_ = false;
+    std::size_t mapped_records_ = 0;
 };
 
 }  // namespace morvik

@@ -50,8 +50,11 @@ void RecordStore::sync() {
     count_ = entries_v_.size();
 }
 
-void RecordStore::own() {
+void RecordStore::own(std::size_t more_records, std::size_t more_bytes) {
     if (!viewing_) return;
+    bytes_v_.reserve(byte_count_ + more_bytes);
+    entries_v_.reserve(count_ + more_records);
+    freqs_v_.reserve(count_ + more_records);
     bytes_v_.assign(bytes_, bytes_ + byte_count_);
     entries_v_.assign(entries_, entries_ + count_);
     freqs_v_.assign(freqs_, freqs_ + count_);
@@ -73,7 +76,7 @@ void RecordStore::view(std::span<const char> bytes, std::span<const Entry> entri
 }
 
 void RecordStore::reserve(std::size_t records, std::size_t bytes) {
-    own();
+    own(records, bytes);
     entries_v_.reserve(entries_v_.size() + records);
     freqs_v_.reserve(freqs_v_.size() + records);
     bytes_v_.reserve(bytes_v_.size() + bytes);

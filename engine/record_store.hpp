@@ -66,7 +66,8 @@ public:
     bool is_view() const { return viewing_; }
 
 private:
-    void own();   // copies viewed arrays into owned ones
+    // Copies viewed arrays into owned ones with room for as many more.
+    void own(std::size_t more_records = 0, std::size_t more_bytes = 0);
     void sync();  // points the views at the owned arrays
 
     std::vector<char> bytes_v_;

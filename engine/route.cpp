@@ -20,6 +20,7 @@ void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
     constexpr std::size_t kWindow = 512, kLookahead = 32;
     DoubleArrayTrie::CharSlot slots[kWindow + kLookahead];
     std::size_t ends[kWindow + kLookahead];
+    std::vector<std::pair<std::size_t, std::int32_t>> extra;
     std::size_t start = 0;
     while (start < n) {
         std::size_t count = 0, at = start;
@@ -33,12 +34,28 @@ void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
         for (std::size_t k = 0; k < walks; ++k) {
             const std::size_t i = k == 0 ? start : ends[k - 1];
             graph.begin_position(i);
+            std::size_t next_extra = 0;
+            if (has_overlay_) {
+                // Words added over a compiled file, merged in by their ends
+                // (no viewed word has the same bytes, so no end repeats).
+                extra.clear();
+                overlay_.prefix_matches(block.substr(i), [&](std::int32_t record, std::size_t len) {
+                    extra.emplace_back(i + len, record);
+                });
+            }
             walker.prefix_matches(slots + k, ends + k, count - k, bytes, n,
                                   [&](std::int32_t record, std::size_t end) {
+                                      while (next_extra < extra.size() && extra[next_extra].first < end) {
+                                          graph.add_edge(extra[next_extra].first, extra[next_extra].second);
+                                          ++next_extra;
+                                      }
                                       graph.add_edge(end, record);
                                       // calc() reads this soon; fetch it while the walk goes on.
                                       __builtin_prefetch(log_freqs + record);
                                   });
+            for (; next_extra < extra.size(); ++next_extra) {
+                graph.add_edge(extra[next_extra].first, extra[next_extra].second);
+            }
             graph.end_position();
         }
         start = ends[walks - 1];

@@ -306,7 +306,9 @@ TEST(CompiledDict, TwoHandlesOnOneFileStayApart) {
     Scratch scratch;
     const std::string compiled = small_compiled();
     const std::string path = scratch.write("shared.mvk", compiled);
-    const std::string user = scratch.write("user.txt", "华大学 9 nz\n北京 1\n");
+    // 清华 and 清华大 end before 清华大学 of the file: the word graph merges
+    // the overlay's words in by their ends.
+    const std::string user = scratch.write("user.txt", "华大学 9 nz\n北京 1\n清华大 2\n清华 4 ns\n");
     const std::string text_path = scratch.write("small.txt", kSmallDict);
 
     Handle* first = morvik_with_dict(path.c_str());
