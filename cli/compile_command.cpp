@@ -19,6 +19,7 @@
 #include <unistd.h>
 #else
 #include <process.h>
+#include <windows.h>
 #endif
 
 namespace morvik_cli {
@@ -70,7 +71,15 @@ void write_atomically(const std::string& out, const std::string& bytes) {
         }
     }
     std::error_code error;
+#ifdef _WIN32
+    // Replacing an existing file takes MoveFileEx; a file that workers
+    // have mapped (opened with FILE_SHARE_DELETE) can be replaced so.
+    if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = std::error_code(static_cast<int>(GetLastError()), std::system_category());
+    }
+#else
     std::filesystem::rename(temporary, target, error);
+#endif
     if (error) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);

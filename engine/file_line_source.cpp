@@ -89,6 +89,15 @@ bool FileLineSource::peek(std::size_t count, std::string_view& head, IoError& er
     return true;
 }
 
+bool FileLineSource::read_rest(std::size_t limit, std::string& out, IoError& error) {
+    for (;;) {
+        out.append(buffer_.get() + begin_, end_ - begin_);
+        begin_ = end_;
+        if (eof_ || out.size() > limit) return true;
+        if (!fill(error)) return false;
+    }
+}
+
 LineSource::Read FileLineSource::next_line(std::string_view& line, IoError& error) {
     spanning_.clear();
     for (;;) {

@@ -26,6 +26,10 @@ public:
     // `count` of them unless the file is shorter. Nothing is consumed.
     // False on a read failure.
     bool peek(std::size_t count, std::string_view& head, IoError& error);
+    // Everything not yet delivered, buffered bytes included, but no more
+    // than `limit` + 1 bytes: for a stream that is not a dictionary text
+    // and cannot be opened again (a pipe).
+    bool read_rest(std::size_t limit, std::string& out, IoError& error);
     // The size of a regular file; nothing for a pipe or a device.
     std::optional<std::uint64_t> size_hint() const override { return size_; }
 

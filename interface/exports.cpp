@@ -1,10 +1,12 @@
 // The C exports: conversion of caller bytes, copying of engine results into
 // C records, ownership, and failure reports on standard error.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -206,8 +208,7 @@ std::unique_ptr<morvik::FileLineSource> open_dict(const char* path, std::string&
     return source;
 }
 
-// A compiled dictionary is told from a text by its first bytes. The opened
-// source is closed for it and the file opened again to be mapped; a read
+// A compiled dictionary is told from a text by its first bytes; a read
 // failure while looking is reported as loading would report it.
 enum class DictForm { Text, Compiled, Failed };
 DictForm form_of(morvik::FileLineSource& source) {
@@ -220,8 +221,26 @@ DictForm form_of(morvik::FileLineSource& source) {
     return morvik::compiled::has_magic(head) ? DictForm::Compiled : DictForm::Text;
 }
 
-std::shared_ptr<const morvik::CompiledFile> open_compiled(const std::string& utf8_path) {
+// A regular file is opened again to be mapped; a stream (a pipe) cannot
+// be, so the rest of it is read from the source.
+std::shared_ptr<const morvik::CompiledFile> open_compiled(std::unique_ptr<morvik::FileLineSource> source,
+                                                          const std::string& utf8_path) {
     morvik::IoError io;
+    if (!source->size_hint()) {
+        // No more than the header announces, and never more than 4 GiB (and
+        // a byte to show that there is more): an endless stream stops there.
+        std::string_view head;
+        std::uint64_t announced = 0;
+        if (source->peek(24, head, io) && head.size() >= 24) std::memcpy(&announced, head.data() + 16, 8);
+        std::string bytes;
+        announced = std::clamp<std::uint64_t>(announced, 24, std::uint64_t{4} << 30);
+        if (!source->read_rest(static_cast<std::size_t>(announced), bytes, io)) {
+            report(kLoadError, morvik::Error::io(std::move(io)).debug());
+            return nullptr;
+        }
+        return morvik::CompiledFile::copy_of(std::as_bytes(std::span(bytes.data(), bytes.size())));
+    }
+    source.reset();
     auto file = morvik::CompiledFile::open(utf8_path, io);
     if (!file) report(kOpenError, io.display());
     return file;
@@ -249,8 +268,7 @@ MORVIK_EXPORT Morvik* morvik_with_dict(const char* dict_path) {
         if (form == DictForm::Failed) return nullptr;
         std::variant<morvik::Morvik, morvik::Error> result = morvik::Error::invalid_dict_entry("");
         if (form == DictForm::Compiled) {
-            source.reset();
-            auto file = open_compiled(path);
+            auto file = open_compiled(std::move(source), path);
             if (!file) return nullptr;
             result = morvik::Morvik::from_compiled(std::move(file));
         } else {
@@ -273,8 +291,7 @@ MORVIK_EXPORT void morvik_load_dict(Morvik* morvik, const char* dict_path) {
         const DictForm form = form_of(*source);
         if (form == DictForm::Failed) return;
         if (form == DictForm::Compiled) {
-            source.reset();
-            auto file = open_compiled(path);
+            auto file = open_compiled(std::move(source), path);
             if (!file) return;
             // Checked whole before anything is applied.
             if (auto error = morvik->engine.load_compiled(file->bytes())) report(kLoadError, error->debug());

@@ -3,6 +3,7 @@
 // bytes that are not the text's; loading a compiled file onto a live
 // segmenter is loading its text; two handles on one file stay apart.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/compiled_dict.hpp"
@@ -332,5 +334,23 @@ TEST(CompiledDict, TwoHandlesOnOneFileStayApart) {
     EXPECT_EQ(after, compiled) << "the file changed";
     morvik_free(first);
     morvik_free(second);
+    morvik_free(by_text);
+}
+
+// A pipe cannot be mapped: a compiled file through one is read, all of it
+// (the bytes read to tell it from a text included).
+TEST(CompiledDict, ThroughAPipeItIsRead) {
+    Scratch scratch;
+    const std::string text_path = scratch.write("small.txt", kSmallDict);
+    const std::string fifo = scratch.write("fifo", "") + ".pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string compiled = small_compiled();
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << compiled; });
+    Handle* piped = morvik_with_dict(fifo.c_str());
+    writer.join();
+    ASSERT_NE(piped, nullptr);
+    Handle* by_text = morvik_with_dict(text_path.c_str());
+    EXPECT_EQ(observe_handle(piped), observe_handle(by_text));
+    morvik_free(piped);
     morvik_free(by_text);
 }
