@@ -268,34 +268,108 @@ std::uint32_t DoubleArrayTrie::add_child(std::uint32_t s, std::uint32_t id) {
     for (std::uint32_t c = first_child_[s]; c != 0; c = next_sibling_[c]) labels.push_back(c - old_base);
     labels.push_back(id);
     std::sort(labels.begin(), labels.end());
+    const std::uint32_t parent = cells_v_[s].check;
+    const bool middle = parent != 0 && (cells_v_[parent].base_flag & kWide) != 0;
+    if (!(flag & kWide) && !middle && labels.size() >= kWideChildren) return widen(s, labels, id);
     const std::uint32_t q = find_base(labels.data(), labels.size());
     grow(std::size_t{q} + labels.back() + 1);
+    cells_v_[s].base_flag = q | flag;
+    return adopt(s, old_base, labels, id, q);
+}
+
+// Places the children of s with these labels at base q: the one labelled
+// `fresh` is new, the others move there from old_base. Returns the new
+// child's cell.
+std::uint32_t DoubleArrayTrie::adopt(std::uint32_t s, std::uint32_t old_base,
+                                     const std::vector<std::uint32_t>& labels, std::uint32_t fresh,
+                                     std::uint32_t q) {
     std::uint32_t chain = 0;
     for (std::size_t k = labels.size(); k-- > 0;) {
         const std::size_t to = std::size_t{q} + labels[k];
-        if (labels[k] == id) {
-            take(to, s);
+        take(to, s);
+        if (labels[k] == fresh) {
             first_child_[to] = 0;
         } else {
-            const std::size_t from = std::size_t{old_base} + labels[k];
-            take(to, s);
-            cells_v_[to].base_flag = cells_v_[from].base_flag;
-            values_v_[to] = values_v_[from];
-            first_child_[to] = first_child_[from];
-            for (std::uint32_t g = first_child_[from]; g != 0; g = next_sibling_[g]) {
-                cells_v_[g].check = static_cast<std::uint32_t>(to);
-            }
-            cells_v_[from] = Cell{0, kFree};
-            values_v_[from] = kNoValue;
-            first_child_[from] = 0;
-            next_sibling_[from] = 0;
+            move_node(std::size_t{old_base} + labels[k], to);
         }
         next_sibling_[to] = chain;
         chain = static_cast<std::uint32_t>(to);
     }
     first_child_[s] = chain;
-    cells_v_[s].base_flag = q | flag;
-    return static_cast<std::uint32_t>(std::size_t{q} + id);
+    return q + fresh;
+}
+
+// Moves the node at `from` to the taken cell `to`, keeping its parent.
+void DoubleArrayTrie::move_node(std::size_t from, std::size_t to) {
+    cells_v_[to].base_flag = cells_v_[from].base_flag;
+    values_v_[to] = values_v_[from];
+    first_child_[to] = first_child_[from];
+    // Its children now name it as their parent.
+    for (std::uint32_t g = first_child_[from]; g != 0; g = next_sibling_[g]) {
+        cells_v_[g].check = static_cast<std::uint32_t>(to);
+        ++placement_work_;
+    }
+    ++placement_work_;
+    cells_v_[from] = Cell{0, kFree};
+    values_v_[from] = kNoValue;
+    first_child_[from] = 0;
+    next_sibling_[from] = 0;
+}
+
+// Node s, which has children with the ids `ids` (ascending, `fresh` among
+// them new), becomes wide: its children move below middle nodes. Nodes
+// that grow this way never hold more than kWideChildren children in one
+// block, so no insertion moves more than that many nodes, each with its
+// own children (at most 64 below a middle node, or the middle nodes of a
+// wide one).
+std::uint32_t DoubleArrayTrie::widen(std::uint32_t s, const std::vector<std::uint32_t>& ids,
+                                     std::uint32_t fresh) {
+    const std::uint32_t flag = cells_v_[s].base_flag & kHasValue;
+    const std::uint32_t old_base = cells_v_[s].base_flag & kBaseMask;
+    std::vector<std::uint32_t> highs;
+    for (std::uint32_t id : ids) {
+        if (highs.empty() || highs.back() != high_label(id)) highs.push_back(high_label(id));
+    }
+    const std::uint32_t q = find_base(highs.data(), highs.size());
+    grow(std::size_t{q} + highs.back() + 1);
+    std::uint32_t chain = 0;
+    for (std::size_t k = highs.size(); k-- > 0;) {
+        const std::size_t m = std::size_t{q} + highs[k];
+        take(m, s);
+        first_child_[m] = 0;
+        next_sibling_[m] = chain;
+        chain = static_cast<std::uint32_t>(m);
+    }
+    first_child_[s] = chain;
+    cells_v_[s].base_flag = flag | kWide | q;
+    std::uint32_t fresh_cell = 0;
+    std::vector<std::uint32_t> lows;
+    for (std::size_t k = 0; k < ids.size();) {
+        const std::uint32_t h = high_label(ids[k]);
+        const std::uint32_t m = q + h;
+        lows.clear();
+        std::size_t end = k;
+        for (; end < ids.size() && high_label(ids[end]) == h; ++end) lows.push_back(low_label(ids[end]));
+        const std::uint32_t q2 = find_base(lows.data(), lows.size());
+        grow(std::size_t{q2} + lows.back() + 1);
+        cells_v_[m].base_flag = q2;
+        std::uint32_t middle_chain = 0;
+        for (std::size_t j = end; j-- > k;) {
+            const std::size_t to = std::size_t{q2} + low_label(ids[j]);
+            take(to, m);
+            if (ids[j] == fresh) {
+                first_child_[to] = 0;
+                fresh_cell = static_cast<std::uint32_t>(to);
+            } else {
+                move_node(std::size_t{old_base} + ids[j], to);
+            }
+            next_sibling_[to] = middle_chain;
+            middle_chain = static_cast<std::uint32_t>(to);
+        }
+        first_child_[m] = middle_chain;
+        k = end;
+    }
+    return fresh_cell;
 }
 
 }  // namespace morvik

@@ -271,6 +271,10 @@ private:
     void index_children();
     std::uint32_t add_child(std::uint32_t s, std::uint32_t id);
     std::uint32_t child_or_new(std::uint32_t s, std::uint32_t label);
+    std::uint32_t adopt(std::uint32_t s, std::uint32_t old_base, const std::vector<std::uint32_t>& labels,
+                        std::uint32_t fresh, std::uint32_t q);
+    void move_node(std::size_t from, std::size_t to);
+    std::uint32_t widen(std::uint32_t s, const std::vector<std::uint32_t>& ids, std::uint32_t fresh);
     void build_valid(const KeyList& keys);
 
     // Owned tables (empty for a view).

@@ -347,6 +347,16 @@ KeySet children_far_apart(std::uint32_t alphabet, std::uint32_t nodes) {
     return set;
 }
 
+// A few nodes that get many children each, far apart in the id space.
+KeySet one_node_many_children(std::uint32_t children) {
+    KeySet set;
+    std::mt19937 rng(5);
+    for (std::uint32_t k = 0; k < children; ++k) {
+        set.add(utf8_of(0x4E00 + k % 3) + utf8_of(0x4E00 + rng() % 20000));
+    }
+    return set;
+}
+
 }  // namespace
 
 // The builder's work (cells it examines) and the array it makes stay
@@ -358,6 +368,7 @@ TEST(DoubleArrayTrie, BuildingIsBoundedOnCraftedKeys) {
     } cases[] = {
         {"single holes, then pairs", single_holes_then_pairs(4000, 4000)},
         {"children far apart", children_far_apart(20000, 4000)},
+        {"one node, many children", one_node_many_children(30000)},
     };
     for (const auto& c : cases) {
         DoubleArrayTrie t;
