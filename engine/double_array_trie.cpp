@@ -18,17 +18,19 @@ namespace {
 constexpr std::size_t kMaxCells = DoubleArrayTrie::kBaseMask;
 
 // Placement bound. A node's children go where the first of them lands on
-// a free cell at or after scan_ and every other one lands on a free cell.
-// At most kMaxProbes free cells are tried and at most kMaxExamined cells
-// stepped over; then the node goes after the last cell in use, and scan_
-// moves past the cells tried, giving up the holes among them. So placing a
-// node with k children examines at most kMaxExamined + kMaxProbes * k
-// cells, plus the taken cells at scan_ that it steps over once for good:
-// building is linear in the key bytes for any keys. (A first fit without
-// the bound took minutes on keys that leave single holes everywhere and
-// then ask for two adjacent cells.)
+// a free cell at or after scan_ and every other one lands on a free cell;
+// a bit map of taken cells finds the free cells 64 at a time. At most
+// kMaxProbes free cells are tried and kMaxWords full words of the map
+// stepped over (then scan_ moves past them: they hold fewer than
+// kMaxProbes holes); then kMaxProbes bases that put the highest child just
+// past the last cell in use, and else a base past it. So placing a node
+// with k children examines at most kMaxWords + 2 * kMaxProbes * k cells
+// and words, plus the full words at scan_ that it steps over once for
+// good: building is linear in the key bytes for any keys. (A first fit
+// without the bound took minutes on keys that leave single holes
+// everywhere and then ask for two adjacent cells.)
 constexpr int kMaxProbes = 32;
-constexpr std::size_t kMaxExamined = 512;
+constexpr std::size_t kMaxWords = 64;
 // Nodes built with at least this many children are wide. On the default
 // dictionary (338 k nodes): 1.88 M cells with no wide node, 780 k from 64
 // children on, 389 k from 16 on (the fastest walks), 403 k from 8 on.
@@ -42,7 +44,7 @@ DoubleArrayTrie::DoubleArrayTrie(const DoubleArrayTrie& other)
     : pages_v_(other.pages_v_), slots_v_(other.slots_v_), cells_v_(other.cells_v_),
       values_v_(other.values_v_), pages_(other.pages_), slots_(other.slots_),
       block_count_(other.block_count_), cells_(other.cells_), cell_count_(other.cell_count_),
-      values_(other.values_), view_(other.view_), ids_in_use_(other.ids_in_use_),
+      values_(other.values_), view_(other.view_), taken_(other.taken_), ids_in_use_(other.ids_in_use_),
       frontier_(other.frontier_), scan_(other.scan_), placement_work_(other.placement_work_),
       first_child_(other.first_child_), next_sibling_(other.next_sibling_),
       children_indexed_(other.children_indexed_) {
@@ -61,6 +63,7 @@ void DoubleArrayTrie::reset() {
     // Cell 0 is never a node: a slot's root of 0 means "no key starts here".
     cells_v_.assign(1, Cell{0, 0});
     values_v_.assign(1, kNoValue);
+    taken_.assign(1, 1);
     ids_in_use_ = 0;
     frontier_ = 1;
     scan_ = 1;
@@ -88,7 +91,8 @@ void DoubleArrayTrie::fail_view() {
 std::size_t DoubleArrayTrie::memory_bytes() const {
     return pages_v_.capacity() * sizeof(std::uint32_t) + slots_v_.capacity() * sizeof(CharSlot) +
            cells_v_.capacity() * sizeof(Cell) + values_v_.capacity() * sizeof(std::int32_t) +
-           (first_child_.capacity() + next_sibling_.capacity()) * sizeof(std::uint32_t);
+           (first_child_.capacity() + next_sibling_.capacity()) * sizeof(std::uint32_t) +
+           taken_.capacity() * sizeof(std::uint64_t);
 }
 
 std::optional<std::int32_t> DoubleArrayTrie::lookup(std::string_view key) const {
@@ -129,6 +133,7 @@ void DoubleArrayTrie::grow(std::size_t min_size) {
     target = std::min(target, kMaxCells);
     cells_v_.resize(target, Cell{0, kFree});
     values_v_.resize(target, kNoValue);
+    taken_.resize((target + 63) / 64, 0);
     if (children_indexed_) {
         first_child_.resize(target, 0);
         next_sibling_.resize(target, 0);
@@ -138,31 +143,26 @@ void DoubleArrayTrie::grow(std::size_t min_size) {
 
 void DoubleArrayTrie::take(std::size_t i, std::uint32_t parent) {
     cells_v_[i] = Cell{0, parent};
+    taken_[i >> 6] |= std::uint64_t{1} << (i & 63);
     if (i >= frontier_) frontier_ = i + 1;
 }
 
 // A base such that base + label is free for every label (ascending).
 std::uint32_t DoubleArrayTrie::find_base(const std::uint32_t* labels, std::size_t count) {
     const std::uint32_t first = labels[0];
-    // Taken cells at the start of the search are skipped for good.
-    while (used(scan_)) {
-        ++scan_;
-        ++placement_work_;
-    }
-    std::size_t p = std::max<std::size_t>(scan_, first);
+    skip_taken_words();
     const std::size_t size = cells_v_.size();
-    int probes = 0;
-    std::size_t examined = 0, taken = 0;
-    for (; p < size; ++p) {
+    std::size_t p = std::max<std::size_t>(scan_, first);
+    std::size_t words = 0;
+    for (int probes = 0; probes < kMaxProbes; ++probes, ++p) {
+        p = next_free(p, words);
         ++placement_work_;
-        if (++examined > kMaxExamined) break;
-        if (used(p)) {
-            // A stretch that is nearly all taken is not searched again.
-            if (++taken * 20 >= examined * 19 && examined >= 64 && p >= scan_) {
-                scan_ = p;
-                examined = taken = 0;
-            }
-            continue;
+        if (p >= size) return static_cast<std::uint32_t>(p - first);
+        if (words > kMaxWords) {
+            // Fewer than kMaxProbes free cells in kMaxWords * 64: not
+            // searched again.
+            scan_ = p;
+            break;
         }
         const std::size_t base = p - first;
         bool fits = true;
@@ -171,8 +171,8 @@ std::uint32_t DoubleArrayTrie::find_base(const std::uint32_t* labels, std::size_
             fits = !used(base + labels[k]);
         }
         if (fits) return static_cast<std::uint32_t>(base);
-        if (++probes == kMaxProbes) break;
     }
+    placement_work_ += words;
     // Near the last cell in use most cells are free: try the bases that put
     // the highest child just past it, then any base that puts every child
     // past it, where all cells are free.
@@ -193,14 +193,35 @@ std::uint32_t DoubleArrayTrie::find_base(const std::uint32_t* labels, std::size_
 
 // A free cell for a node without a placement constraint.
 std::uint32_t DoubleArrayTrie::new_cell(std::uint32_t parent) {
-    while (used(scan_)) {
-        ++scan_;
-        ++placement_work_;
-    }
-    const std::size_t i = scan_;
+    skip_taken_words();
+    std::size_t words = 0;
+    const std::size_t i = next_free(scan_, words);
+    placement_work_ += words + 1;
     grow(i + 1);
     take(i, parent);
     return static_cast<std::uint32_t>(i);
+}
+
+// Words of the taken-cell map at scan_ that are full are skipped for good.
+void DoubleArrayTrie::skip_taken_words() {
+    while ((scan_ >> 6) < taken_.size() && taken_[scan_ >> 6] == ~std::uint64_t{0}) {
+        scan_ = (scan_ | 63) + 1;
+        ++placement_work_;
+    }
+}
+
+// The first free cell at or after p (cells past the end are free); `words`
+// counts the full words of the map stepped over.
+std::size_t DoubleArrayTrie::next_free(std::size_t p, std::size_t& words) const {
+    std::size_t w = p >> 6;
+    if (w >= taken_.size()) return p;
+    std::uint64_t bits = taken_[w] | ((std::uint64_t{1} << (p & 63)) - 1);
+    while (bits == ~std::uint64_t{0}) {
+        ++words;
+        if (++w == taken_.size()) return w * 64;
+        bits = taken_[w];
+    }
+    return w * 64 + static_cast<std::size_t>(std::countr_one(bits));
 }
 
 void DoubleArrayTrie::store(std::string_view key, std::int32_t value) {
@@ -311,6 +332,7 @@ void DoubleArrayTrie::move_node(std::size_t from, std::size_t to) {
     }
     ++placement_work_;
     cells_v_[from] = Cell{0, kFree};
+    taken_[from >> 6] &= ~(std::uint64_t{1} << (from & 63));
     values_v_[from] = kNoValue;
     first_child_[from] = 0;
     next_sibling_[from] = 0;
@@ -378,25 +400,18 @@ namespace morvik {
 
 void DoubleArrayTrie::build(const KeyList& sorted_keys) {
     reset();
-    for (const auto& [key, value] : sorted_keys) {
-        const auto* p = reinterpret_cast<const unsigned char*>(key.data());
-        for (std::size_t at = 0, len; at < key.size(); at += len) {
-            if (trie_chars::next(p + at, key.size() - at, len) >= trie_chars::kLoneByteBase) {
-                // Bytes that are not UTF-8 may split one character's keys
-                // into runs that are not adjacent; insert them one by one.
-                for (const auto& [k, v] : sorted_keys) store(k, v);
-                return;
-            }
-        }
-    }
-    build_valid(sorted_keys);
+    if (build_valid(sorted_keys)) return;
+    // Bytes that are not UTF-8 may split one character's keys into runs
+    // that are not adjacent; such keys go in one by one.
+    reset();
+    for (const auto& [key, value] : sorted_keys) store(key, value);
 }
 
 // Keys in byte order are in character order, so the keys below a node form
 // one run per child. Ids go to characters by how often they follow another
 // character, most often first, so that the children of most nodes lie close
 // together.
-void DoubleArrayTrie::build_valid(const KeyList& keys) {
+bool DoubleArrayTrie::build_valid(const KeyList& keys) {
     // Slots of every character, and how often each labels a node.
     std::vector<std::uint32_t> uses;
     std::vector<std::uint32_t> slot_code;
@@ -413,9 +428,13 @@ void DoubleArrayTrie::build_valid(const KeyList& keys) {
     for (const auto& [key, value] : keys) {
         const auto* p = reinterpret_cast<const unsigned char*>(key.data());
         std::size_t len;
-        slot_index(trie_chars::next(p, key.size(), len));
+        const std::uint32_t cp0 = trie_chars::next(p, key.size(), len);
+        if (cp0 >= trie_chars::kLoneByteBase) return false;
+        slot_index(cp0);
         for (std::size_t at = len; at < key.size(); at += len) {
-            ++uses[slot_index(trie_chars::next(p + at, key.size() - at, len))];
+            const std::uint32_t cp = trie_chars::next(p + at, key.size() - at, len);
+            if (cp >= trie_chars::kLoneByteBase) return false;
+            ++uses[slot_index(cp)];
         }
     }
     std::vector<std::uint32_t> labelled;
@@ -455,16 +474,23 @@ void DoubleArrayTrie::build_valid(const KeyList& keys) {
         }
         if (n.lo == n.hi) return;
         groups.clear();
-        std::uint32_t last = kFree;
+        const Walker walker(*this);
         for (std::size_t k = n.lo; k < n.hi; ++k) {
             const std::string_view key = keys[k].first;
-            std::size_t len;
-            const std::uint32_t c = trie_chars::next(
-                reinterpret_cast<const unsigned char*>(key.data()) + n.depth, key.size() - n.depth, len);
-            if (c != last) {
-                groups.push_back({Walker(*this).slot(c).id, k, len, 0});
-                last = c;
+            const char* at = key.data() + n.depth;
+            // The same bytes as the character of the group before: the same
+            // character (the keys are valid UTF-8).
+            if (!groups.empty()) {
+                const Group& g = groups.back();
+                if (key.size() >= n.depth + g.len &&
+                    std::memcmp(at, keys[g.lo].first.data() + n.depth, g.len) == 0) {
+                    continue;
+                }
             }
+            std::size_t len;
+            const std::uint32_t c =
+                trie_chars::next(reinterpret_cast<const unsigned char*>(at), key.size() - n.depth, len);
+            groups.push_back({walker.slot(c).id, k, len, 0});
         }
         const std::uint32_t flags = cells_v_[n.s].base_flag & kHasValue;
         if (placed) {
@@ -568,9 +594,12 @@ void DoubleArrayTrie::build_valid(const KeyList& keys) {
     // The free cells past the last node are dropped.
     cells_v_.resize(frontier_);
     values_v_.resize(frontier_);
+    taken_.resize((frontier_ + 63) / 64);
     cells_v_.shrink_to_fit();
     values_v_.shrink_to_fit();
+    taken_.shrink_to_fit();
     sync();
+    return true;
 }
 
 }  // namespace morvik

@@ -263,7 +263,9 @@ private:
     [[noreturn]] static void fail_view();
     CharSlot& slot_for(std::uint32_t cp);
     std::uint32_t label_for(std::uint32_t cp);
-    bool used(std::size_t i) const { return i < cells_v_.size() && cells_v_[i].check != kFree; }
+    bool used(std::size_t i) const { return i < cells_v_.size() && (taken_[i >> 6] >> (i & 63)) & 1; }
+    void skip_taken_words();
+    std::size_t next_free(std::size_t p, std::size_t& words) const;
     void grow(std::size_t min_size);
     void take(std::size_t i, std::uint32_t parent);
     std::uint32_t find_base(const std::uint32_t* labels, std::size_t count);
@@ -275,7 +277,8 @@ private:
                         std::uint32_t fresh, std::uint32_t q);
     void move_node(std::size_t from, std::size_t to);
     std::uint32_t widen(std::uint32_t s, const std::vector<std::uint32_t>& ids, std::uint32_t fresh);
-    void build_valid(const KeyList& keys);
+    // False, having changed the tables, when a key is not UTF-8.
+    bool build_valid(const KeyList& keys);
 
     // Owned tables (empty for a view).
     std::vector<std::uint32_t> pages_v_;
@@ -290,6 +293,8 @@ private:
     std::size_t cell_count_ = 0;
     const std::int32_t* values_ = nullptr;
     bool view_ = false;
+    // For building and storing: a bit per cell, set on cells in use.
+    std::vector<std::uint64_t> taken_;
 
     std::uint32_t ids_in_use_ = 0;
     // One past the last cell in use.
