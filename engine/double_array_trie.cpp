@@ -412,40 +412,7 @@ void DoubleArrayTrie::build(const KeyList& sorted_keys) {
 // character, most often first, so that the children of most nodes lie close
 // together.
 bool DoubleArrayTrie::build_valid(const KeyList& keys) {
-    // Slots of every character, and how often each labels a node.
-    std::vector<std::uint32_t> uses;
-    std::vector<std::uint32_t> slot_code;
-    auto slot_index = [&](std::uint32_t cp) {
-        CharSlot& s = slot_for(cp);
-        const std::size_t i = static_cast<std::size_t>(&s - slots_v_.data());
-        if (uses.size() < slots_v_.size()) {
-            uses.resize(slots_v_.size(), 0);
-            slot_code.resize(slots_v_.size(), 0);
-        }
-        slot_code[i] = cp;
-        return i;
-    };
-    for (const auto& [key, value] : keys) {
-        const auto* p = reinterpret_cast<const unsigned char*>(key.data());
-        std::size_t len;
-        const std::uint32_t cp0 = trie_chars::next(p, key.size(), len);
-        if (cp0 >= trie_chars::kLoneByteBase) return false;
-        slot_index(cp0);
-        for (std::size_t at = len; at < key.size(); at += len) {
-            const std::uint32_t cp = trie_chars::next(p + at, key.size() - at, len);
-            if (cp >= trie_chars::kLoneByteBase) return false;
-            ++uses[slot_index(cp)];
-        }
-    }
-    std::vector<std::uint32_t> labelled;
-    for (std::size_t i = 0; i < uses.size(); ++i) {
-        if (uses[i] != 0) labelled.push_back(static_cast<std::uint32_t>(i));
-    }
-    std::sort(labelled.begin(), labelled.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return uses[a] != uses[b] ? uses[a] > uses[b] : slot_code[a] < slot_code[b];
-    });
-    for (std::uint32_t i : labelled) slots_v_[i].id = ++ids_in_use_;
-
+    bool valid = true;
     grow(keys.size() * 2 + 1024);
     struct Group {
         std::uint32_t label;
@@ -474,7 +441,6 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
         }
         if (n.lo == n.hi) return;
         groups.clear();
-        const Walker walker(*this);
         for (std::size_t k = n.lo; k < n.hi; ++k) {
             const std::string_view key = keys[k].first;
             const char* at = key.data() + n.depth;
@@ -490,7 +456,11 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
             std::size_t len;
             const std::uint32_t c =
                 trie_chars::next(reinterpret_cast<const unsigned char*>(at), key.size() - n.depth, len);
-            groups.push_back({walker.slot(c).id, k, len, 0});
+            if (c >= trie_chars::kLoneByteBase) {
+                valid = false;
+                return;
+            }
+            groups.push_back({label_for(c), k, len, 0});
         }
         const std::uint32_t flags = cells_v_[n.s].base_flag & kHasValue;
         if (placed) {
@@ -552,6 +522,7 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
         const auto* p = reinterpret_cast<const unsigned char*>(keys[i].first.data());
         std::size_t len;
         const std::uint32_t cp = trie_chars::next(p, keys[i].first.size(), len);
+        if (cp >= trie_chars::kLoneByteBase) return false;
         std::size_t hi = i + 1, children = 0;
         std::uint32_t last = kFree;
         for (std::size_t k = i; k < keys.size(); ++k) {
@@ -578,6 +549,7 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
                      [](const Root& a, const Root& b) { return a.children > b.children; });
     for (const Root& r : roots) {
         place_children(r.node, pending, false);
+        if (!valid) return false;
         pending.clear();
     }
     // The rest depth first, in key order.
@@ -589,6 +561,7 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
             const Pending n = pending.back();
             pending.pop_back();
             place_children(n, pending, false);
+            if (!valid) return false;
         }
     }
     // The free cells past the last node are dropped.
