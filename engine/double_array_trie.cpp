@@ -448,9 +448,11 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
             // character (the keys are valid UTF-8).
             if (!groups.empty()) {
                 const Group& g = groups.back();
-                if (key.size() >= n.depth + g.len &&
-                    std::memcmp(at, keys[g.lo].first.data() + n.depth, g.len) == 0) {
-                    continue;
+                if (key.size() >= n.depth + g.len) {
+                    const char* prev = keys[g.lo].first.data() + n.depth;
+                    bool same = true;
+                    for (std::size_t b = 0; b < g.len; ++b) same &= at[b] == prev[b];
+                    if (same) continue;
                 }
             }
             std::size_t len;
@@ -564,13 +566,11 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
             if (!valid) return false;
         }
     }
-    // The free cells past the last node are dropped.
+    // The free cells past the last node are dropped (their room is kept:
+    // the first estimate is close, and copying costs more than it frees).
     cells_v_.resize(frontier_);
     values_v_.resize(frontier_);
     taken_.resize((frontier_ + 63) / 64);
-    cells_v_.shrink_to_fit();
-    values_v_.shrink_to_fit();
-    taken_.shrink_to_fit();
     sync();
     return true;
 }
