@@ -2,10 +2,21 @@
 // whole characters. Every character is mapped to a dense id; a direct
 // table gives the node of each first character, and a double array over
 // the ids holds the nodes below it: the child of node s under id c is
-// cell base(s) + c, valid when its check names s. Building is bounded by
-// probing a fixed number of free cells before placing a node after the
-// last cell in use, and the arrays are flat little-endian words that a
-// trie can be viewed over without copying (see append_image).
+// cell base(s) + c, valid when its check names s. Below a node with many
+// children a character takes two cells (high, then low bits of its id),
+// so that no node's children spread over more than a few hundred cells.
+//
+// Bounds, for any keys: placing a node with k children examines at most
+// 64 words of the taken-cell map and 2 * 32 * k cells, so a build is linear
+// in the key bytes. An insertion places at most two nodes' children and
+// moves at most one block of children: fewer than 16 below an ordinary
+// node (which turns wide at 16), at most 64 below a middle node, or the
+// middle nodes of a wide node (one per 64 ids); each moved node's children
+// get their parent updated. The array stays within a few cells per key on
+// keys made to defeat the search (see the trie tests).
+//
+// The tables are flat little-endian words that a trie can be viewed over
+// without copying (see append_image); the walk is safe over any content.
 #pragma once
 
 #include <cstddef>
