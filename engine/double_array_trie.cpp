@@ -32,8 +32,9 @@ constexpr std::size_t kMaxCells = DoubleArrayTrie::kBaseMask;
 constexpr int kMaxProbes = 32;
 constexpr std::size_t kMaxWords = 64;
 // Nodes built with at least this many children are wide. On the default
-// dictionary (338 k nodes): 1.88 M cells with no wide node, 780 k from 64
-// children on, 389 k from 16 on (the fastest walks), 403 k from 8 on.
+// dictionary (338 k nodes, six low bits): 1.88 M cells with no wide node,
+// 780 k from 64 children on, 389 k from 16 on (the fastest walks), 403 k
+// from 8 on.
 constexpr std::size_t kWideChildren = 16;
 
 }  // namespace
@@ -342,7 +343,7 @@ void DoubleArrayTrie::move_node(std::size_t from, std::size_t to) {
 // them new), becomes wide: its children move below middle nodes. Nodes
 // that grow this way never hold more than kWideChildren children in one
 // block, so no insertion moves more than that many nodes, each with its
-// own children (at most 64 below a middle node, or the middle nodes of a
+// own children (at most 128 below a middle node, or the middle nodes of a
 // wide one).
 std::uint32_t DoubleArrayTrie::widen(std::uint32_t s, const std::vector<std::uint32_t>& ids,
                                      std::uint32_t fresh) {

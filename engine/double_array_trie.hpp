@@ -10,8 +10,8 @@
 // 64 words of the taken-cell map and 2 * 32 * k cells, so a build is linear
 // in the key bytes. An insertion places at most two nodes' children and
 // moves at most one block of children: fewer than 16 below an ordinary
-// node (which turns wide at 16), at most 64 below a middle node, or the
-// middle nodes of a wide node (one per 64 ids); each moved node's children
+// node (which turns wide at 16), at most 128 below a middle node, or the
+// middle nodes of a wide node (one per 128 ids); each moved node's children
 // get their parent updated. The array stays within a few cells per key on
 // keys made to defeat the search (see the trie tests).
 //
@@ -129,7 +129,11 @@ public:
     // node by the high bits of its id, then by the low bits.
     static constexpr std::uint32_t kWide = 0x40000000u;
     static constexpr std::uint32_t kBaseMask = 0x3FFFFFFFu;
-    static constexpr unsigned kLowBits = 6;
+    // Seven low bits: the default dictionary takes 381 k cells (395 k with
+    // six, 427 k with eight), and 1.5 M random words of 2-3 characters over
+    // 20 k characters 3.2 M (6.1 M with six, 11.9 M with five), with the
+    // same cache misses of the walks.
+    static constexpr unsigned kLowBits = 7;
     static std::uint32_t high_label(std::uint32_t id) { return (id >> kLowBits) + 1; }
     static std::uint32_t low_label(std::uint32_t id) { return (id & ((1u << kLowBits) - 1)) + 1; }
     static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
@@ -252,7 +256,7 @@ public:
     // do not add up.
     static std::optional<DoubleArrayTrie> view_image(std::span<const std::byte> bytes,
                                                      std::string& error);
-    static constexpr std::uint32_t kImageVersion = 1;
+    static constexpr std::uint32_t kImageVersion = 2;
     bool is_view() const { return view_; }
 
     std::size_t cell_count() const { return cell_count_; }

@@ -191,8 +191,8 @@ TEST(DoubleArrayTrieImage, BytesArePinned) {
     std::uint64_t h = 14695981039346656037ull;  // FNV-1a
     for (unsigned char c : ia) h = (h ^ c) * 1099511628211ull;
     EXPECT_EQ(ia.size(), 34004u);
-    EXPECT_EQ(h, 15907553714290059576u) << h;
-    EXPECT_EQ(DoubleArrayTrie::kImageVersion, 1u);
+    EXPECT_EQ(h, 18045010009854144363u) << h;
+    EXPECT_EQ(DoubleArrayTrie::kImageVersion, 2u);
 }
 
 TEST(DoubleArrayTrieImage, MalformedHeadersAreRefused) {
@@ -213,7 +213,7 @@ TEST(DoubleArrayTrieImage, MalformedHeadersAreRefused) {
         {"cut in the header", image.substr(0, 12), "shorter than its header"},
         {"cut in the values", image.substr(0, image.size() - 4), "its header says"},
         {"longer", image + std::string(4, '\0'), "its header says"},
-        {"other version", set_word(image, 0, 2), "layout version 2, expected 1"},
+        {"other version", set_word(image, 0, 1), "layout version 1, expected 2"},
         {"no id block", set_word(image, 1, 0), "no id block"},
         {"no cell", set_word(image, 2, 0), "no cell"},
         {"huge cell count", set_word(image, 2, 0xFFFFFFFF), "no cell"},
