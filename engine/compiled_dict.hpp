@@ -31,6 +31,9 @@
 namespace morvik::compiled {
 
 inline constexpr std::uint32_t kFormatVersion = 1;
+// The trie's image is part of the format: a new image layout is a new
+// format version, so that old files are refused with "recompile".
+static_assert(DoubleArrayTrie::kImageVersion == 2, "raise kFormatVersion with the trie image version");
 inline constexpr std::size_t kMagicSize = 8;
 inline constexpr char kMagic[kMagicSize + 1] = "\xFFMVKDICT";
 inline constexpr std::size_t kHeaderSize = 144;

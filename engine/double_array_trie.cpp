@@ -18,20 +18,23 @@ namespace {
 constexpr std::size_t kMaxCells = DoubleArrayTrie::kBaseMask;
 
 // Placement bound. A node's children go where the first of them lands on
-// a free cell at or after scan_ and every other one lands on a free cell.
-// At most kMaxProbes free cells are tried and at most kMaxExamined cells
-// stepped over; then the node goes after the last cell in use, and scan_
-// moves past the cells tried, giving up the holes among them. So placing a
-// node with k children examines at most kMaxExamined + kMaxProbes * k
-// cells, plus the taken cells at scan_ that it steps over once for good:
-// building is linear in the key bytes for any keys. (A first fit without
-// the bound took minutes on keys that leave single holes everywhere and
-// then ask for two adjacent cells.)
+// a free cell at or after scan_ and every other one lands on a free cell;
+// a bit map of taken cells finds the free cells 64 at a time. At most
+// kMaxProbes free cells are tried and kMaxWords full words of the map
+// stepped over (then scan_ moves past them: they hold fewer than
+// kMaxProbes holes); then kMaxProbes bases that put the highest child just
+// past the last cell in use, and else a base past it. So placing a node
+// with k children examines at most kMaxWords + 2 * kMaxProbes * k cells
+// and words, plus the full words at scan_ that it steps over once for
+// good: building is linear in the key bytes for any keys. (A first fit
+// without the bound took minutes on keys that leave single holes
+// everywhere and then ask for two adjacent cells.)
 constexpr int kMaxProbes = 32;
-constexpr std::size_t kMaxExamined = 512;
+constexpr std::size_t kMaxWords = 64;
 // Nodes built with at least this many children are wide. On the default
-// dictionary (338 k nodes): 1.88 M cells with no wide node, 780 k from 64
-// children on, 389 k from 16 on (the fastest walks), 403 k from 8 on.
+// dictionary (338 k nodes, six low bits): 1.88 M cells with no wide node,
+// 780 k from 64 children on, 389 k from 16 on (the fastest walks), 403 k
+// from 8 on.
 constexpr std::size_t kWideChildren = 16;
 
 }  // namespace
@@ -42,7 +45,7 @@ DoubleArrayTrie::DoubleArrayTrie(const DoubleArrayTrie& other)
     : pages_v_(other.pages_v_), slots_v_(other.slots_v_), cells_v_(other.cells_v_),
       values_v_(other.values_v_), pages_(other.pages_), slots_(other.slots_),
       block_count_(other.block_count_), cells_(other.cells_), cell_count_(other.cell_count_),
-      values_(other.values_), view_(other.view_), ids_in_use_(other.ids_in_use_),
+      values_(other.values_), view_(other.view_), taken_(other.taken_), ids_in_use_(other.ids_in_use_),
       frontier_(other.frontier_), scan_(other.scan_), placement_work_(other.placement_work_),
       first_child_(other.first_child_), next_sibling_(other.next_sibling_),
       children_indexed_(other.children_indexed_) {
@@ -61,6 +64,7 @@ void DoubleArrayTrie::reset() {
     // Cell 0 is never a node: a slot's root of 0 means "no key starts here".
     cells_v_.assign(1, Cell{0, 0});
     values_v_.assign(1, kNoValue);
+    taken_.assign(1, 1);
     ids_in_use_ = 0;
     frontier_ = 1;
     scan_ = 1;
@@ -88,7 +92,8 @@ void DoubleArrayTrie::fail_view() {
 std::size_t DoubleArrayTrie::memory_bytes() const {
     return pages_v_.capacity() * sizeof(std::uint32_t) + slots_v_.capacity() * sizeof(CharSlot) +
            cells_v_.capacity() * sizeof(Cell) + values_v_.capacity() * sizeof(std::int32_t) +
-           (first_child_.capacity() + next_sibling_.capacity()) * sizeof(std::uint32_t);
+           (first_child_.capacity() + next_sibling_.capacity()) * sizeof(std::uint32_t) +
+           taken_.capacity() * sizeof(std::uint64_t);
 }
 
 std::optional<std::int32_t> DoubleArrayTrie::lookup(std::string_view key) const {
@@ -129,6 +134,7 @@ void DoubleArrayTrie::grow(std::size_t min_size) {
     target = std::min(target, kMaxCells);
     cells_v_.resize(target, Cell{0, kFree});
     values_v_.resize(target, kNoValue);
+    taken_.resize((target + 63) / 64, 0);
     if (children_indexed_) {
         first_child_.resize(target, 0);
         next_sibling_.resize(target, 0);
@@ -138,31 +144,26 @@ void DoubleArrayTrie::grow(std::size_t min_size) {
 
 void DoubleArrayTrie::take(std::size_t i, std::uint32_t parent) {
     cells_v_[i] = Cell{0, parent};
+    taken_[i >> 6] |= std::uint64_t{1} << (i & 63);
     if (i >= frontier_) frontier_ = i + 1;
 }
 
 // A base such that base + label is free for every label (ascending).
 std::uint32_t DoubleArrayTrie::find_base(const std::uint32_t* labels, std::size_t count) {
     const std::uint32_t first = labels[0];
-    // Taken cells at the start of the search are skipped for good.
-    while (used(scan_)) {
-        ++scan_;
-        ++placement_work_;
-    }
-    std::size_t p = std::max<std::size_t>(scan_, first);
+    skip_taken_words();
     const std::size_t size = cells_v_.size();
-    int probes = 0;
-    std::size_t examined = 0, taken = 0;
-    for (; p < size; ++p) {
+    std::size_t p = std::max<std::size_t>(scan_, first);
+    std::size_t words = 0;
+    for (int probes = 0; probes < kMaxProbes; ++probes, ++p) {
+        p = next_free(p, words);
         ++placement_work_;
-        if (++examined > kMaxExamined) break;
-        if (used(p)) {
-            // A stretch that is nearly all taken is not searched again.
-            if (++taken * 20 >= examined * 19 && examined >= 64 && p >= scan_) {
-                scan_ = p;
-                examined = taken = 0;
-            }
-            continue;
+        if (p >= size) return static_cast<std::uint32_t>(p - first);
+        if (words > kMaxWords) {
+            // Fewer than kMaxProbes free cells in kMaxWords * 64: not
+            // searched again.
+            scan_ = p;
+            break;
         }
         const std::size_t base = p - first;
         bool fits = true;
@@ -171,8 +172,8 @@ std::uint32_t DoubleArrayTrie::find_base(const std::uint32_t* labels, std::size_
             fits = !used(base + labels[k]);
         }
         if (fits) return static_cast<std::uint32_t>(base);
-        if (++probes == kMaxProbes) break;
     }
+    placement_work_ += words;
     // Near the last cell in use most cells are free: try the bases that put
     // the highest child just past it, then any base that puts every child
     // past it, where all cells are free.
@@ -193,14 +194,35 @@ std::uint32_t DoubleArrayTrie::find_base(const std::uint32_t* labels, std::size_
 
 // A free cell for a node without a placement constraint.
 std::uint32_t DoubleArrayTrie::new_cell(std::uint32_t parent) {
-    while (used(scan_)) {
-        ++scan_;
-        ++placement_work_;
-    }
-    const std::size_t i = scan_;
+    skip_taken_words();
+    std::size_t words = 0;
+    const std::size_t i = next_free(scan_, words);
+    placement_work_ += words + 1;
     grow(i + 1);
     take(i, parent);
     return static_cast<std::uint32_t>(i);
+}
+
+// Words of the taken-cell map at scan_ that are full are skipped for good.
+void DoubleArrayTrie::skip_taken_words() {
+    while ((scan_ >> 6) < taken_.size() && taken_[scan_ >> 6] == ~std::uint64_t{0}) {
+        scan_ = (scan_ | 63) + 1;
+        ++placement_work_;
+    }
+}
+
+// The first free cell at or after p (cells past the end are free); `words`
+// counts the full words of the map stepped over.
+std::size_t DoubleArrayTrie::next_free(std::size_t p, std::size_t& words) const {
+    std::size_t w = p >> 6;
+    if (w >= taken_.size()) return p;
+    std::uint64_t bits = taken_[w] | ((std::uint64_t{1} << (p & 63)) - 1);
+    while (bits == ~std::uint64_t{0}) {
+        ++words;
+        if (++w == taken_.size()) return w * 64;
+        bits = taken_[w];
+    }
+    return w * 64 + static_cast<std::size_t>(std::countr_one(bits));
 }
 
 void DoubleArrayTrie::store(std::string_view key, std::int32_t value) {
@@ -268,34 +290,109 @@ std::uint32_t DoubleArrayTrie::add_child(std::uint32_t s, std::uint32_t id) {
     for (std::uint32_t c = first_child_[s]; c != 0; c = next_sibling_[c]) labels.push_back(c - old_base);
     labels.push_back(id);
     std::sort(labels.begin(), labels.end());
+    const std::uint32_t parent = cells_v_[s].check;
+    const bool middle = parent != 0 && (cells_v_[parent].base_flag & kWide) != 0;
+    if (!(flag & kWide) && !middle && labels.size() >= kWideChildren) return widen(s, labels, id);
     const std::uint32_t q = find_base(labels.data(), labels.size());
     grow(std::size_t{q} + labels.back() + 1);
+    cells_v_[s].base_flag = q | flag;
+    return adopt(s, old_base, labels, id, q);
+}
+
+// Places the children of s with these labels at base q: the one labelled
+// `fresh` is new, the others move there from old_base. Returns the new
+// child's cell.
+std::uint32_t DoubleArrayTrie::adopt(std::uint32_t s, std::uint32_t old_base,
+                                     const std::vector<std::uint32_t>& labels, std::uint32_t fresh,
+                                     std::uint32_t q) {
     std::uint32_t chain = 0;
     for (std::size_t k = labels.size(); k-- > 0;) {
         const std::size_t to = std::size_t{q} + labels[k];
-        if (labels[k] == id) {
-            take(to, s);
+        take(to, s);
+        if (labels[k] == fresh) {
             first_child_[to] = 0;
         } else {
-            const std::size_t from = std::size_t{old_base} + labels[k];
-            take(to, s);
-            cells_v_[to].base_flag = cells_v_[from].base_flag;
-            values_v_[to] = values_v_[from];
-            first_child_[to] = first_child_[from];
-            for (std::uint32_t g = first_child_[from]; g != 0; g = next_sibling_[g]) {
-                cells_v_[g].check = static_cast<std::uint32_t>(to);
-            }
-            cells_v_[from] = Cell{0, kFree};
-            values_v_[from] = kNoValue;
-            first_child_[from] = 0;
-            next_sibling_[from] = 0;
+            move_node(std::size_t{old_base} + labels[k], to);
         }
         next_sibling_[to] = chain;
         chain = static_cast<std::uint32_t>(to);
     }
     first_child_[s] = chain;
-    cells_v_[s].base_flag = q | flag;
-    return static_cast<std::uint32_t>(std::size_t{q} + id);
+    return q + fresh;
+}
+
+// Moves the node at `from` to the taken cell `to`, keeping its parent.
+void DoubleArrayTrie::move_node(std::size_t from, std::size_t to) {
+    cells_v_[to].base_flag = cells_v_[from].base_flag;
+    values_v_[to] = values_v_[from];
+    first_child_[to] = first_child_[from];
+    // Its children now name it as their parent.
+    for (std::uint32_t g = first_child_[from]; g != 0; g = next_sibling_[g]) {
+        cells_v_[g].check = static_cast<std::uint32_t>(to);
+        ++placement_work_;
+    }
+    ++placement_work_;
+    cells_v_[from] = Cell{0, kFree};
+    taken_[from >> 6] &= ~(std::uint64_t{1} << (from & 63));
+    values_v_[from] = kNoValue;
+    first_child_[from] = 0;
+    next_sibling_[from] = 0;
+}
+
+// Node s, which has children with the ids `ids` (ascending, `fresh` among
+// them new), becomes wide: its children move below middle nodes. Nodes
+// that grow this way never hold more than kWideChildren children in one
+// block, so no insertion moves more than that many nodes, each with its
+// own children (at most 128 below a middle node, or the middle nodes of a
+// wide one).
+std::uint32_t DoubleArrayTrie::widen(std::uint32_t s, const std::vector<std::uint32_t>& ids,
+                                     std::uint32_t fresh) {
+    const std::uint32_t flag = cells_v_[s].base_flag & kHasValue;
+    const std::uint32_t old_base = cells_v_[s].base_flag & kBaseMask;
+    std::vector<std::uint32_t> highs;
+    for (std::uint32_t id : ids) {
+        if (highs.empty() || highs.back() != high_label(id)) highs.push_back(high_label(id));
+    }
+    const std::uint32_t q = find_base(highs.data(), highs.size());
+    grow(std::size_t{q} + highs.back() + 1);
+    std::uint32_t chain = 0;
+    for (std::size_t k = highs.size(); k-- > 0;) {
+        const std::size_t m = std::size_t{q} + highs[k];
+        take(m, s);
+        first_child_[m] = 0;
+        next_sibling_[m] = chain;
+        chain = static_cast<std::uint32_t>(m);
+    }
+    first_child_[s] = chain;
+    cells_v_[s].base_flag = flag | kWide | q;
+    std::uint32_t fresh_cell = 0;
+    std::vector<std::uint32_t> lows;
+    for (std::size_t k = 0; k < ids.size();) {
+        const std::uint32_t h = high_label(ids[k]);
+        const std::uint32_t m = q + h;
+        lows.clear();
+        std::size_t end = k;
+        for (; end < ids.size() && high_label(ids[end]) == h; ++end) lows.push_back(low_label(ids[end]));
+        const std::uint32_t q2 = find_base(lows.data(), lows.size());
+        grow(std::size_t{q2} + lows.back() + 1);
+        cells_v_[m].base_flag = q2;
+        std::uint32_t middle_chain = 0;
+        for (std::size_t j = end; j-- > k;) {
+            const std::size_t to = std::size_t{q2} + low_label(ids[j]);
+            take(to, m);
+            if (ids[j] == fresh) {
+                first_child_[to] = 0;
+                fresh_cell = static_cast<std::uint32_t>(to);
+            } else {
+                move_node(std::size_t{old_base} + ids[j], to);
+            }
+            next_sibling_[to] = middle_chain;
+            middle_chain = static_cast<std::uint32_t>(to);
+        }
+        first_child_[m] = middle_chain;
+        k = end;
+    }
+    return fresh_cell;
 }
 
 }  // namespace morvik
@@ -304,55 +401,19 @@ namespace morvik {
 
 void DoubleArrayTrie::build(const KeyList& sorted_keys) {
     reset();
-    for (const auto& [key, value] : sorted_keys) {
-        const auto* p = reinterpret_cast<const unsigned char*>(key.data());
-        for (std::size_t at = 0, len; at < key.size(); at += len) {
-            if (trie_chars::next(p + at, key.size() - at, len) >= trie_chars::kLoneByteBase) {
-                // Bytes that are not UTF-8 may split one character's keys
-                // into runs that are not adjacent; insert them one by one.
-                for (const auto& [k, v] : sorted_keys) store(k, v);
-                return;
-            }
-        }
-    }
-    build_valid(sorted_keys);
+    if (build_valid(sorted_keys)) return;
+    // Bytes that are not UTF-8 may split one character's keys into runs
+    // that are not adjacent; such keys go in one by one.
+    reset();
+    for (const auto& [key, value] : sorted_keys) store(key, value);
 }
 
 // Keys in byte order are in character order, so the keys below a node form
 // one run per child. Ids go to characters by how often they follow another
 // character, most often first, so that the children of most nodes lie close
 // together.
-void DoubleArrayTrie::build_valid(const KeyList& keys) {
-    // Slots of every character, and how often each labels a node.
-    std::vector<std::uint32_t> uses;
-    std::vector<std::uint32_t> slot_code;
-    auto slot_index = [&](std::uint32_t cp) {
-        CharSlot& s = slot_for(cp);
-        const std::size_t i = static_cast<std::size_t>(&s - slots_v_.data());
-        if (uses.size() < slots_v_.size()) {
-            uses.resize(slots_v_.size(), 0);
-            slot_code.resize(slots_v_.size(), 0);
-        }
-        slot_code[i] = cp;
-        return i;
-    };
-    for (const auto& [key, value] : keys) {
-        const auto* p = reinterpret_cast<const unsigned char*>(key.data());
-        std::size_t len;
-        slot_index(trie_chars::next(p, key.size(), len));
-        for (std::size_t at = len; at < key.size(); at += len) {
-            ++uses[slot_index(trie_chars::next(p + at, key.size() - at, len))];
-        }
-    }
-    std::vector<std::uint32_t> labelled;
-    for (std::size_t i = 0; i < uses.size(); ++i) {
-        if (uses[i] != 0) labelled.push_back(static_cast<std::uint32_t>(i));
-    }
-    std::sort(labelled.begin(), labelled.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return uses[a] != uses[b] ? uses[a] > uses[b] : slot_code[a] < slot_code[b];
-    });
-    for (std::uint32_t i : labelled) slots_v_[i].id = ++ids_in_use_;
-
+bool DoubleArrayTrie::build_valid(const KeyList& keys) {
+    bool valid = true;
     grow(keys.size() * 2 + 1024);
     struct Group {
         std::uint32_t label;
@@ -381,16 +442,28 @@ void DoubleArrayTrie::build_valid(const KeyList& keys) {
         }
         if (n.lo == n.hi) return;
         groups.clear();
-        std::uint32_t last = kFree;
         for (std::size_t k = n.lo; k < n.hi; ++k) {
             const std::string_view key = keys[k].first;
-            std::size_t len;
-            const std::uint32_t c = trie_chars::next(
-                reinterpret_cast<const unsigned char*>(key.data()) + n.depth, key.size() - n.depth, len);
-            if (c != last) {
-                groups.push_back({Walker(*this).slot(c).id, k, len, 0});
-                last = c;
+            const char* at = key.data() + n.depth;
+            // The same bytes as the character of the group before: the same
+            // character (the keys are valid UTF-8).
+            if (!groups.empty()) {
+                const Group& g = groups.back();
+                if (key.size() >= n.depth + g.len) {
+                    const char* prev = keys[g.lo].first.data() + n.depth;
+                    bool same = true;
+                    for (std::size_t b = 0; b < g.len; ++b) same &= at[b] == prev[b];
+                    if (same) continue;
+                }
             }
+            std::size_t len;
+            const std::uint32_t c =
+                trie_chars::next(reinterpret_cast<const unsigned char*>(at), key.size() - n.depth, len);
+            if (c >= trie_chars::kLoneByteBase) {
+                valid = false;
+                return;
+            }
+            groups.push_back({label_for(c), k, len, 0});
         }
         const std::uint32_t flags = cells_v_[n.s].base_flag & kHasValue;
         if (placed) {
@@ -452,6 +525,7 @@ void DoubleArrayTrie::build_valid(const KeyList& keys) {
         const auto* p = reinterpret_cast<const unsigned char*>(keys[i].first.data());
         std::size_t len;
         const std::uint32_t cp = trie_chars::next(p, keys[i].first.size(), len);
+        if (cp >= trie_chars::kLoneByteBase) return false;
         std::size_t hi = i + 1, children = 0;
         std::uint32_t last = kFree;
         for (std::size_t k = i; k < keys.size(); ++k) {
@@ -478,6 +552,7 @@ void DoubleArrayTrie::build_valid(const KeyList& keys) {
                      [](const Root& a, const Root& b) { return a.children > b.children; });
     for (const Root& r : roots) {
         place_children(r.node, pending, false);
+        if (!valid) return false;
         pending.clear();
     }
     // The rest depth first, in key order.
@@ -489,14 +564,16 @@ void DoubleArrayTrie::build_valid(const KeyList& keys) {
             const Pending n = pending.back();
             pending.pop_back();
             place_children(n, pending, false);
+            if (!valid) return false;
         }
     }
-    // The free cells past the last node are dropped.
+    // The free cells past the last node are dropped (their room is kept:
+    // the first estimate is close, and copying costs more than it frees).
     cells_v_.resize(frontier_);
     values_v_.resize(frontier_);
-    cells_v_.shrink_to_fit();
-    values_v_.shrink_to_fit();
+    taken_.resize((frontier_ + 63) / 64);
     sync();
+    return true;
 }
 
 }  // namespace morvik

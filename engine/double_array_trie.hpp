@@ -2,10 +2,21 @@
 // whole characters. Every character is mapped to a dense id; a direct
 // table gives the node of each first character, and a double array over
 // the ids holds the nodes below it: the child of node s under id c is
-// cell base(s) + c, valid when its check names s. Building is bounded by
-// probing a fixed number of free cells before placing a node after the
-// last cell in use, and the arrays are flat little-endian words that a
-// trie can be viewed over without copying (see append_image).
+// cell base(s) + c, valid when its check names s. Below a node with many
+// children a character takes two cells (high, then low bits of its id),
+// so that no node's children spread over more than a few hundred cells.
+//
+// Bounds, for any keys: placing a node with k children examines at most
+// 64 words of the taken-cell map and 2 * 32 * k cells, so a build is linear
+// in the key bytes. An insertion places at most two nodes' children and
+// moves at most one block of children: fewer than 16 below an ordinary
+// node (which turns wide at 16), at most 128 below a middle node, or the
+// middle nodes of a wide node (one per 128 ids); each moved node's children
+// get their parent updated. The array stays within a few cells per key on
+// keys made to defeat the search (see the trie tests).
+//
+// The tables are flat little-endian words that a trie can be viewed over
+// without copying (see append_image); the walk is safe over any content.
 #pragma once
 
 #include <cstddef>
@@ -118,7 +129,11 @@ public:
     // node by the high bits of its id, then by the low bits.
     static constexpr std::uint32_t kWide = 0x40000000u;
     static constexpr std::uint32_t kBaseMask = 0x3FFFFFFFu;
-    static constexpr unsigned kLowBits = 6;
+    // Seven low bits: the default dictionary takes 381 k cells (395 k with
+    // six, 427 k with eight), and 1.5 M random words of 2-3 characters over
+    // 20 k characters 3.2 M (6.1 M with six, 11.9 M with five), with the
+    // same cache misses of the walks.
+    static constexpr unsigned kLowBits = 7;
     static std::uint32_t high_label(std::uint32_t id) { return (id >> kLowBits) + 1; }
     static std::uint32_t low_label(std::uint32_t id) { return (id & ((1u << kLowBits) - 1)) + 1; }
     static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
@@ -241,7 +256,7 @@ public:
     // do not add up.
     static std::optional<DoubleArrayTrie> view_image(std::span<const std::byte> bytes,
                                                      std::string& error);
-    static constexpr std::uint32_t kImageVersion = 1;
+    static constexpr std::uint32_t kImageVersion = 2;
     bool is_view() const { return view_; }
 
     std::size_t cell_count() const { return cell_count_; }
@@ -263,7 +278,9 @@ private:
     [[noreturn]] static void fail_view();
     CharSlot& slot_for(std::uint32_t cp);
     std::uint32_t label_for(std::uint32_t cp);
-    bool used(std::size_t i) const { return i < cells_v_.size() && cells_v_[i].check != kFree; }
+    bool used(std::size_t i) const { return i < cells_v_.size() && (taken_[i >> 6] >> (i & 63)) & 1; }
+    void skip_taken_words();
+    std::size_t next_free(std::size_t p, std::size_t& words) const;
     void grow(std::size_t min_size);
     void take(std::size_t i, std::uint32_t parent);
     std::uint32_t find_base(const std::uint32_t* labels, std::size_t count);
@@ -271,7 +288,12 @@ private:
     void index_children();
     std::uint32_t add_child(std::uint32_t s, std::uint32_t id);
     std::uint32_t child_or_new(std::uint32_t s, std::uint32_t label);
-    void build_valid(const KeyList& keys);
+    std::uint32_t adopt(std::uint32_t s, std::uint32_t old_base, const std::vector<std::uint32_t>& labels,
+                        std::uint32_t fresh, std::uint32_t q);
+    void move_node(std::size_t from, std::size_t to);
+    std::uint32_t widen(std::uint32_t s, const std::vector<std::uint32_t>& ids, std::uint32_t fresh);
+    // False, having changed the tables, when a key is not UTF-8.
+    bool build_valid(const KeyList& keys);
 
     // Owned tables (empty for a view).
     std::vector<std::uint32_t> pages_v_;
@@ -286,6 +308,8 @@ private:
     std::size_t cell_count_ = 0;
     const std::int32_t* values_ = nullptr;
     bool view_ = false;
+    // For building and storing: a bit per cell, set on cells in use.
+    std::vector<std::uint64_t> taken_;
 
     std::uint32_t ids_in_use_ = 0;
     // One past the last cell in use.

@@ -191,8 +191,8 @@ TEST(DoubleArrayTrieImage, BytesArePinned) {
     std::uint64_t h = 14695981039346656037ull;  // FNV-1a
     for (unsigned char c : ia) h = (h ^ c) * 1099511628211ull;
     EXPECT_EQ(ia.size(), 34004u);
-    EXPECT_EQ(h, 14920275570471090155u) << h;
-    EXPECT_EQ(DoubleArrayTrie::kImageVersion, 1u);
+    EXPECT_EQ(h, 18045010009854144363u) << h;
+    EXPECT_EQ(DoubleArrayTrie::kImageVersion, 2u);
 }
 
 TEST(DoubleArrayTrieImage, MalformedHeadersAreRefused) {
@@ -213,7 +213,7 @@ TEST(DoubleArrayTrieImage, MalformedHeadersAreRefused) {
         {"cut in the header", image.substr(0, 12), "shorter than its header"},
         {"cut in the values", image.substr(0, image.size() - 4), "its header says"},
         {"longer", image + std::string(4, '\0'), "its header says"},
-        {"other version", set_word(image, 0, 2), "layout version 2, expected 1"},
+        {"other version", set_word(image, 0, 1), "layout version 1, expected 2"},
         {"no id block", set_word(image, 1, 0), "no id block"},
         {"no cell", set_word(image, 2, 0), "no cell"},
         {"huge cell count", set_word(image, 2, 0xFFFFFFFF), "no cell"},
@@ -347,6 +347,16 @@ KeySet children_far_apart(std::uint32_t alphabet, std::uint32_t nodes) {
     return set;
 }
 
+// A few nodes that get many children each, far apart in the id space.
+KeySet one_node_many_children(std::uint32_t children) {
+    KeySet set;
+    std::mt19937 rng(5);
+    for (std::uint32_t k = 0; k < children; ++k) {
+        set.add(utf8_of(0x4E00 + k % 3) + utf8_of(0x4E00 + rng() % 20000));
+    }
+    return set;
+}
+
 }  // namespace
 
 // The builder's work (cells it examines) and the array it makes stay
@@ -358,6 +368,7 @@ TEST(DoubleArrayTrie, BuildingIsBoundedOnCraftedKeys) {
     } cases[] = {
         {"single holes, then pairs", single_holes_then_pairs(4000, 4000)},
         {"children far apart", children_far_apart(20000, 4000)},
+        {"one node, many children", one_node_many_children(30000)},
     };
     for (const auto& c : cases) {
         DoubleArrayTrie t;
