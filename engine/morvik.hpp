@@ -69,9 +69,10 @@ public:
 
     // A segmenter over a compiled dictionary, used in place: nothing is
     // parsed or built. The file's bytes stay referenced as long as the
-    // segmenter (and anything copied from it) lives; the first word added
-    // copies what must change into memory of the segmenter's own, so the
-    // file and other segmenters over it never see the change.
+    // segmenter (and anything copied from it) lives. Added words go to an
+    // overlay trie of the segmenter's own, and the first change copies the
+    // record arrays, so the file and other segmenters over it never see
+    // the change.
     static std::variant<Morvik, Error> from_compiled(std::shared_ptr<const CompiledFile> file);
     // Loads the entries of a compiled dictionary as loading the text it was
     // made from would, in their order. Checked whole first: on an error
