@@ -1,5 +1,6 @@
 #include "command.hpp"
 
+#include "compile_command.hpp"
 #include "cut_command.hpp"
 #include "keywords_command.hpp"
 #include "suggest_command.hpp"
@@ -15,6 +16,7 @@ const std::vector<Command>& command_table() {
         tag_command(),
         suggest_command(),
         keywords_command(),
+        compile_command(),
     };
     return commands;
 }

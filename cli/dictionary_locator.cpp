@@ -1,6 +1,11 @@
 #include "dictionary_locator.hpp"
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
+
+#include "engine/compiled_dict.hpp"
 
 #include "executable_path.hpp"
 #include "utf8_path.hpp"
@@ -8,6 +13,25 @@
 namespace morvik_cli {
 
 namespace {
+
+std::vector<std::string> compiled_candidates(const char* argv0) {
+    std::vector<std::string> candidates;
+    if (const auto executable = executable_path(argv0)) {
+        const std::filesystem::path dir = executable->parent_path();
+        candidates.push_back(utf8_from_path(dir / "dict.mvk"));
+        candidates.push_back(utf8_from_path(dir.parent_path() / "dict.mvk"));
+        candidates.push_back(utf8_from_path(dir.parent_path() / "share" / "morvik" / "dict.mvk"));
+    }
+    return candidates;
+}
+
+// The format version at the start of a file, if it is a compiled one.
+std::optional<std::uint32_t> compiled_version(const std::string& path) {
+    std::ifstream in(path_from_utf8(path), std::ios::binary);
+    char head[morvik::compiled::kMagicSize + 4];
+    if (!in.read(head, sizeof head)) return std::nullopt;
+    return morvik::compiled::version_of(std::string_view(head, sizeof head));
+}
 
 std::vector<std::string> candidate_paths(const char* argv0) {
     std::vector<std::string> candidates;
@@ -33,6 +57,21 @@ DictionarySearch locate_default_dictionary(const char* argv0) {
         from_environment != nullptr && *from_environment != '\0') {
         search.found = from_environment;
         return search;
+    }
+    for (std::string& candidate : compiled_candidates(argv0)) {
+        if (!is_regular_file(candidate)) continue;
+        const auto version = compiled_version(candidate);
+        if (version == morvik::compiled::kFormatVersion) {
+            search.found = std::move(candidate);
+            return search;
+        }
+        search.warnings.push_back(
+            "skipping " + candidate +
+            (version ? ": compiled dictionary of format version " + std::to_string(*version) +
+                           ", this morvik reads version " + std::to_string(morvik::compiled::kFormatVersion) +
+                           " (recompile it with morvik compile)"
+                     : ": not a compiled dictionary") +
+            "; using the text dictionary");
     }
     for (std::string& candidate : candidate_paths(argv0)) {
         if (is_regular_file(candidate)) {

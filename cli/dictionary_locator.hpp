@@ -1,6 +1,9 @@
-// Finds the default dictionary: $MORVIK_DICT if set; else dict.txt beside
-// the executable, ../data/dict.txt or ../share/morvik/dict.txt from it; else
-// data/dict.txt of the source tree the program was built from.
+// Finds the default dictionary: $MORVIK_DICT if set (a text or a compiled
+// file); else the compiled dict.mvk beside the executable, beside the library
+// of its build tree (..) or in ../share/morvik, when it is of the format
+// version this build reads; else dict.txt beside the executable,
+// ../data/dict.txt or ../share/morvik/dict.txt from it; else data/dict.txt
+// of the source tree the program was built from.
 #pragma once
 
 #include <optional>
@@ -12,6 +15,8 @@ namespace morvik_cli {
 struct DictionarySearch {
     std::optional<std::string> found;  // UTF-8 path
     std::vector<std::string> looked_at;
+    // Compiled files passed over, each with why (another format version).
+    std::vector<std::string> warnings;
 };
 
 DictionarySearch locate_default_dictionary(const char* argv0);

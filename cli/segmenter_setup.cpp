@@ -1,5 +1,6 @@
 #include "segmenter_setup.hpp"
 
+#include <cstdio>
 #include <fstream>
 
 #include "cli_error.hpp"
@@ -55,6 +56,7 @@ SegmenterHandle open_segmenter(const ParsedOptions& options, const CommandContex
         path = std::move(*given);
     } else {
         DictionarySearch search = locate_default_dictionary(context.argv0);
+        for (const std::string& warning : search.warnings) std::fprintf(stderr, "morvik: warning: %s\n", warning.c_str());
         if (!search.found) throw CliError(kExitDictionary, describe_failed_search(search));
         path = std::move(*search.found);
     }

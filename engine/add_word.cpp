@@ -12,13 +12,13 @@ std::uint64_t Morvik::add_word(std::string_view word, std::optional<std::uint64_
     // The suggestion sees the segmenter as it is before the change.
     const std::uint64_t new_freq = freq ? *freq : suggest_freq(word);
     if (const auto index = lookup(word)) {
-        const std::uint64_t old_freq = records_[*index].freq;
+        const std::uint64_t old_freq = records_.freq(*index);
         set_freq(*index, new_freq);
         // Wrapping arithmetic: exact whenever the true total fits.
-        total_ = total_ - old_freq + new_freq;
+        set_total(total_ - old_freq + new_freq);
     } else {
         insert_record(word, new_freq, tag.value_or(std::string_view{}));
-        total_ += new_freq;
+        set_total(total_ + new_freq);
     }
     const std::uint64_t chars = utf8::count_chars(word);
     if (chars > longest_word_len_) longest_word_len_ = chars;

@@ -1,221 +1,392 @@
+// The trie's tables: building from sorted keys, insertion, and the image.
 #include "engine/double_array_trie.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "engine/fatal.hpp"
 
 namespace morvik {
 namespace {
 
-[[noreturn]] void trie_full() { fatal_limit("dictionary trie exceeds 2^31 cells"); }
+[[noreturn]] void trie_full() { fatal_limit("dictionary trie exceeds 2^30 cells"); }
 
-constexpr std::size_t kMaxCells = 0x7FFFFFFF;
-// Free cells tried per search before room is made at the end of the array;
-// keeps insertion fast when the array is densely packed.
-constexpr int kMaxProbes = 512;
-// How far after a parent its children are first looked for.
-constexpr std::size_t kNearParent = 16;
+constexpr std::size_t kMaxCells = DoubleArrayTrie::kBaseMask;
+
+// Placement bound. A node's children go where the first of them lands on
+// a free cell at or after scan_ and every other one lands on a free cell;
+// a bit map of taken cells finds the free cells 64 at a time. At most
+// kMaxProbes free cells are tried and kMaxWords full words of the map
+// stepped over (then scan_ moves past them: they hold fewer than
+// kMaxProbes holes); then kMaxProbes bases that put the highest child just
+// past the last cell in use, and else a base past it. So placing a node
+// with k children examines at most kMaxWords + 2 * kMaxProbes * k cells
+// and words, plus the full words at scan_ that it steps over once for
+// good: building is linear in the key bytes for any keys. (A first fit
+// without the bound took minutes on keys that leave single holes
+// everywhere and then ask for two adjacent cells.)
+constexpr int kMaxProbes = 32;
+constexpr std::size_t kMaxWords = 64;
+// Nodes built with at least this many children are wide. On the default
+// dictionary (338 k nodes, six low bits): 1.88 M cells with no wide node,
+// 780 k from 64 children on, 389 k from 16 on (the fastest walks), 403 k
+// from 8 on.
+constexpr std::size_t kWideChildren = 16;
 
 }  // namespace
 
-DoubleArrayTrie::DoubleArrayTrie() {
-    nodes_.push_back({0, -1, kNoValue});  // the root
-    grow(1024);
+DoubleArrayTrie::DoubleArrayTrie() { reset(); }
+
+DoubleArrayTrie::DoubleArrayTrie(const DoubleArrayTrie& other)
+    : pages_v_(other.pages_v_), slots_v_(other.slots_v_), cells_v_(other.cells_v_),
+      values_v_(other.values_v_), pages_(other.pages_), slots_(other.slots_),
+      block_count_(other.block_count_), cells_(other.cells_), cell_count_(other.cell_count_),
+      values_(other.values_), view_(other.view_), taken_(other.taken_), ids_in_use_(other.ids_in_use_),
+      frontier_(other.frontier_), scan_(other.scan_), placement_work_(other.placement_work_),
+      first_child_(other.first_child_), next_sibling_(other.next_sibling_),
+      children_indexed_(other.children_indexed_) {
+    if (!view_) sync();
 }
 
-std::int32_t DoubleArrayTrie::child(std::int32_t s, unsigned char c) const {
-    const std::int32_t base = nodes_[s].base;
-    if (base <= 0) return -1;
-    const std::size_t t = static_cast<std::size_t>(base) + c;
-    if (t >= nodes_.size() || nodes_[t].check != s) return -1;
-    return static_cast<std::int32_t>(t);
+DoubleArrayTrie& DoubleArrayTrie::operator=(const DoubleArrayTrie& other) {
+    if (this != &other) *this = DoubleArrayTrie(other);
+    return *this;
+}
+
+void DoubleArrayTrie::reset() {
+    view_ = false;
+    pages_v_.assign(kPageCount, 0);
+    slots_v_.assign(kBlockSlots, CharSlot{0, 0});
+    // Cell 0 is never a node: a slot's root of 0 means "no key starts here".
+    cells_v_.assign(1, Cell{0, 0});
+    values_v_.assign(1, kNoValue);
+    taken_.assign(1, 1);
+    ids_in_use_ = 0;
+    frontier_ = 1;
+    scan_ = 1;
+    placement_work_ = 0;
+    first_child_.clear();
+    next_sibling_.clear();
+    children_indexed_ = false;
+    sync();
+}
+
+void DoubleArrayTrie::sync() {
+    pages_ = pages_v_.data();
+    slots_ = slots_v_.data();
+    block_count_ = slots_v_.size() / kBlockSlots;
+    cells_ = cells_v_.data();
+    cell_count_ = cells_v_.size();
+    values_ = values_v_.data();
+}
+
+void DoubleArrayTrie::fail_view() { fatal_check_failed("a trie viewed over an image does not change"); }
+
+std::size_t DoubleArrayTrie::memory_bytes() const {
+    return pages_v_.capacity() * sizeof(std::uint32_t) + slots_v_.capacity() * sizeof(CharSlot) +
+           cells_v_.capacity() * sizeof(Cell) + values_v_.capacity() * sizeof(std::int32_t) +
+           (first_child_.capacity() + next_sibling_.capacity()) * sizeof(std::uint32_t) +
+           taken_.capacity() * sizeof(std::uint64_t);
 }
 
 std::optional<std::int32_t> DoubleArrayTrie::lookup(std::string_view key) const {
     if (key.empty()) return std::nullopt;
-    std::int32_t s = 0;
-    for (unsigned char c : key) {
-        s = child(s, c);
-        if (s < 0) return std::nullopt;
+    const Walker w(*this);
+    const auto* p = reinterpret_cast<const unsigned char*>(key.data());
+    const std::size_t n = key.size();
+    std::size_t len;
+    std::uint32_t s = w.root(trie_chars::next(p, n, len));
+    for (std::size_t at = len; s != 0 && at < n; at += len) {
+        s = w.child(s, trie_chars::next(p + at, n - at, len));
     }
-    const std::int32_t v = nodes_[s].value;
-    if (v == kNoValue) return std::nullopt;
-    return v;
+    if (s == 0 || !w.has_value(s)) return std::nullopt;
+    return w.value(s);
+}
+
+DoubleArrayTrie::CharSlot& DoubleArrayTrie::slot_for(std::uint32_t cp) {
+    std::uint32_t& block = pages_v_[cp >> 8];
+    if (block == 0) {
+        block = static_cast<std::uint32_t>(slots_v_.size() / kBlockSlots);
+        slots_v_.resize(slots_v_.size() + kBlockSlots, CharSlot{0, 0});
+        sync();
+    }
+    return slots_v_[std::size_t{block} * kBlockSlots + (cp & 0xFF)];
+}
+
+std::uint32_t DoubleArrayTrie::label_for(std::uint32_t cp) {
+    CharSlot& slot = slot_for(cp);
+    if (slot.id == 0) slot.id = ++ids_in_use_;
+    return slot.id;
+}
+
+void DoubleArrayTrie::grow(std::size_t min_size) {
+    const std::size_t old = cells_v_.size();
+    if (min_size <= old) return;
+    if (min_size > kMaxCells) trie_full();
+    std::size_t target = std::max(min_size, old + old / 2);
+    target = std::min(target, kMaxCells);
+    cells_v_.resize(target, Cell{0, kFree});
+    values_v_.resize(target, kNoValue);
+    taken_.resize((target + 63) / 64, 0);
+    if (children_indexed_) {
+        first_child_.resize(target, 0);
+        next_sibling_.resize(target, 0);
+    }
+    sync();
+}
+
+void DoubleArrayTrie::take(std::size_t i, std::uint32_t parent) {
+    cells_v_[i] = Cell{0, parent};
+    taken_[i >> 6] |= std::uint64_t{1} << (i & 63);
+    if (i >= frontier_) frontier_ = i + 1;
+}
+
+// A base such that base + label is free for every label (ascending).
+std::uint32_t DoubleArrayTrie::find_base(const std::uint32_t* labels, std::size_t count) {
+    const std::uint32_t first = labels[0];
+    skip_taken_words();
+    const std::size_t size = cells_v_.size();
+    std::size_t p = std::max<std::size_t>(scan_, first);
+    std::size_t words = 0;
+    for (int probes = 0; probes < kMaxProbes; ++probes, ++p) {
+        p = next_free(p, words);
+        ++placement_work_;
+        if (p >= size) return static_cast<std::uint32_t>(p - first);
+        if (words > kMaxWords) {
+            // Fewer than kMaxProbes free cells in kMaxWords * 64: not
+            // searched again.
+            scan_ = p;
+            break;
+        }
+        const std::size_t base = p - first;
+        bool fits = true;
+        for (std::size_t k = 1; k < count && fits; ++k) {
+            ++placement_work_;
+            fits = !used(base + labels[k]);
+        }
+        if (fits) return static_cast<std::uint32_t>(base);
+    }
+    placement_work_ += words;
+    // Near the last cell in use most cells are free: try the bases that put
+    // the highest child just past it, then any base that puts every child
+    // past it, where all cells are free.
+    const std::uint32_t last = labels[count - 1];
+    const std::size_t beyond = std::max<std::size_t>(frontier_, first) - first;
+    std::size_t base = std::max<std::size_t>(frontier_, last) - last;
+    base = std::max(base, std::max<std::size_t>(scan_, first) - first);
+    for (int tries = 0; tries < kMaxProbes && base < beyond; ++tries, ++base) {
+        bool fits = true;
+        for (std::size_t k = 0; k < count && fits; ++k) {
+            ++placement_work_;
+            fits = !used(base + labels[k]);
+        }
+        if (fits) return static_cast<std::uint32_t>(base);
+    }
+    return static_cast<std::uint32_t>(beyond);
+}
+
+// A free cell for a node without a placement constraint.
+std::uint32_t DoubleArrayTrie::new_cell(std::uint32_t parent) {
+    skip_taken_words();
+    std::size_t words = 0;
+    const std::size_t i = next_free(scan_, words);
+    placement_work_ += words + 1;
+    grow(i + 1);
+    take(i, parent);
+    return static_cast<std::uint32_t>(i);
+}
+
+// Words of the taken-cell map at scan_ that are full are skipped for good.
+void DoubleArrayTrie::skip_taken_words() {
+    while ((scan_ >> 6) < taken_.size() && taken_[scan_ >> 6] == ~std::uint64_t{0}) {
+        scan_ = (scan_ | 63) + 1;
+        ++placement_work_;
+    }
+}
+
+// The first free cell at or after p (cells past the end are free); `words`
+// counts the full words of the map stepped over.
+std::size_t DoubleArrayTrie::next_free(std::size_t p, std::size_t& words) const {
+    std::size_t w = p >> 6;
+    if (w >= taken_.size()) return p;
+    std::uint64_t bits = taken_[w] | ((std::uint64_t{1} << (p & 63)) - 1);
+    while (bits == ~std::uint64_t{0}) {
+        ++words;
+        if (++w == taken_.size()) return w * 64;
+        bits = taken_[w];
+    }
+    return w * 64 + static_cast<std::size_t>(std::countr_one(bits));
 }
 
 void DoubleArrayTrie::store(std::string_view key, std::int32_t value) {
     if (key.empty()) return;
-    std::int32_t s = 0;
-    for (unsigned char c : key) {
-        const std::int32_t t = child(s, c);
-        s = t >= 0 ? t : add_child(s, c);
+    if (view_) fail_view();
+    const auto* p = reinterpret_cast<const unsigned char*>(key.data());
+    const std::size_t n = key.size();
+    std::size_t len;
+    const std::uint32_t cp0 = trie_chars::next(p, n, len);
+    std::uint32_t s = slot_for(cp0).root;
+    if (s == 0) {
+        s = new_cell(0);
+        slot_for(cp0).root = s;
     }
-    nodes_[s].value = value;
-}
-
-void DoubleArrayTrie::grow(std::size_t min_size) {
-    std::size_t old = nodes_.size();
-    if (min_size <= old) return;
-    std::size_t target = old + old / 2;
-    if (target < min_size) target = min_size;
-    if (target < 1024) target = 1024;
-    if (target > kMaxCells) target = kMaxCells;
-    if (min_size > target) trie_full();
-    nodes_.resize(target);
-    // Append the new cells to the free list in ascending order.
-    std::int32_t tail = -1;
-    if (head_ >= 0) tail = -nodes_[head_].base - 1;  // the list is circular: head's prev is the tail
-    for (std::size_t i = old; i < target; ++i) {
-        const auto cell = static_cast<std::int32_t>(i);
-        nodes_[i].value = kNoValue;
-        if (head_ < 0) {
-            head_ = cell;
-            nodes_[i].base = -cell - 1;
-            nodes_[i].check = -cell - 1;
+    for (std::size_t at = len; at < n; at += len) {
+        const std::uint32_t id = label_for(trie_chars::next(p + at, n - at, len));
+        if (cells_v_[s].base_flag & kWide) {
+            s = child_or_new(s, high_label(id));
+            s = child_or_new(s, low_label(id));
         } else {
-            nodes_[i].base = -tail - 1;       // prev = tail
-            nodes_[i].check = -head_ - 1;     // next = head
-            nodes_[tail].check = -cell - 1;   // tail.next = cell
-            nodes_[head_].base = -cell - 1;   // head.prev = cell
+            s = child_or_new(s, id);
         }
-        tail = cell;
     }
+    cells_v_[s].base_flag |= kHasValue;
+    values_v_[s] = value;
 }
 
-void DoubleArrayTrie::take_free(std::int32_t i) {
-    const std::int32_t next = -nodes_[i].check - 1;
-    const std::int32_t prev = -nodes_[i].base - 1;
-    if (next == i) {
-        head_ = -1;
-    } else {
-        nodes_[prev].check = -next - 1;
-        nodes_[next].base = -prev - 1;
-        if (head_ == i) head_ = next;
-    }
-    nodes_[i] = {0, 0, kNoValue};
-    if (static_cast<std::size_t>(i) >= frontier_) frontier_ = static_cast<std::size_t>(i) + 1;
+std::uint32_t DoubleArrayTrie::child_or_new(std::uint32_t s, std::uint32_t label) {
+    // Only the children of s name it as their parent.
+    const std::size_t t = std::size_t{cells_v_[s].base_flag & kBaseMask} + label;
+    if (t < cells_v_.size() && cells_v_[t].check == s) return static_cast<std::uint32_t>(t);
+    return add_child(s, label);
 }
 
-void DoubleArrayTrie::give_free(std::int32_t i) {
-    nodes_[i].value = kNoValue;
-    if (head_ < 0) {
-        head_ = i;
-        nodes_[i].base = -i - 1;
-        nodes_[i].check = -i - 1;
-        return;
+// Lists the children of every node, which moving a node's children needs.
+void DoubleArrayTrie::index_children() {
+    first_child_.assign(cells_v_.size(), 0);
+    next_sibling_.assign(cells_v_.size(), 0);
+    for (std::size_t t = cells_v_.size(); t-- > 1;) {
+        const std::uint32_t parent = cells_v_[t].check;
+        if (parent == kFree || parent == 0) continue;
+        next_sibling_[t] = first_child_[parent];
+        first_child_[parent] = static_cast<std::uint32_t>(t);
     }
-    const std::int32_t tail = -nodes_[head_].base - 1;
-    nodes_[i].base = -tail - 1;
-    nodes_[i].check = -head_ - 1;
-    nodes_[tail].check = -i - 1;
-    nodes_[head_].base = -i - 1;
-    head_ = i;  // reuse recently freed cells first
+    children_indexed_ = true;
 }
 
-bool DoubleArrayTrie::fits(std::size_t q, const unsigned char* labels, std::size_t count) const {
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::size_t t = q + labels[k];
-        if (t < nodes_.size() && !is_free(t)) return false;
+// Adds the child of s under `id`, which s does not have yet. When its cell
+// is taken, s's children move to a base with room for all of them: the
+// work is that of one placement plus the children and grandchildren moved.
+std::uint32_t DoubleArrayTrie::add_child(std::uint32_t s, std::uint32_t id) {
+    // (`id` is the label: below a wide node, a high or a low label.)
+    if (!children_indexed_) index_children();
+    const std::uint32_t flag = cells_v_[s].base_flag & ~kBaseMask;
+    const std::uint32_t old_base = cells_v_[s].base_flag & kBaseMask;
+    if (first_child_[s] != 0 && !used(std::size_t{old_base} + id)) {
+        const std::size_t t = std::size_t{old_base} + id;
+        grow(t + 1);
+        take(t, s);
+        next_sibling_[t] = first_child_[s];
+        first_child_[s] = static_cast<std::uint32_t>(t);
+        return static_cast<std::uint32_t>(t);
     }
-    return true;
+    std::vector<std::uint32_t> labels;
+    for (std::uint32_t c = first_child_[s]; c != 0; c = next_sibling_[c]) labels.push_back(c - old_base);
+    labels.push_back(id);
+    std::sort(labels.begin(), labels.end());
+    const std::uint32_t parent = cells_v_[s].check;
+    const bool middle = parent != 0 && (cells_v_[parent].base_flag & kWide) != 0;
+    if (!(flag & kWide) && !middle && labels.size() >= kWideChildren) return widen(s, labels, id);
+    const std::uint32_t q = find_base(labels.data(), labels.size());
+    grow(std::size_t{q} + labels.back() + 1);
+    cells_v_[s].base_flag = q | flag;
+    return adopt(s, old_base, labels, id, q);
 }
 
-// A base q >= 1 such that q + label is free (or beyond the end) for every
-// label; `labels` is sorted ascending.
-std::int32_t DoubleArrayTrie::find_base(std::int32_t parent, const unsigned char* labels,
-                                        std::size_t count) {
-    const std::size_t first = labels[0];
-    // Children placed right after their parent share its cache lines, so a
-    // walk down the trie touches fewer of them.
-    for (std::size_t p = static_cast<std::size_t>(parent) + 1;
-         p <= static_cast<std::size_t>(parent) + kNearParent; ++p) {
-        if (p > first && fits(p - first, labels, count)) return static_cast<std::int32_t>(p - first);
+// Places the children of s with these labels at base q: the one labelled
+// `fresh` is new, the others move there from old_base. Returns the new
+// child's cell.
+std::uint32_t DoubleArrayTrie::adopt(std::uint32_t s, std::uint32_t old_base,
+                                     const std::vector<std::uint32_t>& labels, std::uint32_t fresh,
+                                     std::uint32_t q) {
+    std::uint32_t chain = 0;
+    for (std::size_t k = labels.size(); k-- > 0;) {
+        const std::size_t to = std::size_t{q} + labels[k];
+        take(to, s);
+        if (labels[k] == fresh) {
+            first_child_[to] = 0;
+        } else {
+            move_node(std::size_t{old_base} + labels[k], to);
+        }
+        next_sibling_[to] = chain;
+        chain = static_cast<std::uint32_t>(to);
     }
-    if (building_) {
-        // First fit from build_scan_, which moves past stretches that are full.
-        std::size_t taken = 0, seen = 0;
-        for (std::size_t p = std::max(build_scan_, first + 1);; ++p) {
-            if (p >= nodes_.size()) return static_cast<std::int32_t>(p - first);
-            ++seen;
-            if (!is_free(p)) {
-                if (++taken * 20 >= seen * 19 && seen >= 64) {
-                    build_scan_ = p;
-                    seen = taken = 0;
-                }
-                continue;
+    first_child_[s] = chain;
+    return q + fresh;
+}
+
+// Moves the node at `from` to the taken cell `to`, keeping its parent.
+void DoubleArrayTrie::move_node(std::size_t from, std::size_t to) {
+    cells_v_[to].base_flag = cells_v_[from].base_flag;
+    values_v_[to] = values_v_[from];
+    first_child_[to] = first_child_[from];
+    // Its children now name it as their parent.
+    for (std::uint32_t g = first_child_[from]; g != 0; g = next_sibling_[g]) {
+        cells_v_[g].check = static_cast<std::uint32_t>(to);
+        ++placement_work_;
+    }
+    ++placement_work_;
+    cells_v_[from] = Cell{0, kFree};
+    taken_[from >> 6] &= ~(std::uint64_t{1} << (from & 63));
+    values_v_[from] = kNoValue;
+    first_child_[from] = 0;
+    next_sibling_[from] = 0;
+}
+
+// Node s, which has children with the ids `ids` (ascending, `fresh` among
+// them new), becomes wide: its children move below middle nodes. Nodes
+// that grow this way never hold more than kWideChildren children in one
+// block, so no insertion moves more than that many nodes, each with its
+// own children (at most 128 below a middle node, or the middle nodes of a
+// wide one).
+std::uint32_t DoubleArrayTrie::widen(std::uint32_t s, const std::vector<std::uint32_t>& ids,
+                                     std::uint32_t fresh) {
+    const std::uint32_t flag = cells_v_[s].base_flag & kHasValue;
+    const std::uint32_t old_base = cells_v_[s].base_flag & kBaseMask;
+    std::vector<std::uint32_t> highs;
+    for (std::uint32_t id : ids) {
+        if (highs.empty() || highs.back() != high_label(id)) highs.push_back(high_label(id));
+    }
+    const std::uint32_t q = find_base(highs.data(), highs.size());
+    grow(std::size_t{q} + highs.back() + 1);
+    std::uint32_t chain = 0;
+    for (std::size_t k = highs.size(); k-- > 0;) {
+        const std::size_t m = std::size_t{q} + highs[k];
+        take(m, s);
+        first_child_[m] = 0;
+        next_sibling_[m] = chain;
+        chain = static_cast<std::uint32_t>(m);
+    }
+    first_child_[s] = chain;
+    cells_v_[s].base_flag = flag | kWide | q;
+    std::uint32_t fresh_cell = 0;
+    std::vector<std::uint32_t> lows;
+    for (std::size_t k = 0; k < ids.size();) {
+        const std::uint32_t h = high_label(ids[k]);
+        const std::uint32_t m = q + h;
+        lows.clear();
+        std::size_t end = k;
+        for (; end < ids.size() && high_label(ids[end]) == h; ++end) lows.push_back(low_label(ids[end]));
+        const std::uint32_t q2 = find_base(lows.data(), lows.size());
+        grow(std::size_t{q2} + lows.back() + 1);
+        cells_v_[m].base_flag = q2;
+        std::uint32_t middle_chain = 0;
+        for (std::size_t j = end; j-- > k;) {
+            const std::size_t to = std::size_t{q2} + low_label(ids[j]);
+            take(to, m);
+            if (ids[j] == fresh) {
+                first_child_[to] = 0;
+                fresh_cell = static_cast<std::uint32_t>(to);
+            } else {
+                move_node(std::size_t{old_base} + ids[j], to);
             }
-            if (fits(p - first, labels, count)) return static_cast<std::int32_t>(p - first);
+            next_sibling_[to] = middle_chain;
+            middle_chain = static_cast<std::uint32_t>(to);
         }
+        first_child_[m] = middle_chain;
+        k = end;
     }
-    if (head_ >= 0) {
-        std::int32_t f = head_;
-        for (int probes = 0; probes < kMaxProbes; ++probes) {
-            if (static_cast<std::size_t>(f) > first && fits(f - first, labels, count)) {
-                return static_cast<std::int32_t>(f - first);
-            }
-            f = -nodes_[f].check - 1;
-            if (f == head_) break;
-        }
-    }
-    // Room after the last cell in use.
-    return static_cast<std::int32_t>(std::max(frontier_, first + 1) - first);
-}
-
-std::size_t DoubleArrayTrie::children_of(std::int32_t s, unsigned char* labels) const {
-    std::size_t count = 0;
-    const std::int32_t base = nodes_[s].base;
-    if (base <= 0) return 0;
-    for (int c = 0; c < 256; ++c) {
-        const std::size_t t = static_cast<std::size_t>(base) + c;
-        if (t >= nodes_.size()) break;
-        if (nodes_[t].check == s && t != 0) labels[count++] = static_cast<unsigned char>(c);
-    }
-    return count;
-}
-
-std::int32_t DoubleArrayTrie::add_child(std::int32_t s, unsigned char c) {
-    const std::int32_t base = nodes_[s].base;
-    if (base > 0) {
-        const std::size_t t = static_cast<std::size_t>(base) + c;
-        if (is_free(t)) {
-            take_free(static_cast<std::int32_t>(t));
-            nodes_[t].check = s;
-            return static_cast<std::int32_t>(t);
-        }
-    }
-    // Relocate s's children (if any) together with the new label.
-    unsigned char labels[257];
-    const std::size_t old_count = children_of(s, labels);
-    std::size_t count = 0;
-    unsigned char merged[257];
-    bool placed = false;
-    for (std::size_t k = 0; k < old_count; ++k) {
-        if (!placed && c < labels[k]) {
-            merged[count++] = c;
-            placed = true;
-        }
-        merged[count++] = labels[k];
-    }
-    if (!placed) merged[count++] = c;
-
-    const std::int32_t q = find_base(s, merged, count);
-    grow(static_cast<std::size_t>(q) + 256);
-    for (std::size_t k = 0; k < old_count; ++k) {
-        const auto from = static_cast<std::int32_t>(base + labels[k]);
-        const auto to = static_cast<std::int32_t>(q + labels[k]);
-        take_free(to);
-        nodes_[to] = {nodes_[from].base, s, nodes_[from].value};
-        // The moved node's children now name it as their parent.
-        unsigned char grand[257];
-        const std::size_t g = children_of(from, grand);
-        for (std::size_t j = 0; j < g; ++j) nodes_[nodes_[from].base + grand[j]].check = to;
-        give_free(from);
-    }
-    nodes_[s].base = q;
-    const auto t = static_cast<std::int32_t>(q + c);
-    take_free(t);
-    nodes_[t].check = s;
-    return t;
+    return fresh_cell;
 }
 
 }  // namespace morvik
@@ -223,62 +394,271 @@ std::int32_t DoubleArrayTrie::add_child(std::int32_t s, unsigned char c) {
 namespace morvik {
 
 void DoubleArrayTrie::build(const KeyList& sorted_keys) {
-    nodes_.clear();
-    head_ = -1;
-    nodes_.push_back({0, -1, kNoValue});
-    frontier_ = 1;
-    grow(std::max<std::size_t>(1024, sorted_keys.size() * 4));
-    building_ = true;
-    build_scan_ = 1;
-    if (!sorted_keys.empty()) build_node(0, sorted_keys, 0, sorted_keys.size(), 0);
-    building_ = false;
+    reset();
+    if (build_valid(sorted_keys)) return;
+    // Bytes that are not UTF-8 may split one character's keys into runs
+    // that are not adjacent; such keys go in one by one.
+    reset();
+    for (const auto& [key, value] : sorted_keys) store(key, value);
 }
 
-// Node s stands for the common prefix (of length depth) of keys[lo, hi).
-// The nodes below it are placed depth first, children in label order, from
-// a stack of pending nodes rather than by recursion: a key is as deep as it
-// is long, and a dictionary word of a few thousand bytes would otherwise
-// exhaust the caller's stack.
-void DoubleArrayTrie::build_node(std::int32_t s, const KeyList& keys, std::size_t lo,
-                                 std::size_t hi, std::size_t depth) {
-    struct Pending {
-        std::int32_t s;
-        std::size_t lo, hi, depth;
+// Keys in byte order are in character order, so the keys below a node form
+// one run per child. Ids go to characters by how often they follow another
+// character, most often first, so that the children of most nodes lie close
+// together.
+bool DoubleArrayTrie::build_valid(const KeyList& keys) {
+    bool valid = true;
+    grow(keys.size() * 2 + 1024);
+    struct Group {
+        std::uint32_t label;
+        std::size_t lo, len;
+        std::uint32_t cell;
     };
-    std::vector<Pending> pending{{s, lo, hi, depth}};
-    while (!pending.empty()) {
-        Pending n = pending.back();
-        pending.pop_back();
+    std::vector<Group> groups;
+    std::vector<std::uint32_t> labels, low;
+    std::vector<std::size_t> order;
+    // Finds room for the children of `parent` with these labels (ascending)
+    // and takes their cells.
+    auto place = [&](std::uint32_t parent, const std::vector<std::uint32_t>& sorted) {
+        const std::uint32_t q = find_base(sorted.data(), sorted.size());
+        grow(std::size_t{q} + sorted.back() + 1);
+        for (std::uint32_t label : sorted) take(std::size_t{q} + label, parent);
+        return q;
+    };
+    std::vector<Pending> pending;
+    // Places the children of node n and queues them.
+    // (With `placed`, the children are in place already and only queued.)
+    auto place_children = [&](Pending n, std::vector<Pending>& queue, bool placed) {
         if (keys[n.lo].first.size() == n.depth) {
-            nodes_[n.s].value = keys[n.lo].second;  // sorted: the prefix itself comes first
+            cells_v_[n.s].base_flag |= kHasValue;  // sorted: the prefix itself comes first
+            values_v_[n.s] = keys[n.lo].second;
             ++n.lo;
         }
-        if (n.lo == n.hi) continue;
-        unsigned char labels[256] = {};
-        std::size_t group_start[257];
-        std::size_t count = 0;
-        for (std::size_t i = n.lo; i < n.hi; ++i) {
-            const auto c = static_cast<unsigned char>(keys[i].first[n.depth]);
-            if (count == 0 || labels[count - 1] != c) {
-                labels[count] = c;
-                group_start[count] = i;
-                ++count;
+        if (n.lo == n.hi) return;
+        groups.clear();
+        for (std::size_t k = n.lo; k < n.hi; ++k) {
+            const std::string_view key = keys[k].first;
+            const char* at = key.data() + n.depth;
+            // The same bytes as the character of the group before: the same
+            // character (the keys are valid UTF-8).
+            if (!groups.empty()) {
+                const Group& g = groups.back();
+                if (key.size() >= n.depth + g.len) {
+                    const char* prev = keys[g.lo].first.data() + n.depth;
+                    bool same = true;
+                    for (std::size_t b = 0; b < g.len; ++b) same &= at[b] == prev[b];
+                    if (same) continue;
+                }
+            }
+            std::size_t len;
+            const std::uint32_t c =
+                trie_chars::next(reinterpret_cast<const unsigned char*>(at), key.size() - n.depth, len);
+            if (c >= trie_chars::kLoneByteBase) {
+                valid = false;
+                return;
+            }
+            groups.push_back({label_for(c), k, len, 0});
+        }
+        const std::uint32_t flags = cells_v_[n.s].base_flag & kHasValue;
+        if (placed) {
+            const Walker walker(*this);
+            for (Group& g : groups) {
+                g.cell = n.s;
+                walker.step(g.cell, g.label);
+            }
+        } else if (groups.size() < kWideChildren) {
+            labels.clear();
+            for (const Group& g : groups) labels.push_back(g.label);
+            std::sort(labels.begin(), labels.end());
+            const std::uint32_t q = place(n.s, labels);
+            cells_v_[n.s].base_flag = flags | q;
+            for (Group& g : groups) g.cell = q + g.label;
+        } else {
+            // Middle nodes by the high bits of the ids, then their children
+            // by the low bits.
+            order.clear();
+            for (std::size_t g = 0; g < groups.size(); ++g) order.push_back(g);
+            std::sort(order.begin(), order.end(),
+                      [&](std::size_t a, std::size_t b) { return groups[a].label < groups[b].label; });
+            labels.clear();
+            for (std::size_t g : order) {
+                const std::uint32_t h = high_label(groups[g].label);
+                if (labels.empty() || labels.back() != h) labels.push_back(h);
+            }
+            const std::uint32_t q = place(n.s, labels);
+            cells_v_[n.s].base_flag = flags | kWide | q;
+            for (std::size_t k = 0; k < order.size();) {
+                const std::uint32_t h = high_label(groups[order[k]].label);
+                const std::uint32_t middle = q + h;
+                std::size_t end = k;
+                low.clear();
+                while (end < order.size() && high_label(groups[order[end]].label) == h) {
+                    low.push_back(low_label(groups[order[end]].label));
+                    ++end;
+                }
+                const std::uint32_t q2 = place(middle, low);
+                cells_v_[middle].base_flag = q2;
+                for (; k < end; ++k) groups[order[k]].cell = q2 + low_label(groups[order[k]].label);
             }
         }
-        group_start[count] = n.hi;
-        const std::int32_t q = find_base(n.s, labels, count);
-        grow(static_cast<std::size_t>(q) + 256);
-        nodes_[n.s].base = q;
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::int32_t t = q + labels[k];
-            take_free(t);
-            nodes_[t].check = n.s;
+        // Queued last to first, so that a stack places the first child next.
+        for (std::size_t g = groups.size(); g-- > 0;) {
+            const std::size_t end = g + 1 < groups.size() ? groups[g + 1].lo : n.hi;
+            queue.push_back({groups[g].cell, groups[g].lo, end, n.depth + groups[g].len});
         }
-        // Pushed last to first, so that the first child is placed next.
-        for (std::size_t k = count; k-- > 0;) {
-            pending.push_back({q + labels[k], group_start[k], group_start[k + 1], n.depth + 1});
+    };
+
+    // The nodes of first characters, one per run of keys, and how many
+    // children each has.
+    struct Root {
+        Pending node;
+        std::size_t children;
+    };
+    std::vector<Root> roots;
+    for (std::size_t i = 0; i < keys.size();) {
+        const auto* p = reinterpret_cast<const unsigned char*>(keys[i].first.data());
+        std::size_t len;
+        const std::uint32_t cp = trie_chars::next(p, keys[i].first.size(), len);
+        if (cp >= trie_chars::kLoneByteBase) return false;
+        std::size_t hi = i + 1, children = 0;
+        std::uint32_t last = kFree;
+        for (std::size_t k = i; k < keys.size(); ++k) {
+            const std::string_view key = keys[k].first;
+            if (k > i && (key.size() < len || std::memcmp(key.data(), p, len) != 0)) break;
+            hi = k + 1;
+            if (key.size() == len) continue;
+            std::size_t second_len;
+            const std::uint32_t c = trie_chars::next(reinterpret_cast<const unsigned char*>(key.data()) + len,
+                                                     key.size() - len, second_len);
+            children += c != last;
+            last = c;
+        }
+        const std::uint32_t root = new_cell(0);
+        slot_for(cp).root = root;
+        roots.push_back({{root, i, hi, len}, children});
+        i = hi;
+    }
+    // Nodes with many children far apart in the id space cannot share
+    // cells with each other: placing them first, while the array is empty,
+    // packs them end to end, and the small nodes placed after them fill
+    // the holes between their children.
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](const Root& a, const Root& b) { return a.children > b.children; });
+    for (const Root& r : roots) {
+        place_children(r.node, pending, false);
+        if (!valid) return false;
+        pending.clear();
+    }
+    // The rest depth first, in key order.
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](const Root& a, const Root& b) { return a.node.lo < b.node.lo; });
+    for (const Root& r : roots) {
+        place_children(r.node, pending, true);
+        while (!pending.empty()) {
+            const Pending n = pending.back();
+            pending.pop_back();
+            place_children(n, pending, false);
+            if (!valid) return false;
         }
     }
+    // The free cells past the last node are dropped (their room is kept:
+    // the first estimate is close, and copying costs more than it frees).
+    cells_v_.resize(frontier_);
+    values_v_.resize(frontier_);
+    taken_.resize((frontier_ + 63) / 64);
+    sync();
+    return true;
+}
+
+}  // namespace morvik
+
+namespace morvik {
+namespace {
+
+constexpr std::size_t kHeaderWords = 4;
+
+// Appends `count` 32-bit words stored at `words` as little-endian bytes.
+void append_words(std::string& out, const void* words, std::size_t count) {
+    const char* bytes_in = static_cast<const char*>(words);
+    if constexpr (std::endian::native == std::endian::little) {
+        out.append(bytes_in, count * sizeof(std::uint32_t));
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint32_t w;
+            std::memcpy(&w, bytes_in + i * 4, 4);
+            const char bytes[4] = {static_cast<char>(w & 0xFF), static_cast<char>((w >> 8) & 0xFF),
+                                   static_cast<char>((w >> 16) & 0xFF), static_cast<char>(w >> 24)};
+            out.append(bytes, 4);
+        }
+    }
+}
+
+}  // namespace
+
+void DoubleArrayTrie::append_image(std::string& out) const {
+    static_assert(sizeof(CharSlot) == 8 && sizeof(Cell) == 8);
+    const std::uint32_t header[kHeaderWords] = {kImageVersion, static_cast<std::uint32_t>(block_count_),
+                                                static_cast<std::uint32_t>(cell_count_), ids_in_use_};
+    out.reserve(out.size() + (kHeaderWords + kPageCount + block_count_ * kBlockSlots * 2 +
+                              cell_count_ * 3) * 4);
+    append_words(out, header, kHeaderWords);
+    append_words(out, pages_, kPageCount);
+    append_words(out, slots_, block_count_ * kBlockSlots * 2);
+    append_words(out, cells_, cell_count_ * 2);
+    append_words(out, values_, cell_count_);
+}
+
+std::optional<DoubleArrayTrie> DoubleArrayTrie::view_image(std::span<const std::byte> bytes,
+                                                           std::string& error) {
+    if constexpr (std::endian::native != std::endian::little) {
+        error = "trie images can only be viewed on little-endian machines";
+        return std::nullopt;
+    }
+    if (reinterpret_cast<std::uintptr_t>(bytes.data()) % alignof(std::uint32_t) != 0) {
+        error = "trie image is not aligned to 4 bytes";
+        return std::nullopt;
+    }
+    if (bytes.size() < kHeaderWords * 4) {
+        error = "trie image is shorter than its header";
+        return std::nullopt;
+    }
+    const auto* words = reinterpret_cast<const std::uint32_t*>(bytes.data());
+    if (words[0] != kImageVersion) {
+        error = "trie image has layout version " + std::to_string(words[0]) + ", expected " +
+                std::to_string(kImageVersion);
+        return std::nullopt;
+    }
+    const std::uint64_t blocks = words[1], cells = words[2];
+    if (blocks == 0 || cells == 0 || cells > kMaxCells) {
+        error = "trie image has no id block or no cell";
+        return std::nullopt;
+    }
+    const std::uint64_t expected =
+        (kHeaderWords + kPageCount + blocks * kBlockSlots * 2 + cells * 3) * 4;
+    if (bytes.size() != expected) {
+        error = "trie image has " + std::to_string(bytes.size()) + " bytes, its header says " +
+                std::to_string(expected);
+        return std::nullopt;
+    }
+    DoubleArrayTrie t;
+    t.pages_v_ = {};
+    t.slots_v_ = {};
+    t.cells_v_ = {};
+    t.values_v_ = {};
+    t.view_ = true;
+    t.ids_in_use_ = words[3];
+    const std::uint32_t* at = words + kHeaderWords;
+    t.pages_ = at;
+    at += kPageCount;
+    t.slots_ = reinterpret_cast<const CharSlot*>(at);
+    t.block_count_ = blocks;
+    at += blocks * kBlockSlots * 2;
+    t.cells_ = reinterpret_cast<const Cell*>(at);
+    t.cell_count_ = cells;
+    at += cells * 2;
+    t.values_ = reinterpret_cast<const std::int32_t*>(at);
+    t.frontier_ = t.scan_ = cells;
+    return t;
 }
 
 }  // namespace morvik

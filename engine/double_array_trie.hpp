@@ -1,106 +1,328 @@
-// A double-array trie over bytes with 32-bit record indices, built by
-// incremental insertion. Child of node s under byte c is node base[s] + c,
-// valid when its check equals s. Free cells form a doubly linked list so
-// that insertion finds room quickly.
+// A prefix-search trie over byte strings with 32-bit values that steps by
+// whole characters. Every character is mapped to a dense id; a direct
+// table gives the node of each first character, and a double array over
+// the ids holds the nodes below it: the child of node s under id c is
+// cell base(s) + c, valid when its check names s. Below a node with many
+// children a character takes two cells (high, then low bits of its id),
+// so that no node's children spread over more than a few hundred cells.
+//
+// Bounds, for any keys: placing a node with k children examines at most
+// 64 words of the taken-cell map and 2 * 32 * k cells, so a build is linear
+// in the key bytes. An insertion places at most two nodes' children and
+// moves at most one block of children: fewer than 16 below an ordinary
+// node (which turns wide at 16), at most 128 below a middle node, or the
+// middle nodes of a wide node (one per 128 ids); each moved node's children
+// get their parent updated. The array stays within a few cells per key on
+// keys made to defeat the search (see the trie tests).
+//
+// The tables are flat little-endian words that a trie can be viewed over
+// without copying (see append_image); the walk is safe over any content.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace morvik {
 
+// Splits bytes into characters for the trie: a well-formed UTF-8 sequence
+// is its scalar value, and any byte that does not start one is a character
+// of its own, numbered 0x110000 + the byte. Every byte string has exactly
+// one such decoding, so keys that are not UTF-8 still stay distinct, and on
+// valid UTF-8 a key is a prefix of a text exactly when its characters are.
+namespace trie_chars {
+
+constexpr std::uint32_t kLoneByteBase = 0x110000;
+constexpr std::uint32_t kCodeLimit = kLoneByteBase + 0x100;
+
+inline std::uint32_t next(const unsigned char* p, std::size_t n, std::size_t& len) {
+    const std::uint32_t c0 = p[0];
+    if (c0 < 0x80) {
+        len = 1;
+        return c0;
+    }
+    if (c0 >= 0xE0 && c0 < 0xF0) {
+        if (n >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+            const std::uint32_t cp = ((c0 & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+            if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
+                len = 3;
+                return cp;
+            }
+        }
+    } else if (c0 >= 0xC2 && c0 < 0xE0) {
+        if (n >= 2 && (p[1] & 0xC0) == 0x80) {
+            len = 2;
+            return ((c0 & 0x1F) << 6) | (p[1] & 0x3Fu);
+        }
+    } else if (c0 >= 0xF0 && c0 < 0xF5) {
+        if (n >= 4 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 && (p[3] & 0xC0) == 0x80) {
+            const std::uint32_t cp = ((c0 & 0x07) << 18) | ((p[1] & 0x3Fu) << 12) |
+                                     ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+            if (cp >= 0x10000 && cp <= 0x10FFFF) {
+                len = 4;
+                return cp;
+            }
+        }
+    }
+    len = 1;
+    return kLoneByteBase + c0;
+}
+
+}  // namespace trie_chars
+
 class DoubleArrayTrie {
 public:
     static constexpr std::int32_t kNoValue = -1;
 
     DoubleArrayTrie();
+    DoubleArrayTrie(const DoubleArrayTrie& other);
+    DoubleArrayTrie& operator=(const DoubleArrayTrie& other);
+    DoubleArrayTrie(DoubleArrayTrie&&) noexcept = default;
+    DoubleArrayTrie& operator=(DoubleArrayTrie&&) noexcept = default;
 
     // Exact lookup.
     std::optional<std::int32_t> lookup(std::string_view key) const;
 
-    // Sets the value of a non-empty key, inserting it when new.
+    // Sets the value of a non-empty key, inserting it when new. A trie
+    // viewed over an image cannot change: storing into one ends the process.
     void store(std::string_view key, std::int32_t value);
 
     // Replaces the contents with the given keys, which must be sorted
-    // byte-wise, unique and non-empty. Much faster than storing them one by
-    // one, and lays the array out so that a walk stays in nearby memory.
+    // byte-wise, unique and non-empty.
     void build(const std::vector<std::pair<std::string_view, std::int32_t>>& sorted_keys);
 
     // Calls emit(value, length) for every stored key that is a prefix of
-    // `text`, shortest first. The walk stops at the first byte that no
+    // `text`, shortest first. The walk stops at the first character that no
     // stored key continues with.
     template <class Emit>
     void prefix_matches(std::string_view text, Emit&& emit) const {
-        const Walker walker(*this);
-        std::int32_t s = 0;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (!walker.step(s, static_cast<unsigned char>(text[i]))) return;
-            const std::int32_t v = walker.value_at(s);
-            if (v != kNoValue) emit(v, i + 1);
-        }
+        Walker(*this).prefix_matches(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                                     emit);
     }
 
-private:
-    struct Node {
-        std::int32_t base;   // > 0: offset of the children; 0: no children; < 0 on free cells
-                             // (the root, never a child, has check -1 so that no walk returns to it)
-        std::int32_t check;  // parent index; < 0 on free cells
-        std::int32_t value;  // record index or kNoValue
+    // One character's entry in the id map: `id` labels it below the first
+    // character of a key (0: it never appears there), `root` is the node
+    // of the keys that start with it (0: none do).
+    struct CharSlot {
+        std::uint32_t id;
+        std::uint32_t root;
     };
+    // One node. The top bit of `base_flag` says that the node holds a value
+    // (kept apart in the values array, so that the walk touches it only for
+    // real matches), the next one that the node is wide (below); the rest is
+    // the base of its children. `check` is the
+    // parent's cell, 0 for the nodes of first characters, kFree on cells
+    // that hold no node.
+    struct Cell {
+        std::uint32_t base_flag;
+        std::uint32_t check;
+    };
+    static constexpr std::uint32_t kHasValue = 0x80000000u;
+    // A wide node has many children far apart in the id space; such nodes
+    // could not share cells with each other, and left 80 % of the array
+    // empty. Below a wide node a character takes two steps: to a middle
+    // node by the high bits of its id, then by the low bits.
+    static constexpr std::uint32_t kWide = 0x40000000u;
+    static constexpr std::uint32_t kBaseMask = 0x3FFFFFFFu;
+    // Seven low bits: the default dictionary takes 381 k cells (395 k with
+    // six, 427 k with eight), and 1.5 M random words of 2-3 characters over
+    // 20 k characters 3.2 M (6.1 M with six, 11.9 M with five), with the
+    // same cache misses of the walks.
+    static constexpr unsigned kLowBits = 7;
+    static std::uint32_t high_label(std::uint32_t id) { return (id >> kLowBits) + 1; }
+    static std::uint32_t low_label(std::uint32_t id) { return (id & ((1u << kLowBits) - 1)) + 1; }
+    static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+    // The id map is two levels: a page per 256 characters names a block of
+    // 256 slots; block 0 is all empty and serves every page without keys.
+    static constexpr std::size_t kPageCount = trie_chars::kCodeLimit >> 8;
+    static constexpr std::size_t kBlockSlots = 256;
 
-public:
-    // A read-only view for walks, held in locals so that a caller's own
-    // stores cannot make the compiler reload the array on every step.
+    // The walk, over any table content: every index is bounded by one
+    // compare, and every step takes a whole character of the text, so it
+    // stays in range and ends. Held in locals by callers so that their own
+    // stores cannot make the compiler reload the table pointers.
     class Walker {
     public:
-        explicit Walker(const DoubleArrayTrie& t) : nodes_(t.nodes_.data()) {}
-        // Moves node s (0 is the root) along byte c, if the trie continues so.
-        // No bounds checks are needed: a node in use has a base of 0 (no
-        // children) or one with 256 cells after it, and no cell names a leaf
-        // as its parent.
-        bool step(std::int32_t& s, unsigned char c) const {
-            const std::size_t t = static_cast<std::size_t>(nodes_[s].base) + c;
-            if (nodes_[t].check != s) return false;
-            s = static_cast<std::int32_t>(t);
+        explicit Walker(const DoubleArrayTrie& t)
+            : pages_(t.pages_), slots_(t.slots_), block_count_(t.block_count_), cells_(t.cells_),
+              cell_count_(t.cell_count_), values_(t.values_) {}
+
+        template <class Emit>
+        void prefix_matches(const unsigned char* text, std::size_t n, Emit&& emit) const {
+            if (n == 0) return;
+            std::size_t len;
+            const std::uint32_t s = slot(trie_chars::next(text, n, len)).root;
+            if (s == 0 || s >= cell_count_) return;
+            walk_on(s, text, n, len, emit);
+        }
+
+        // prefix_matches over characters already looked up: slots[k] is the
+        // entry of the k-th character and ends[k] the text offset just past
+        // it, for k < count; the text goes on to `n`, decoded as needed.
+        template <class Emit>
+        void prefix_matches(const CharSlot* slots, const std::size_t* ends, std::size_t count,
+                            const unsigned char* text, std::size_t n, Emit&& emit) const {
+            std::uint32_t s = slots[0].root;
+            if (s == 0 || s >= cell_count_) return;
+            for (std::size_t k = 1;; ++k) {
+                if (cells_[s].base_flag & kHasValue) emit(values_[s], ends[k - 1]);
+                if (k == count) {
+                    if (ends[k - 1] < n) {
+                        std::size_t len;
+                        if (step(s, slot(trie_chars::next(text + ends[k - 1], n - ends[k - 1], len)).id)) {
+                            walk_on(s, text, n, ends[k - 1] + len, emit);
+                        }
+                    }
+                    return;
+                }
+                if (!step(s, slots[k].id)) return;
+            }
+        }
+
+        // From node s, reached at text offset `at`: its value, then the
+        // characters after it.
+        template <class Emit>
+        void walk_on(std::uint32_t s, const unsigned char* text, std::size_t n, std::size_t at,
+                     Emit&& emit) const {
+            for (;;) {
+                if (cells_[s].base_flag & kHasValue) emit(values_[s], at);
+                if (at >= n) return;
+                std::size_t len;
+                if (!step(s, slot(trie_chars::next(text + at, n - at, len)).id)) return;
+                at += len;
+            }
+        }
+
+        // Moves node s along the character with id `id`, if the trie goes
+        // on so. Below a wide node this takes two cells.
+        bool step(std::uint32_t& s, std::uint32_t id) const {
+            std::uint32_t base_flag = cells_[s].base_flag;
+            std::uint32_t label = id;
+            if (base_flag & kWide) {
+                const std::uint64_t h = std::uint64_t{base_flag & kBaseMask} + high_label(id);
+                if (h >= cell_count_ || cells_[h].check != s) return false;
+                s = static_cast<std::uint32_t>(h);
+                base_flag = cells_[h].base_flag;
+                label = low_label(id);
+            }
+            const std::uint64_t t = std::uint64_t{base_flag & kBaseMask} + label;
+            if (t >= cell_count_ || cells_[t].check != s) return false;
+            s = static_cast<std::uint32_t>(t);
             return true;
         }
-        // The value stored at node s, or kNoValue.
-        std::int32_t value_at(std::int32_t s) const { return nodes_[s].value; }
+
+        const CharSlot& slot(std::uint32_t cp) const {
+            std::uint32_t block = pages_[cp >> 8];
+            if (block >= block_count_) block = 0;
+            return slots_[std::size_t{block} * kBlockSlots + (cp & 0xFF)];
+        }
+
+        // The node below s under the character `cp`, or 0.
+        std::uint32_t child(std::uint32_t s, std::uint32_t cp) const {
+            return step(s, slot(cp).id) ? s : 0;
+        }
+        std::uint32_t root(std::uint32_t cp) const {
+            const std::uint32_t s = slot(cp).root;
+            return s < cell_count_ ? s : 0;
+        }
+        bool has_value(std::uint32_t s) const { return (cells_[s].base_flag & kHasValue) != 0; }
+        std::int32_t value(std::uint32_t s) const { return values_[s]; }
 
     private:
-        const Node* nodes_;
+        const std::uint32_t* pages_;
+        const CharSlot* slots_;
+        std::size_t block_count_;
+        const Cell* cells_;
+        std::size_t cell_count_;
+        const std::int32_t* values_;
     };
 
-    std::size_t cell_count() const { return nodes_.size(); }
+    // The image: the tables as little-endian 32-bit words, the same bytes on
+    // every platform for the same keys, inserted the same way:
+    //   u32 kImageVersion, u32 block count B, u32 cell count C, u32 ids in use,
+    //   u32 pages[kPageCount], u32 slots[B * 256 * 2] (id, root),
+    //   u32 cells[C * 2] (base_flag, check), i32 values[C].
+    void append_image(std::string& out) const;
+    // A read-only trie over `bytes`, which must stay mapped as long as the
+    // trie (and every copy of it) lives and start at a 4-byte boundary.
+    // Only the header and the sizes are checked: the walk is safe over any
+    // content. The values found can be anything, so callers bound-check
+    // them against their records. nullopt with `error` set when the sizes
+    // do not add up.
+    static std::optional<DoubleArrayTrie> view_image(std::span<const std::byte> bytes,
+                                                     std::string& error);
+    static constexpr std::uint32_t kImageVersion = 2;
+    bool is_view() const { return view_; }
+
+    std::size_t cell_count() const { return cell_count_; }
+    // Bytes held by the trie's own arrays (0 for the tables of a view).
+    std::size_t memory_bytes() const;
+    // Cells examined while placing nodes since the last build, for tests of
+    // the builder's bound.
+    std::uint64_t placement_work() const { return placement_work_; }
 
 private:
-    bool is_free(std::size_t i) const { return nodes_[i].check < 0; }
-    std::int32_t child(std::int32_t s, unsigned char c) const;
-    std::int32_t add_child(std::int32_t s, unsigned char c);
-    void grow(std::size_t min_size);
-    void take_free(std::int32_t i);
-    void give_free(std::int32_t i);
-    bool fits(std::size_t q, const unsigned char* labels, std::size_t count) const;
-    std::int32_t find_base(std::int32_t parent, const unsigned char* labels, std::size_t count);
-    std::size_t children_of(std::int32_t s, unsigned char* labels) const;
+    struct Pending {
+        std::uint32_t s;
+        std::size_t lo, hi, depth;
+    };
     using KeyList = std::vector<std::pair<std::string_view, std::int32_t>>;
-    void build_node(std::int32_t s, const KeyList& keys, std::size_t lo, std::size_t hi,
-                    std::size_t depth);
 
-    std::vector<Node> nodes_;
-    // Free list: on a free cell, -check - 1 is the next free cell and
-    // -base - 1 the previous; head_ is the first free cell or -1.
-    std::int32_t head_ = -1;
+    void reset();
+    void sync();
+    [[noreturn]] static void fail_view();
+    CharSlot& slot_for(std::uint32_t cp);
+    std::uint32_t label_for(std::uint32_t cp);
+    bool used(std::size_t i) const { return i < cells_v_.size() && (taken_[i >> 6] >> (i & 63)) & 1; }
+    void skip_taken_words();
+    std::size_t next_free(std::size_t p, std::size_t& words) const;
+    void grow(std::size_t min_size);
+    void take(std::size_t i, std::uint32_t parent);
+    std::uint32_t find_base(const std::uint32_t* labels, std::size_t count);
+    std::uint32_t new_cell(std::uint32_t parent);
+    void index_children();
+    std::uint32_t add_child(std::uint32_t s, std::uint32_t id);
+    std::uint32_t child_or_new(std::uint32_t s, std::uint32_t label);
+    std::uint32_t adopt(std::uint32_t s, std::uint32_t old_base, const std::vector<std::uint32_t>& labels,
+                        std::uint32_t fresh, std::uint32_t q);
+    void move_node(std::size_t from, std::size_t to);
+    std::uint32_t widen(std::uint32_t s, const std::vector<std::uint32_t>& ids, std::uint32_t fresh);
+    // False, having changed the tables, when a key is not UTF-8.
+    bool build_valid(const KeyList& keys);
+
+    // Owned tables (empty for a view).
+    std::vector<std::uint32_t> pages_v_;
+    std::vector<CharSlot> slots_v_;
+    std::vector<Cell> cells_v_;
+    std::vector<std::int32_t> values_v_;
+    // What the walk reads: the owned tables, or the bytes of an image.
+    const std::uint32_t* pages_ = nullptr;
+    const CharSlot* slots_ = nullptr;
+    std::size_t block_count_ = 0;
+    const Cell* cells_ = nullptr;
+    std::size_t cell_count_ = 0;
+    const std::int32_t* values_ = nullptr;
+    bool view_ = false;
+    // For building and storing: a bit per cell, set on cells in use.
+    std::vector<std::uint64_t> taken_;
+
+    std::uint32_t ids_in_use_ = 0;
     // One past the last cell in use.
     std::size_t frontier_ = 1;
-    // During build(): where to start looking for room; cells before it are
-    // nearly all taken.
-    bool building_ = false;
-    std::size_t build_scan_ = 1;
+    // Where the search for free cells starts: cells before it are taken or
+    // given up.
+    std::size_t scan_ = 1;
+    std::uint64_t placement_work_ = 0;
+    // For store(): the children of every node as a chain (first child,
+    // next sibling), made on the first store after a build.
+    std::vector<std::uint32_t> first_child_;
+    std::vector<std::uint32_t> next_sibling_;
+    bool children_indexed_ = false;
 };
 
 }  // namespace morvik

@@ -33,6 +33,15 @@ IoError IoError::invalid_utf8() {
     return {"InvalidData", std::nullopt, "stream did not contain valid UTF-8"};
 }
 
+IoError IoError::line_too_long(std::size_t limit) {
+    return invalid_data("a line is longer than the limit of " + std::to_string(limit) + " bytes (" +
+                        std::to_string(limit >> 20) + " MiB)");
+}
+
+IoError IoError::invalid_data(std::string message) {
+    return {"InvalidData", std::nullopt, std::move(message)};
+}
+
 std::string IoError::display() const {
     if (os_code) return message + " (os error " + std::to_string(*os_code) + ")";
     return message;

@@ -1,6 +1,7 @@
 // Failures of dictionary loading.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <variant>
@@ -15,6 +16,10 @@ struct IoError {
 
     static IoError from_errno(int code);
     static IoError invalid_utf8();
+    // A dictionary line of more than `limit` bytes.
+    static IoError line_too_long(std::size_t limit);
+    // Any other content that is not what a dictionary file must hold.
+    static IoError invalid_data(std::string message);
 
     std::string display() const;  // "message (os error N)" or the message
     std::string debug() const;     // Os { code: N, kind: K, message: "…" } or Custom { kind: K, error: "…" }

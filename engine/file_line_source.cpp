@@ -1,9 +1,13 @@
 #include "engine/file_line_source.hpp"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #endif
 
@@ -41,6 +45,15 @@ std::unique_ptr<FileLineSource> FileLineSource::open(const std::string& utf8_pat
 FileLineSource::FileLineSource(std::FILE* f) : file_(f), buffer_(new char[kBufferSize]) {
     // Our own buffer does the buffering; the stream's would copy twice.
     std::setvbuf(file_, nullptr, _IONBF, 0);
+#ifdef _WIN32
+    struct _stat64 st;
+    if (_fstat64(_fileno(file_), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFREG) {
+        size_ = static_cast<std::uint64_t>(st.st_size);
+    }
+#else
+    struct stat st;
+    if (fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode)) size_ = static_cast<std::uint64_t>(st.st_size);
+#endif
 }
 
 FileLineSource::~FileLineSource() { std::fclose(file_); }
@@ -70,24 +83,52 @@ bool FileLineSource::fill(IoError& error) {
     }
 }
 
-LineSource::Read FileLineSource::read_line(std::string& line, IoError& error) {
-    line.clear();
+bool FileLineSource::peek(std::size_t count, std::string_view& head, IoError& error) {
+    if (begin_ == end_ && !eof_ && !fill(error)) return false;
+    head = std::string_view(buffer_.get() + begin_, std::min(count, end_ - begin_));
+    return true;
+}
+
+bool FileLineSource::read_rest(std::size_t limit, std::string& out, IoError& error) {
+    for (;;) {
+        out.append(buffer_.get() + begin_, end_ - begin_);
+        begin_ = end_;
+        if (eof_ || out.size() > limit) return true;
+        if (!fill(error)) return false;
+    }
+}
+
+LineSource::Read FileLineSource::next_line(std::string_view& line, IoError& error) {
+    spanning_.clear();
     for (;;) {
         if (begin_ == end_) {
-            if (eof_) return line.empty() ? Read::End : Read::Line;
-            if (!fill(error)) return Read::Failed;
-            if (eof_) return line.empty() ? Read::End : Read::Line;
+            if (!eof_ && !fill(error)) return Read::Failed;
+            if (eof_) {
+                if (spanning_.empty()) return Read::End;
+                line = spanning_;
+                return Read::Line;
+            }
         }
         const char* start = buffer_.get() + begin_;
-        const auto* lf = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
-        if (lf) {
-            const std::size_t n = static_cast<std::size_t>(lf - start) + 1;
-            line.append(start, n);
-            begin_ += n;
+        const std::size_t available = end_ - begin_;
+        const auto* lf = static_cast<const char*>(std::memchr(start, '\n', available));
+        const std::size_t take = lf ? static_cast<std::size_t>(lf - start) + 1 : available;
+        // Checked before more is read: an endless line stops here.
+        const std::size_t content = spanning_.size() + take - (lf ? 1 : 0);
+        if (content > kMaxDictLineBytes) {
+            error = IoError::line_too_long(kMaxDictLineBytes);
+            return Read::Failed;
+        }
+        begin_ += take;
+        if (lf && spanning_.empty()) {
+            line = std::string_view(start, take);  // the common case: no copy
             return Read::Line;
         }
-        line.append(start, end_ - begin_);
-        begin_ = end_;
+        spanning_.append(start, take);
+        if (lf) {
+            line = spanning_;
+            return Read::Line;
+        }
     }
 }
 

@@ -5,8 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <unordered_set>
+#include <array>
 
 #include "engine/dict_format.hpp"
 #include "engine/fatal.hpp"
@@ -14,41 +13,100 @@
 
 namespace morvik {
 
+namespace {
+
+// ln of a frequency. Most words of any dictionary have small ones, taken
+// from a table made once with the same function (so with the same bits).
+double log_frequency(std::uint64_t freq) {
+    constexpr std::size_t kTabled = 1024;
+    static const std::array<double, kTabled> table = [] {
+        std::array<double, kTabled> t{};
+        for (std::size_t f = 0; f < kTabled; ++f) t[f] = math::ln(static_cast<double>(f));
+        return t;
+    }();
+    return freq < kTabled ? table[freq] : math::ln(static_cast<double>(freq));
+}
+
+}  // namespace
+
 void Morvik::append_record(std::string_view word, std::uint64_t freq, std::string_view tag) {
     if (records_.size() >= kMaxRecords) fatal_limit("the dictionary holds 2^31 words, the most it can");
-    records_.push_back(Record{std::string(word), freq, std::string(tag)});
-    log_freqs_.push_back(math::ln(static_cast<double>(freq)));
+    if (word.size() > UINT32_MAX || tag.size() > UINT32_MAX) fatal_limit("a dictionary word or tag of 4 GiB or more");
+    records_.append(word, freq, tag);
+    log_freqs_.push_back(log_frequency(freq));
+}
+
+void Morvik::set_total(std::uint64_t total) {
+    total_ = total;
+    log_total_ = math::ln(static_cast<double>(total));
 }
 
 void Morvik::insert_record(std::string_view word, std::uint64_t freq, std::string_view tag) {
     append_record(word, freq, tag);
-    trie_.store(word, static_cast<std::int32_t>(records_.size() - 1));
+    const auto index = static_cast<std::int32_t>(records_.size() - 1);
+    // A trie viewed over a compiled file cannot change: new words go to
+    // the overlay.
+    if (trie_.is_view()) {
+        overlay_.store(word, index);
+        has_overlay_ = true;
+    } else {
+        trie_.store(word, index);
+    }
 }
 
 void Morvik::add_to_trie(std::size_t first_new) {
     const std::size_t added = records_.size() - first_new;
+    if (trie_.is_view()) {
+        // Over a compiled file: the overlay is built again with all the
+        // words it holds, a small part of the whole as a rule.
+        std::vector<std::pair<std::string_view, std::int32_t>> keys;
+        keys.reserve(records_.size() - mapped_records_);
+        for (std::size_t i = mapped_records_; i < records_.size(); ++i) {
+            keys.emplace_back(records_.word(i), static_cast<std::int32_t>(i));
+        }
+        if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+        overlay_.build(keys);
+        has_overlay_ = !keys.empty();
+        return;
+    }
     // A few words join the trie where it stands; many, or a new trie, call
     // for a build of the whole.
     if (first_new > 0 && added * 8 < first_new) {
         for (std::size_t i = first_new; i < records_.size(); ++i) {
-            trie_.store(records_[i].word, static_cast<std::int32_t>(i));
+            trie_.store(records_.word(i), static_cast<std::int32_t>(i));
         }
         return;
     }
+    rebuild_trie();
+}
+
+void Morvik::rebuild_trie() {
+    trie_ = whole_trie();
+    overlay_ = DoubleArrayTrie();
+    has_overlay_ = false;
+}
+
+DoubleArrayTrie Morvik::whole_trie() const {
     std::vector<std::pair<std::string_view, std::int32_t>> keys;
     keys.reserve(records_.size());
     for (std::size_t i = 0; i < records_.size(); ++i) {
-        keys.emplace_back(records_[i].word, static_cast<std::int32_t>(i));
+        keys.emplace_back(records_.word(i), static_cast<std::int32_t>(i));
     }
     // Dictionary files are usually sorted already; checking is far cheaper
     // than sorting again.
     if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
-    trie_.build(keys);
+    // Records have distinct words, except those of a damaged compiled file:
+    // there the first record of a word keeps it.
+    keys.erase(std::unique(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+               keys.end());
+    DoubleArrayTrie trie;
+    trie.build(keys);
+    return trie;
 }
 
 void Morvik::set_freq(std::size_t index, std::uint64_t freq) {
-    records_[index].freq = freq;
-    log_freqs_[index] = math::ln(static_cast<double>(freq));
+    records_.set_freq(index, freq);
+    log_freqs_[index] = log_frequency(freq);
 }
 
 std::variant<Morvik, Error> Morvik::with_dict(LineSource& source) {
@@ -57,79 +115,83 @@ std::variant<Morvik, Error> Morvik::with_dict(LineSource& source) {
     return m;
 }
 
-namespace {
-
-// Records added by the load in progress, found by their word. Keys are
-// record indices so that the set survives the growth of the record list.
-struct FreshWords {
-    const std::vector<Record>* records;
-
-    struct Hash {
-        using is_transparent = void;
-        const std::vector<Record>* records;
-        std::size_t operator()(std::string_view w) const { return std::hash<std::string_view>{}(w); }
-        std::size_t operator()(std::size_t i) const { return (*this)((*records)[i].word); }
-    };
-    struct Equal {
-        using is_transparent = void;
-        const std::vector<Record>* records;
-        std::string_view word(std::string_view w) const { return w; }
-        std::string_view word(std::size_t i) const { return (*records)[i].word; }
-        template <class A, class B>
-        bool operator()(const A& a, const B& b) const { return word(a) == word(b); }
-    };
-};
-
-}  // namespace
-
 std::optional<Error> Morvik::load_dict(LineSource& source) {
     longest_word_len_ = 0;
-    total_ = 0;
+    set_total(0);
     // New words go into the trie together once the text has been read: one
-    // build is much faster than inserting them one by one.
+    // build is much faster than inserting them one by one. Until then a word
+    // that repeats within the text gets a record of its own; the repeats are
+    // merged at the end.
     const std::size_t first_new = records_.size();
-    std::unordered_set<std::size_t, FreshWords::Hash, FreshWords::Equal> fresh(
-        64, FreshWords::Hash{&records_}, FreshWords::Equal{&records_});
     auto finish = [&] {
+        merge_repeated_words(first_new);
         if (records_.size() > first_new) add_to_trie(first_new);
     };
+    // A dictionary line takes some fifteen bytes, most of them its word's;
+    // reserving for lines of ten keeps the arrays from moving.
+    const std::size_t expected_bytes = reserve_hint(source);
+    records_.reserve(expected_bytes / 10, expected_bytes);
+    log_freqs_.reserve(log_freqs_.size() + expected_bytes / 10);
 
-    std::string line, parse_error;
-    IoError io;
+    DictReader reader(source);
     DictEntry entry;
     for (;;) {
-        const LineSource::Read r = source.read_line(line, io);
-        if (r == LineSource::Read::End) break;
-        if (r == LineSource::Read::Failed) {
+        const DictReader::Next next = reader.next(entry);
+        if (next == DictReader::Next::End) break;
+        if (next == DictReader::Next::Failed) {
             finish();
-            return Error::io(std::move(io));
-        }
-        if (!utf8::validate(line).ok) {
-            finish();
-            return Error::io(IoError::invalid_utf8());
-        }
-        const LineParse parsed = parse_dict_line(line, entry, parse_error);
-        if (parsed == LineParse::Blank) continue;
-        if (parsed == LineParse::BadFrequency) {
-            finish();
-            return Error::invalid_dict_entry(parse_error);
+            return reader.error();
         }
         const std::uint64_t chars = utf8::count_chars(entry.word);
         if (chars > longest_word_len_) longest_word_len_ = chars;
-        if (const auto known = lookup(entry.word)) {
+        const std::optional<std::size_t> known = first_new > 0 ? lookup(entry.word) : std::nullopt;
+        if (known) {
             set_freq(*known, entry.freq);
-        } else if (const auto it = fresh.find(entry.word); it != fresh.end()) {
-            set_freq(*it, entry.freq);
         } else {
             append_record(entry.word, entry.freq, entry.tag);
-            fresh.insert(records_.size() - 1);
         }
     }
     finish();
-    std::uint64_t sum = 0;
-    for (const Record& r : records_) sum += r.freq;  // wraps modulo 2^64
-    total_ = sum;
+    set_total(records_.freq_sum());
     return std::nullopt;
+}
+
+void Morvik::merge_repeated_words(std::size_t first_new) {
+    const std::size_t count = records_.size() - first_new;
+    if (count < 2) return;
+    // Words in strictly increasing order, as in most dictionary files, hold
+    // no repeat; checking costs one comparison per word.
+    bool increasing = true;
+    for (std::size_t i = first_new + 1; i < records_.size() && increasing; ++i) {
+        increasing = records_.word(i - 1) < records_.word(i);
+    }
+    if (increasing) return;
+
+    std::vector<std::size_t> order(count);
+    for (std::size_t k = 0; k < count; ++k) order[k] = first_new + k;
+    // Stable: the records of one word stay in the order of their lines.
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return records_.word(a) < records_.word(b); });
+    std::vector<bool> removed(count, false);
+    bool any_removed = false;
+    for (std::size_t g = 0; g < count;) {
+        std::size_t h = g + 1;
+        while (h < count && records_.word(order[h]) == records_.word(order[g])) ++h;
+        if (h - g > 1) {
+            // The first line made the record; the last line's frequency counts.
+            set_freq(order[g], records_.freq(order[h - 1]));
+            for (std::size_t k = g + 1; k < h; ++k) removed[order[k] - first_new] = true;
+            any_removed = true;
+        }
+        g = h;
+    }
+    if (!any_removed) return;
+    records_.remove_from(first_new, removed);
+    std::size_t kept = first_new;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (!removed[k]) log_freqs_[kept++] = log_freqs_[first_new + k];
+    }
+    log_freqs_.resize(kept);
 }
 
 }  // namespace morvik

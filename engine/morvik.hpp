@@ -4,24 +4,31 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "engine/compiled_file.hpp"
 #include "engine/double_array_trie.hpp"
 #include "engine/errors.hpp"
 #include "engine/line_source.hpp"
+#include "engine/record_store.hpp"
 #include "engine/sparse_dag.hpp"
 #include "engine/word_sink.hpp"
 
 namespace morvik {
 
+// One dictionary entry, as views into the segmenter's record store; valid
+// until the segmenter next changes.
 struct Record {
-    std::string word;  // never empty
+    std::string_view word;  // never empty
     std::uint64_t freq;
-    std::string tag;   // empty when the word came without one
+    std::string_view tag;   // empty when the word came without one
 };
 
 // Best-route entry of one character start: the best total log-probability
@@ -71,6 +78,20 @@ public:
     // A segmenter filled from a dictionary text; the error when it does not
     // load.
     static std::variant<Morvik, Error> with_dict(LineSource& source);
+
+    // A segmenter over a compiled dictionary, used in place: nothing is
+    // parsed or built. The file's bytes stay referenced as long as the
+    // segmenter (and anything copied from it) lives. Added words go to an
+    // overlay trie of the segmenter's own, and the first change copies the
+    // record arrays, so the file and other segmenters over it never see
+    // the change.
+    static std::variant<Morvik, Error> from_compiled(std::shared_ptr<const CompiledFile> file);
+    // Loads the entries of a compiled dictionary as loading the text it was
+    // made from would, in their order. Checked whole first: on an error
+    // nothing has changed.
+    std::optional<Error> load_compiled(std::span<const std::byte> file);
+    // The compiled form of this segmenter; `made_from` says what from.
+    std::string compile(std::string_view made_from) const;
 
     // Reads a further dictionary text: new words are appended, known words
     // take the text's frequency (their tag stays). Stops at the first error,
@@ -130,24 +151,41 @@ public:
 
     // Index of the record of `word`, if it is a dictionary word.
     std::optional<std::size_t> lookup(std::string_view word) const {
-        const auto v = trie_.lookup(word);
+        auto v = trie_.lookup(word);
+        if (!v && has_overlay_) v = overlay_.lookup(word);
         if (!v) return std::nullopt;
         return static_cast<std::size_t>(*v);
     }
 
-    const std::vector<Record>& records() const { return records_; }
+    std::size_t record_count() const { return records_.size(); }
+    Record record(std::size_t index) const {
+        return Record{records_.word(index), records_.freq(index), records_.tag(index)};
+    }
+    const RecordStore& records() const { return records_; }
+    // The trie of the words; over a compiled file, the words added since
+    // are in overlay() instead.
     const DoubleArrayTrie& trie() const { return trie_; }
+    const DoubleArrayTrie& overlay() const { return overlay_; }
     std::uint64_t total() const { return total_; }
+    // ln(total()), as the route search uses it.
+    double log_total() const { return log_total_; }
     std::uint64_t longest_word_len() const { return longest_word_len_; }
 
 private:
     Morvik() = default;
     Morvik(const Morvik&) = default;
 
+    void set_total(std::uint64_t total);
     void insert_record(std::string_view word, std::uint64_t freq, std::string_view tag);
     void set_freq(std::size_t index, std::uint64_t freq);
     // Appends a record without entering it in the trie.
     void append_record(std::string_view word, std::uint64_t freq, std::string_view tag);
+    // Merges the records from `first_new` on that share a word.
+    void merge_repeated_words(std::size_t first_new);
+    // Builds the trie anew from all records.
+    void rebuild_trie();
+    // The trie of all records, overlay included (for writing out).
+    DoubleArrayTrie whole_trie() const;
     // Enters the records from `first_new` on in the trie.
     void add_to_trie(std::size_t first_new);
 
@@ -162,13 +200,24 @@ private:
     void route_walk_hmm(std::string_view block, CutScratch& scratch, WordSink& words) const;
     void full_walk(std::string_view block, StaticSparseDAG& graph, WordSink& words) const;
 
-    std::vector<Record> records_;
+    RecordStore records_;
     DoubleArrayTrie trie_;
     std::uint64_t total_ = 0;
+    // ln(total_), kept with it so that the route search does not take it
+    // once per block.
+    double log_total_ = -std::numeric_limits<double>::infinity();
     std::uint64_t longest_word_len_ = 0;
     // ln(freq) of every record, kept beside the records so that the route
     // search takes each logarithm once per record instead of once per edge.
     std::vector<double> log_freqs_;
+    // The compiled file the records and the trie view, if any.
+    std::shared_ptr<const CompiledFile> file_;
+    // Words added to a segmenter whose trie views a compiled file: records
+    // from mapped_records_ on, in a trie of the segmenter's own that every
+    // lookup and word graph consults after the viewed one.
+    DoubleArrayTrie overlay_;
+    bool has_overlay_ = false;
+    std::size_t mapped_records_ = 0;
 };
 
 }  // namespace morvik

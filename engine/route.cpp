@@ -16,19 +16,56 @@ void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
     graph.reserve_positions(n);
     const DoubleArrayTrie::Walker walker(trie_);
     const double* log_freqs = log_freqs_.data();
-    for (std::size_t i = 0; i < n; i += utf8::char_len(bytes[i])) {
-        graph.begin_position(i);
-        // prefix_matches of the rest of the block, one trie walk.
-        std::int32_t node = 0;
-        for (std::size_t at = i; at < n && walker.step(node, bytes[at]); ++at) {
-            const std::int32_t record = walker.value_at(node);
-            if (record != DoubleArrayTrie::kNoValue) {
-                graph.add_edge(at + 1, record);
-                // calc() reads this soon; fetch it while the walk goes on.
-                __builtin_prefetch(log_freqs + record);
-            }
+    // A trie viewed over a file may yield any value; only record indices
+    // become edges.
+    const std::size_t records = log_freqs_.size();
+    // The characters are looked up in the trie's id map once each, a
+    // window at a time, rather than once per walk that passes them (8 %
+    // fewer instructions in the cut); a walk longer than the window's
+    // look-ahead decodes the rest from the text.
+    constexpr std::size_t kWindow = 512, kLookahead = 32;
+    DoubleArrayTrie::CharSlot slots[kWindow + kLookahead];
+    std::size_t ends[kWindow + kLookahead];
+    std::vector<std::pair<std::size_t, std::int32_t>> extra;
+    std::size_t start = 0;
+    while (start < n) {
+        std::size_t count = 0, at = start;
+        while (count < kWindow + kLookahead && at < n) {
+            std::size_t len;
+            slots[count] = walker.slot(trie_chars::next(bytes + at, n - at, len));
+            at += len;
+            ends[count++] = at;
         }
-        graph.end_position();
+        const std::size_t walks = at == n ? count : kWindow;
+        for (std::size_t k = 0; k < walks; ++k) {
+            const std::size_t i = k == 0 ? start : ends[k - 1];
+            graph.begin_position(i);
+            std::size_t next_extra = 0;
+            if (has_overlay_) {
+                // Words added over a compiled file, merged in by their ends
+                // (no viewed word has the same bytes, so no end repeats).
+                extra.clear();
+                overlay_.prefix_matches(block.substr(i), [&](std::int32_t record, std::size_t len) {
+                    extra.emplace_back(i + len, record);
+                });
+            }
+            walker.prefix_matches(slots + k, ends + k, count - k, bytes, n,
+                                  [&](std::int32_t record, std::size_t end) {
+                                      if (static_cast<std::uint32_t>(record) >= records) return;
+                                      while (next_extra < extra.size() && extra[next_extra].first < end) {
+                                          graph.add_edge(extra[next_extra].first, extra[next_extra].second);
+                                          ++next_extra;
+                                      }
+                                      graph.add_edge(end, record);
+                                      // calc() reads this soon; fetch it while the walk goes on.
+                                      __builtin_prefetch(log_freqs + record);
+                                  });
+            for (; next_extra < extra.size(); ++next_extra) {
+                graph.add_edge(extra[next_extra].first, extra[next_extra].second);
+            }
+            graph.end_position();
+        }
+        start = ends[walks - 1];
     }
 }
 
@@ -57,7 +94,7 @@ void Morvik::best_route(std::string_view block, const StaticSparseDAG& graph, do
     double* near = ring.data();
     near[n & mask] = tail_score;
 
-    const double logtotal = math::ln(static_cast<double>(total_));
+    const double logtotal = log_total_;
     const double* log_freqs = log_freqs_.data();
     const StaticSparseDAG::Slot* slots = graph.slots();
     // The runs are walked from the last, beside the text from its end.

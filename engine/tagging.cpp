@@ -22,7 +22,7 @@ void Morvik::tag_to(std::string_view sentence, bool hmm, Sink<Tag>& tags) const 
     auto each_word = [&](std::string_view word) {
         // A dictionary word keeps its record's tag, even an empty one.
         if (const auto index = lookup(word)) {
-            tags.push_back(Tag{word, records_[*index].tag});
+            tags.push_back(Tag{word, records_.tag(*index)});
         } else {
             tags.push_back(Tag{word, word_class_tag(word)});
         }
@@ -32,13 +32,13 @@ void Morvik::tag_to(std::string_view sentence, bool hmm, Sink<Tag>& tags) const 
 }
 
 std::uint64_t Morvik::suggest_freq(std::string_view segment) const {
-    const double logtotal = math::ln(static_cast<double>(total_));
+    const double logtotal = log_total_;
     double acc = 0.0;
     // Always the cut without the HMM: that is the cut the result must keep
     // the segment whole in.
     auto each_word = [&](std::string_view word) {
         const auto index = lookup(word);
-        const double f = index ? static_cast<double>(records_[*index].freq) : 1.0;
+        const double f = index ? static_cast<double>(records_.freq(*index)) : 1.0;
         acc = (acc + math::ln(f)) - logtotal;
     };
     WordSink words(each_word);
@@ -50,7 +50,7 @@ std::uint64_t Morvik::suggest_freq(std::string_view segment) const {
     if (x >= 0x1p64) return std::numeric_limits<std::uint64_t>::max();
     const std::uint64_t e = std::isnan(x) ? 0 : static_cast<std::uint64_t>(x);
     const auto own = lookup(segment);
-    const std::uint64_t cur = own ? records_[*own].freq : 1;
+    const std::uint64_t cur = own ? records_.freq(*own) : 1;
     return e + 1 > cur ? e + 1 : cur;
 }
 

@@ -1,5 +1,6 @@
 // The C exports: conversion of caller bytes, copying of engine results into
 // C records, ownership, and failure reports on standard error.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,11 +8,14 @@
 #include <new>
 #include <stdexcept>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "engine/compiled_dict.hpp"
+#include "engine/compiled_file.hpp"
 #include "engine/dict_format.hpp"
 #include "engine/fatal.hpp"
 #include "engine/file_line_source.hpp"
@@ -271,13 +275,13 @@ constexpr const char* kOpenError = "打开字典文件失败";
 constexpr const char* kLoadError = "加载字典文件失败";
 
 // Opens a dictionary file by the path rule, reporting a failure.
-std::unique_ptr<morvik::FileLineSource> open_dict(const char* path) {
+std::unique_ptr<morvik::FileLineSource> open_dict(const char* path, std::string& utf8_path) {
     if (!path) {
         report(kPathError, "the path pointer is null");
         return nullptr;
     }
     // The path is the bytes before the first zero, as well-formed UTF-8.
-    const std::string utf8_path(path);
+    utf8_path = path;
     const morvik::utf8::Validation v = morvik::utf8::validate(utf8_path);
     if (!v.ok) {
         report(kPathError, morvik::utf8::describe(v));
@@ -287,6 +291,44 @@ std::unique_ptr<morvik::FileLineSource> open_dict(const char* path) {
     auto source = morvik::FileLineSource::open(utf8_path, io);
     if (!source) report(kOpenError, io.display());
     return source;
+}
+
+// A compiled dictionary is told from a text by its first bytes; a read
+// failure while looking is reported as loading would report it.
+enum class DictForm { Text, Compiled, Failed };
+DictForm form_of(morvik::FileLineSource& source) {
+    std::string_view head;
+    morvik::IoError io;
+    if (!source.peek(morvik::compiled::kMagicSize, head, io)) {
+        report(kLoadError, morvik::Error::io(std::move(io)).debug());
+        return DictForm::Failed;
+    }
+    return morvik::compiled::has_magic(head) ? DictForm::Compiled : DictForm::Text;
+}
+
+// A regular file is opened again to be mapped; a stream (a pipe) cannot
+// be, so the rest of it is read from the source.
+std::shared_ptr<const morvik::CompiledFile> open_compiled(std::unique_ptr<morvik::FileLineSource> source,
+                                                          const std::string& utf8_path) {
+    morvik::IoError io;
+    if (!source->size_hint()) {
+        // No more than the header announces, and never more than 4 GiB (and
+        // a byte to show that there is more): an endless stream stops there.
+        std::string_view head;
+        std::uint64_t announced = 0;
+        if (source->peek(24, head, io) && head.size() >= 24) std::memcpy(&announced, head.data() + 16, 8);
+        std::string bytes;
+        announced = std::clamp<std::uint64_t>(announced, 24, std::uint64_t{4} << 30);
+        if (!source->read_rest(static_cast<std::size_t>(announced), bytes, io)) {
+            report(kLoadError, morvik::Error::io(std::move(io)).debug());
+            return nullptr;
+        }
+        return morvik::CompiledFile::copy_of(std::as_bytes(std::span(bytes.data(), bytes.size())));
+    }
+    source.reset();
+    auto file = morvik::CompiledFile::open(utf8_path, io);
+    if (!file) report(kOpenError, io.display());
+    return file;
 }
 
 // Runs an export's body. Nothing may unwind into the caller: an allocation
@@ -312,9 +354,19 @@ MORVIK_EXPORT Morvik* morvik_empty(void) {
 
 MORVIK_EXPORT Morvik* morvik_with_dict(const char* dict_path) {
     return guarded([&]() -> Morvik* {
-        auto source = open_dict(dict_path);
+        std::string path;
+        auto source = open_dict(dict_path, path);
         if (!source) return nullptr;
-        auto result = morvik::Morvik::with_dict(*source);
+        const DictForm form = form_of(*source);
+        if (form == DictForm::Failed) return nullptr;
+        std::variant<morvik::Morvik, morvik::Error> result = morvik::Error::invalid_dict_entry("");
+        if (form == DictForm::Compiled) {
+            auto file = open_compiled(std::move(source), path);
+            if (!file) return nullptr;
+            result = morvik::Morvik::from_compiled(std::move(file));
+        } else {
+            result = morvik::Morvik::with_dict(*source);
+        }
         if (auto* error = std::get_if<morvik::Error>(&result)) {
             report(kLoadError, error->debug());
             return nullptr;
@@ -326,8 +378,18 @@ MORVIK_EXPORT Morvik* morvik_with_dict(const char* dict_path) {
 MORVIK_EXPORT void morvik_load_dict(Morvik* morvik, const char* dict_path) {
     guarded([&] {
         if (handle_missing(morvik, "morvik_load_dict")) return;
-        auto source = open_dict(dict_path);
+        std::string path;
+        auto source = open_dict(dict_path, path);
         if (!source) return;
+        const DictForm form = form_of(*source);
+        if (form == DictForm::Failed) return;
+        if (form == DictForm::Compiled) {
+            auto file = open_compiled(std::move(source), path);
+            if (!file) return;
+            // Checked whole before anything is applied.
+            if (auto error = morvik->engine.load_compiled(file->bytes())) report(kLoadError, error->debug());
+            return;
+        }
         // The whole file is checked before anything is applied, so that a
         // dictionary that fails to load leaves the segmenter as it was.
         std::string staged;

@@ -66,11 +66,30 @@ Morvik *morvik_empty(void);
 
 /* A segmenter built from a dictionary file ("word [freq [tag]]" per line).
    NULL when the path is not UTF-8, the file cannot be opened or the
-   dictionary does not load; the cause is reported on standard error. */
+   dictionary does not load; the cause is reported on standard error.
+
+   Dictionary files of both exports:
+   - A text dictionary may start with a UTF-8 byte-order mark, which is
+     skipped. A line longer than 4 MiB (4194304 bytes, its line feed not
+     counted) fails the load at once with an InvalidData error.
+   - A compiled dictionary (written by `morvik compile IN OUT`; it starts
+     with the byte FF, which no UTF-8 text holds) is loaded as well, so a
+     file that is no valid text dictionary loads when it is a compiled one.
+     morvik_with_dict maps a regular file read-only and cuts from the
+     mapping, without parsing or building anything; processes that map one
+     file share its pages. Words added later go to memory of the
+     segmenter's own: the file is never written, other handles never see
+     them. A damaged file, or one of another format version, fails with an
+     InvalidData error naming the cause.
+   - A mapped file must not be changed in place while a segmenter uses it
+     (truncating it would end the process with SIGBUS). Replace it by
+     renaming a new file over it, as morvik compile does. */
 Morvik *morvik_with_dict(const char *dict_path);
 
 /* Adds a dictionary file to a segmenter: new words are inserted, known words
-   take the file's frequency. On failure the segmenter is left unchanged. */
+   take the file's frequency. On failure the segmenter is left unchanged.
+   A compiled dictionary adds its entries, in their order, as the text it
+   was compiled from would. */
 void morvik_load_dict(Morvik *morvik, const char *dict_path);
 
 /* Releases a segmenter. NULL is accepted. */

@@ -14,8 +14,8 @@ using Words = std::vector<std::string>;
 
 namespace {
 
-const morvik::Record& record_of(const Morvik& m, std::string_view word) {
-    return m.records()[*m.lookup(word)];
+morvik::Record record_of(const Morvik& m, std::string_view word) {
+    return m.record(*m.lookup(word));
 }
 
 }  // namespace
@@ -23,17 +23,17 @@ const morvik::Record& record_of(const Morvik& m, std::string_view word) {
 TEST(AddWord, NewWordThenUpdateOfTheSameWord) {
     Morvik m = dict_from("北京 10 ns\n");
     const std::uint64_t total = m.total();
-    const std::size_t records = m.records().size();
+    const std::size_t records = m.record_count();
 
     EXPECT_EQ(m.add_word("清华大学", 5, std::nullopt), 5u);
     EXPECT_EQ(m.total(), total + 5);
-    EXPECT_EQ(m.records().size(), records + 1);
+    EXPECT_EQ(m.record_count(), records + 1);
     EXPECT_EQ(record_of(m, "清华大学").tag, "");
 
     // The update keeps the record's tag, whatever tag comes with it.
     EXPECT_EQ(m.add_word("清华大学", 3, "n"), 3u);
     EXPECT_EQ(m.total(), total + 3);
-    EXPECT_EQ(m.records().size(), records + 1);
+    EXPECT_EQ(m.record_count(), records + 1);
     EXPECT_EQ(record_of(m, "清华大学").freq, 3u);
     EXPECT_EQ(record_of(m, "清华大学").tag, "");
     EXPECT_EQ(m.add_word("北京", 20, "x"), 20u);
@@ -114,7 +114,7 @@ TEST(AddWord, EmptyWordChangesNothing) {
     Morvik m = dict_from("中国 10 ns\n");
     for (const auto freq : {std::optional<std::uint64_t>{7}, std::optional<std::uint64_t>{}}) {
         EXPECT_EQ(m.add_word("", freq, "n"), 0u);
-        EXPECT_EQ(m.records().size(), 1u);
+        EXPECT_EQ(m.record_count(), 1u);
         EXPECT_EQ(m.total(), 10u);
         EXPECT_EQ(m.longest_word_len(), 2u);
         EXPECT_FALSE(m.lookup(""));

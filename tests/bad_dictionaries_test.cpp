@@ -1,8 +1,8 @@
 // Every way a dictionary can fail to load, through the exports: the report
 // on standard error, a null handle from morvik_with_dict, and a segmenter
 // that morvik_load_dict leaves exactly as it was. Files that are odd but
-// valid (empty, NUL bytes, CR-only line ends, one huge word) load without a
-// report. Memory of the failed loads is checked by the sanitizer build.
+// valid (empty, NUL bytes, CR-only line ends, a word just under the line
+// limit) load without a report. Memory of the failed loads is checked by the sanitizer build.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +23,9 @@ namespace {
 
 const std::string kInvalidUtf8Report =
     "加载字典文件失败: Io(Custom { kind: InvalidData, error: \"stream did not contain valid UTF-8\" })\n";
+const std::string kLineTooLongReport =
+    "加载字典文件失败: Io(Custom { kind: InvalidData, error: \"a line is longer than the limit of 4194304 bytes "
+    "(4 MiB)\" })\n";
 const std::string kBadDigitReport = "加载字典文件失败: InvalidDictEntry(\"invalid digit found in string\")\n";
 
 // Words of many good lines: two distinct ideographs each, none of them in
@@ -101,15 +104,25 @@ const BadDictCase kCases[] = {
      "加载字典文件失败: InvalidDictEntry(\"cannot parse integer from empty string\")\n"},
     {"NegativeFrequency", [](const ScratchDir& d) { return d.write("d.txt", "中国 -3\n"); }, false,
      kBadDigitReport},
+    // A line over the limit stops the load before its end is read, so what
+    // the end holds is never looked at.
     {"TenMegabyteLineEndingInABadFrequency",
      [](const ScratchDir& d) { return d.write("d.txt", "中国 3\n" + std::string(kTenMegabytes, 'w') + " 1O\n"); },
-     false, kBadDigitReport},
+     false, kLineTooLongReport},
     {"TenMegabyteLineEndingInsideACharacter",
      [](const ScratchDir& d) { return d.write("d.txt", std::string(kTenMegabytes, 'w') + " 1 n\xe4\xb8"); },
-     false, kInvalidUtf8Report},
+     false, kLineTooLongReport},
     {"TenMegabyteWord",
      [](const ScratchDir& d) { return d.write("d.txt", "中国 3\n" + std::string(kTenMegabytes, 'w') + " 7 n\n"); },
+     false, kLineTooLongReport},
+    {"WordJustUnderTheLineLimit",
+     [](const ScratchDir& d) {
+         return d.write("d.txt", "中国 3\n" + std::string((4u << 20) - 4, 'w') + " 7\r\n");
+     },
      true, ""},
+    // An endless line: without the limit this fills memory until the
+    // process dies.
+    {"EndlessLine", [](const ScratchDir&) { return std::string("/dev/zero"); }, false, kLineTooLongReport},
     {"NulInsideAFrequency", [](const ScratchDir& d) { return d.write("d.txt", bytes("中国 1\0 n\n")); },
      false, kBadDigitReport},
     {"NulBytesInWords",

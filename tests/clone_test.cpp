@@ -33,5 +33,5 @@ TEST(Clone, OutlivesTheOriginalAndChangesApart) {
     ASSERT_EQ(tags.size(), 2u);
     EXPECT_EQ(std::string(tags[0].word) + "/" + std::string(tags[0].tag), "清华大学/nt");
     EXPECT_EQ(std::string(tags[1].word) + "/" + std::string(tags[1].tag), "北京/ns");
-    EXPECT_EQ(copy.records()[*copy.lookup("大学")].freq, 20u);
+    EXPECT_EQ(copy.records().freq(*copy.lookup("大学")), 20u);
 }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "engine/dict_format.hpp"
+#include "engine/portable_math.hpp"
 #include "test_support.hpp"
 
 using morvik::Error;
@@ -12,10 +16,10 @@ using morvik::testing::dict_from;
 
 namespace {
 
-const morvik::Record& record_of(const Morvik& m, std::string_view word) {
+morvik::Record record_of(const Morvik& m, std::string_view word) {
     const auto i = m.lookup(word);
     if (!i) throw std::runtime_error("no record for word");
-    return m.records()[*i];
+    return m.record(*i);
 }
 
 std::optional<Error> load(Morvik& m, std::string_view text) {
@@ -43,34 +47,35 @@ TEST(DictLoading, LineFormats) {
         {"leading zeros", "中国 012", "中国", 12, ""},
         {"largest frequency", "中国 18446744073709551615", "中国", 18446744073709551615ull, ""},
         {"extra fields ignored", "中国 1 n extra more", "中国", 1, "n"},
-        {"BOM stays in the word", "\xEF\xBB\xBF中国 1", "\xEF\xBB\xBF中国", 1, ""},
+        {"byte-order mark at the start skipped", "\xEF\xBB\xBF中国 1", "中国", 1, ""},
+        {"only the first byte-order mark skipped", "\xEF\xBB\xBF\xEF\xBB\xBF中国 1", "\xEF\xBB\xBF中国", 1, ""},
         {"CR alone is inside a line", "中国\r9 x", "中国", 9, "x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Morvik m = dict_from(c.text);
-        ASSERT_EQ(m.records().size(), 1u);
-        EXPECT_EQ(m.records()[0].word, c.word);
-        EXPECT_EQ(m.records()[0].freq, c.freq);
-        EXPECT_EQ(m.records()[0].tag, c.tag);
+        ASSERT_EQ(m.record_count(), 1u);
+        EXPECT_EQ(m.record(0).word, c.word);
+        EXPECT_EQ(m.record(0).freq, c.freq);
+        EXPECT_EQ(m.record(0).tag, c.tag);
         EXPECT_EQ(m.total(), c.freq);
     }
 }
 
 TEST(DictLoading, BlankLinesEmptyTextAndCounts) {
     const Morvik empty = dict_from("");
-    EXPECT_TRUE(empty.records().empty());
+    EXPECT_EQ(empty.record_count(), 0u);
     EXPECT_EQ(empty.total(), 0u);
 
     const Morvik m = dict_from("\n \t\n中华人民共和国 2\n\nab 3\n");
-    EXPECT_EQ(m.records().size(), 2u);
+    EXPECT_EQ(m.record_count(), 2u);
     EXPECT_EQ(m.total(), 5u);
     EXPECT_EQ(m.longest_word_len(), 7u);  // characters, not bytes
 }
 
 TEST(DictLoading, LastLineSetsFrequencyFirstSetsTag) {
     const Morvik m = dict_from("词 5 x\n词 9 y\n");
-    ASSERT_EQ(m.records().size(), 1u);
+    ASSERT_EQ(m.record_count(), 1u);
     EXPECT_EQ(record_of(m, "词").freq, 9u);
     EXPECT_EQ(record_of(m, "词").tag, "x");
     EXPECT_EQ(m.total(), 9u);
@@ -81,7 +86,7 @@ TEST(DictLoading, LastLineSetsFrequencyFirstSetsTag) {
 
 TEST(DictLoading, CaseAndFrequencyZeroWords) {
     const Morvik m = dict_from("Apple 1\napple 2\n零\n");
-    EXPECT_EQ(m.records().size(), 3u);
+    EXPECT_EQ(m.record_count(), 3u);
     EXPECT_TRUE(m.lookup("零"));
     EXPECT_EQ(record_of(m, "零").freq, 0u);
 }
@@ -115,7 +120,7 @@ TEST(DictLoading, BadFrequencies) {
         EXPECT_EQ(err->kind(), Error::Kind::InvalidDictEntry);
         EXPECT_EQ(err->display(), std::string("invalid dictionary entry: ") + c.message);
         EXPECT_EQ(err->debug(), std::string("InvalidDictEntry(\"") + c.message + "\")");
-        EXPECT_TRUE(m.records().empty());
+        EXPECT_EQ(m.record_count(), 0u);
     }
 }
 
@@ -150,23 +155,79 @@ TEST(DictLoading, InvalidUtf8IsAnIoError) {
 TEST(DictLoading, SecondLoadAddsAndUpdates) {
     Morvik m = dict_from("甲 1 n\n乙 2\n");
     EXPECT_FALSE(load(m, "乙 5 v\n丙 7\n"));
-    EXPECT_EQ(m.records().size(), 3u);
+    EXPECT_EQ(m.record_count(), 3u);
     EXPECT_EQ(record_of(m, "乙").freq, 5u);
     EXPECT_EQ(record_of(m, "乙").tag, "");
     EXPECT_EQ(m.total(), 13u);
-    EXPECT_EQ(m.records()[0].word, "甲");  // insertion order is kept
-    EXPECT_EQ(m.records()[2].word, "丙");
+    EXPECT_EQ(m.record(0).word, "甲");  // insertion order is kept
+    EXPECT_EQ(m.record(2).word, "丙");
 }
 
 TEST(DictLoading, StagingReportsWhatLoadingWould) {
     std::string staged;
     StringLineSource good("a 1\r\n\nb\n");
     EXPECT_FALSE(morvik::stage_dict(good, staged));
-    EXPECT_EQ(staged, "a 1\r\n\nb\n");
+    EXPECT_EQ(staged, "a 1\r\nb\n");  // the entries' lines
     StringLineSource bad("a 1\nb -1\n");
     const auto err = morvik::stage_dict(bad, staged);
     ASSERT_TRUE(err);
     EXPECT_EQ(err->debug(), "InvalidDictEntry(\"invalid digit found in string\")");
+}
+
+// A byte-order mark counts only at the very start of a text: elsewhere it
+// is a character of a word (it is not white space).
+TEST(DictLoading, ByteOrderMarkOnlyAtTheStart) {
+    const Morvik m = dict_from("\xEF\xBB\xBF\n\xEF\xBB\xBF杭研 5 nz\n");
+    ASSERT_EQ(m.record_count(), 1u);
+    EXPECT_EQ(m.record(0).word, "\xEF\xBB\xBF杭研");
+    EXPECT_EQ(m.longest_word_len(), 3u);
+
+    std::string staged;
+    StringLineSource with_mark("\xEF\xBB\xBF杭研 5 nz\n");
+    EXPECT_FALSE(morvik::stage_dict(with_mark, staged));
+    const Morvik restaged = dict_from(staged);
+    EXPECT_TRUE(restaged.lookup("杭研"));
+}
+
+TEST(DictLoading, LinesUpToTheLimitLoadLongerOnesFail) {
+    const std::size_t limit = morvik::kMaxDictLineBytes;
+    struct Case {
+        const char* name;
+        std::string text;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"at the limit, line feed not counted", std::string(limit, 'w') + "\n", true},
+        {"at the limit, last line", "a 1\n" + std::string(limit - 2, 'w') + " 1", true},
+        {"one byte over", std::string(limit + 1, 'w') + "\n", false},
+        {"one byte over, last line", "a 1\n" + std::string(limit + 1, 'w'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Morvik m = Morvik::empty();
+        const auto err = load(m, c.text);
+        EXPECT_EQ(!err, c.loads);
+        if (err) {
+            EXPECT_EQ(err->debug(),
+                      "Io(Custom { kind: InvalidData, error: \"a line is longer than the limit of 4194304 bytes "
+                      "(4 MiB)\" })");
+        }
+    }
+}
+
+// Lines of one text that repeat a word make one record: the first line's
+// place and tag, the last line's frequency; in any order of the words.
+TEST(DictLoading, RepeatedWordsMergeInAnyOrder) {
+    const Morvik m = dict_from("乙 1 b\n甲 2 a\n乙 3 x\n丙 4 c\n甲 5 y\n乙 6 z\n");
+    ASSERT_EQ(m.record_count(), 3u);
+    const std::vector<std::tuple<std::string, std::uint64_t, std::string>> expected = {
+        {"乙", 6, "b"}, {"甲", 5, "a"}, {"丙", 4, "c"}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const morvik::Record r = m.record(i);
+        EXPECT_EQ(std::make_tuple(std::string(r.word), r.freq, std::string(r.tag)), expected[i]);
+        EXPECT_EQ(m.lookup(r.word), i);
+    }
+    EXPECT_EQ(m.total(), 15u);
 }
 
 // A small dictionary loaded onto a large one joins the trie in place; the
@@ -176,9 +237,81 @@ TEST(DictLoading, SmallLoadOntoALargeDictionary) {
     for (int i = 0; i < 200; ++i) big += "词" + std::to_string(i) + " 1\n";
     Morvik m = dict_from(big);
     EXPECT_FALSE(load(m, "新词 5\n词7 9\n"));
-    EXPECT_EQ(m.records().size(), 201u);
+    EXPECT_EQ(m.record_count(), 201u);
     EXPECT_EQ(record_of(m, "新词").freq, 5u);
     EXPECT_EQ(record_of(m, "词7").freq, 9u);
     for (int i = 0; i < 200; ++i) EXPECT_TRUE(m.lookup("词" + std::to_string(i)));
     EXPECT_EQ(m.total(), 199u + 5u + 9u);
+}
+
+// Lines of ASCII and CJK take a quicker path than other lines; both must
+// give the entry that the general parser gives, for every separator and for
+// characters on both sides of the quick path's range.
+TEST(DictLoading, EveryLineParsesLikeTheGeneralParser) {
+    const std::vector<std::string> separators = {
+        " ", "\t", "\v", "\f", "\r", "\u0085", "\u00a0", "\u1680", "\u2000", "\u200a", "\u2028",
+        "\u2029", "\u202f", "\u205f", "\u3000", "  \u3000\t"};
+    const std::vector<std::string> words = {
+        "中国", "a", "\u1681x", "\u2001", "\u200b词", "\u3001", "\u0800", "\ud7ff", "\ue000",
+        "\U00010000", "\u00e9", "\uffff", "\u0084"};
+    std::vector<std::string> lines;
+    for (const std::string& sep : separators) {
+        for (const std::string& word : words) {
+            lines.push_back(sep + word + sep + "12" + sep + word + sep + "x\n");
+            lines.push_back(word + sep + "+7" + sep);
+            lines.push_back(word + word + sep + "1" + word);
+            lines.push_back(sep);
+        }
+    }
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        morvik::DictEntry expected{};
+        std::string expected_error;
+        const morvik::LineParse parse = morvik::parse_dict_line(line, expected, expected_error);
+
+        const std::string text = "\n" + line;  // not the first line: no byte-order mark rule
+        StringLineSource source(text);
+        morvik::DictReader reader(source);
+        morvik::DictEntry got{};
+        const morvik::DictReader::Next next = reader.next(got);
+        switch (parse) {
+            case morvik::LineParse::Blank: EXPECT_EQ(next, morvik::DictReader::Next::End); break;
+            case morvik::LineParse::BadFrequency:
+                ASSERT_EQ(next, morvik::DictReader::Next::Failed);
+                EXPECT_EQ(reader.error().message(), expected_error);
+                break;
+            case morvik::LineParse::Entry:
+                ASSERT_EQ(next, morvik::DictReader::Next::Entry);
+                EXPECT_EQ(got.word, expected.word);
+                EXPECT_EQ(got.freq, expected.freq);
+                EXPECT_EQ(got.tag, expected.tag);
+                break;
+        }
+    }
+}
+
+// The segmenter keeps ln(total) beside total; every change of the total must
+// renew it, with the bits of computing it afresh.
+TEST(DictLoading, LogTotalFollowsEveryChangeOfTheTotal) {
+    Morvik m = Morvik::empty();
+    auto expect_fresh = [&](const char* after) {
+        SCOPED_TRACE(after);
+        const double fresh = morvik::math::ln(static_cast<double>(m.total()));
+        const double kept = m.log_total();
+        EXPECT_EQ(std::memcmp(&fresh, &kept, sizeof fresh), 0) << kept << " vs " << fresh;
+    };
+    expect_fresh("empty");
+    ASSERT_FALSE(load(m, "甲 7\n乙 11\n"));
+    expect_fresh("a load");
+    m.add_word("丙", 5, std::nullopt);
+    expect_fresh("a new word");
+    m.add_word("甲", 1000, std::nullopt);
+    expect_fresh("an update");
+    m.add_word("丁", std::nullopt, std::nullopt);
+    expect_fresh("a suggested frequency");
+    ASSERT_TRUE(load(m, "戊 3\n己 x\n"));
+    EXPECT_EQ(m.total(), 0u);
+    expect_fresh("a failed load");
+    ASSERT_FALSE(load(m, "甲 2\n"));
+    expect_fresh("a load onto words");
 }

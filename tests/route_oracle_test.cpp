@@ -154,7 +154,7 @@ TEST(RouteTies, ExactTiesGoToTheLongerFirstWord) {
             double s = 0.0;
             for (auto w = words.rbegin(); w != words.rend(); ++w) {
                 const auto record = m.lookup(*w);
-                const double f = record ? static_cast<double>(m.records()[*record].freq) : 1.0;
+                const double f = record ? static_cast<double>(m.records().freq(*record)) : 1.0;
                 s = (morvik::math::ln(f) - log_total) + s;
             }
             return s;

@@ -67,7 +67,7 @@ TEST(Tagging, TagsAreViewsIntoTheSentenceAndTheRecords) {
     const auto tags = m.tag(text, true);
     ASSERT_EQ(tags.size(), 2u);
     EXPECT_EQ(tags[0].word.data(), text.data());
-    EXPECT_EQ(tags[0].tag.data(), m.records()[*m.lookup("北京")].tag.data());
+    EXPECT_EQ(tags[0].tag.data(), m.record(*m.lookup("北京")).tag.data());
     EXPECT_EQ(tags[1].tag.data(), morvik::kTagLatin.data());
 }
 
@@ -86,7 +86,7 @@ TEST(SuggestFreq, ArithmeticOfTheCutWithoutHmm) {
 TEST(SuggestFreq, NeverLowersAPresentFrequency) {
     const Morvik m = dict_from("中国 1000\n中 100\n国 100\n人 7\n中国人 2\n国人 0\n");
     for (const auto* word : {"中国", "中", "国", "人", "中国人", "国人"}) {
-        const std::uint64_t freq = m.records()[*m.lookup(word)].freq;
+        const std::uint64_t freq = m.record(*m.lookup(word)).freq;
         const std::uint64_t suggested = m.suggest_freq(word);
         EXPECT_GE(suggested, freq) << word;
         EXPECT_GE(suggested, 1u) << word;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <random>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,11 +62,14 @@ TEST(DoubleArrayTrie, KeysWithEveryByteValue) {
     EXPECT_EQ(t.lookup(std::string(1, '\0')), 3);
 }
 
-// Random keys over a small alphabet force many collisions and relocations;
-// the trie must agree with an ordered map throughout.
+// Random keys over a small alphabet of characters of every UTF-8 length
+// force many collisions and relocations; the trie must agree with an
+// ordered map throughout.
 TEST(DoubleArrayTrie, AgreesWithMapUnderRandomInsertion) {
     std::mt19937 rng(12345);
-    const std::string alphabet = std::string("ab\0\x7f\x80\xe4\xb8\xff", 8);
+    const std::vector<std::string> alphabet = {"a", "b", std::string(1, '\0'), "\x7f",
+                                               "\xc2\x80", "\xdf\xbf", "\xe4\xb8\xad",
+                                               "\xef\xbf\xbf", "\xf0\xa0\x80\x80"};
     DoubleArrayTrie t;
     std::map<std::string, std::int32_t> model;
     for (int i = 0; i < 20000; ++i) {
@@ -121,4 +126,303 @@ TEST(DoubleArrayTrie, BuildThenStore) {
     empty.build({});
     EXPECT_FALSE(empty.lookup("a"));
     EXPECT_TRUE(matches(empty, "abc").empty());
+}
+
+namespace {
+
+// Trie images copied into 4-byte aligned storage, as a mapping gives them.
+struct AlignedImage {
+    std::vector<std::uint32_t> words;
+    explicit AlignedImage(const std::string& bytes) : words((bytes.size() + 3) / 4) {
+        if (!bytes.empty()) std::memcpy(words.data(), bytes.data(), bytes.size());
+        size = bytes.size();
+    }
+    std::span<const std::byte> bytes() const {
+        return {reinterpret_cast<const std::byte*>(words.data()), size};
+    }
+    std::size_t size;
+};
+
+std::vector<std::pair<std::string_view, std::int32_t>> sorted_keys(const std::map<std::string, std::int32_t>& m) {
+    return {m.begin(), m.end()};
+}
+
+const std::map<std::string, std::int32_t> kSmallDictionary = {
+    {"a", 0}, {"ab", 1}, {"abc", 2}, {"中", 3}, {"中国", 4}, {"中国人", 5},
+    {"国人", 6}, {"é", 7}, {"😀x", 8}, {"北京", 9}, {"北京大学", 10},
+};
+
+}  // namespace
+
+// A view over the image answers every question as the trie it came from.
+TEST(DoubleArrayTrieImage, ViewAnswersAsTheOriginal) {
+    DoubleArrayTrie built;
+    built.build(sorted_keys(kSmallDictionary));
+    built.store("北大", 11);  // stored after the build, too
+    std::string image;
+    built.append_image(image);
+    const AlignedImage aligned(image);
+    std::string error;
+    const auto view = DoubleArrayTrie::view_image(aligned.bytes(), error);
+    ASSERT_TRUE(view) << error;
+    EXPECT_TRUE(view->is_view());
+    for (const std::string probe : {"a", "ab", "abcd", "中国人民", "国人", "é", "😀x", "😀", "北京大学生",
+                                    "北大", "北", "x", ""}) {
+        EXPECT_EQ(view->lookup(probe), built.lookup(probe)) << probe;
+        EXPECT_EQ(matches(*view, probe), matches(built, probe)) << probe;
+    }
+    // A copy of a view is a view of the same bytes.
+    const DoubleArrayTrie copy = *view;
+    EXPECT_EQ(copy.lookup("北京大学"), 10);
+}
+
+// The same keys give the same bytes, on every platform: the image of this
+// small dictionary is pinned by its hash, so a change of layout shows here
+// and must come with a new image version.
+TEST(DoubleArrayTrieImage, BytesArePinned) {
+    DoubleArrayTrie a, b;
+    a.build(sorted_keys(kSmallDictionary));
+    b.store("stale", 0);
+    b.build(sorted_keys(kSmallDictionary));
+    std::string ia, ib;
+    a.append_image(ia);
+    b.append_image(ib);
+    EXPECT_EQ(ia, ib);
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : ia) h = (h ^ c) * 1099511628211ull;
+    EXPECT_EQ(ia.size(), 34004u);
+    EXPECT_EQ(h, 18045010009854144363u) << h;
+    EXPECT_EQ(DoubleArrayTrie::kImageVersion, 2u);
+}
+
+TEST(DoubleArrayTrieImage, MalformedHeadersAreRefused) {
+    DoubleArrayTrie built;
+    built.build(sorted_keys(kSmallDictionary));
+    std::string image;
+    built.append_image(image);
+    auto set_word = [](std::string s, std::size_t index, std::uint32_t w) {
+        std::memcpy(s.data() + index * 4, &w, 4);
+        return s;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"empty", "", "shorter than its header"},
+        {"cut in the header", image.substr(0, 12), "shorter than its header"},
+        {"cut in the values", image.substr(0, image.size() - 4), "its header says"},
+        {"longer", image + std::string(4, '\0'), "its header says"},
+        {"other version", set_word(image, 0, 1), "layout version 1, expected 2"},
+        {"no id block", set_word(image, 1, 0), "no id block"},
+        {"no cell", set_word(image, 2, 0), "no cell"},
+        {"huge cell count", set_word(image, 2, 0xFFFFFFFF), "no cell"},
+        {"huge block count", set_word(image, 1, 0xFFFFFFFF), "its header says"},
+    };
+    for (const auto& c : cases) {
+        const AlignedImage aligned(c.bytes);
+        std::string error;
+        EXPECT_FALSE(DoubleArrayTrie::view_image(aligned.bytes(), error)) << c.what;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+    }
+    // Storage that does not start at a 4-byte boundary.
+    std::vector<std::byte> shifted(image.size() + 1);
+    std::memcpy(shifted.data() + 1, image.data(), image.size());
+    std::string error;
+    EXPECT_FALSE(DoubleArrayTrie::view_image(std::span(shifted).subspan(1), error));
+    EXPECT_NE(error.find("aligned"), std::string::npos) << error;
+}
+
+// Any content behind a well-formed header is harmless: walks stay in
+// range and end, reporting at most one match per character of the text.
+// (Run under the sanitizers, an out-of-range read fails here.)
+TEST(DoubleArrayTrieImage, HostileContentIsWalkedSafely) {
+    DoubleArrayTrie built;
+    built.build(sorted_keys(kSmallDictionary));
+    std::string image;
+    built.append_image(image);
+    const std::vector<std::string> texts = {"中国人民", "abcabc", "北京大学😀x", "é中", std::string("\0a\xff", 3),
+                                            "\xe4\xb8", "国人国人国人国人"};
+    std::mt19937 rng(2024);
+    for (int round = 0; round < 300; ++round) {
+        std::string hostile = image;
+        // Random words everywhere past the header; some rounds keep the
+        // numbers small, so that they point inside the tables.
+        const std::uint32_t mask = round % 3 == 0 ? 0xFFFFFFFFu : round % 3 == 1 ? 0x3Fu : 0xC000001Fu;
+        for (std::size_t w = 4; w < hostile.size() / 4; ++w) {
+            if (rng() % 4 != 0) continue;
+            const std::uint32_t v = static_cast<std::uint32_t>(rng()) & mask;
+            std::memcpy(hostile.data() + w * 4, &v, 4);
+        }
+        const AlignedImage aligned(hostile);
+        std::string error;
+        const auto view = DoubleArrayTrie::view_image(aligned.bytes(), error);
+        ASSERT_TRUE(view) << error;
+        for (const std::string& text : texts) {
+            std::size_t count = 0, last = 0;
+            view->prefix_matches(text, [&](std::int32_t, std::size_t len) {
+                EXPECT_GT(len, last);
+                EXPECT_LE(len, text.size());
+                last = len;
+                ++count;
+            });
+            EXPECT_LE(count, text.size());
+            (void)view->lookup(text);
+        }
+    }
+}
+
+TEST(DoubleArrayTrieImageDeathTest, StoringIntoAViewEndsTheProcess) {
+    DoubleArrayTrie built;
+    built.build(sorted_keys(kSmallDictionary));
+    std::string image;
+    built.append_image(image);
+    const AlignedImage aligned(image);
+    std::string error;
+    auto view = DoubleArrayTrie::view_image(aligned.bytes(), error);
+    ASSERT_TRUE(view);
+    EXPECT_DEATH(view->store("新", 1), "does not change");
+}
+
+namespace {
+
+std::string utf8_of(std::uint32_t cp) {
+    std::string s;
+    if (cp < 0x80) {
+        s += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        s += static_cast<char>(0xC0 | (cp >> 6));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        s += static_cast<char>(0xE0 | (cp >> 12));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (cp >> 18));
+        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return s;
+}
+
+struct KeySet {
+    std::map<std::string, std::int32_t> keys;
+    std::size_t bytes = 0;
+    void add(const std::string& k) {
+        if (keys.emplace(k, static_cast<std::int32_t>(keys.size())).second) bytes += k.size();
+    }
+};
+
+// One node whose children take every other id leaves single free cells
+// behind it, and then many nodes ask for two adjacent ids: a search for
+// room that tried every free cell would try them all for each node.
+KeySet single_holes_then_pairs(std::uint32_t holes, std::uint32_t pairs) {
+    KeySet set;
+    const std::string a = utf8_of(0x4E00), b = utf8_of(0x4E01);  // the most frequent, ids 1 and 2
+    // Characters seen once, in code point order: children of the wide node
+    // at odd ones, fillers (deep below another root) at the others, so the
+    // wide node's ids are 3, 5, 7, ...
+    for (std::uint32_t k = 0; k < holes; ++k) {
+        set.add(utf8_of(0x5000) + utf8_of(0x6000 + 2 * k));
+        set.add(utf8_of(0x5001) + utf8_of(0x5001) + utf8_of(0x6000 + 2 * k + 1));
+    }
+    for (std::uint32_t k = 0; k < pairs; ++k) {
+        const std::string root = utf8_of(0x20000 + k);
+        set.add(root + a);
+        set.add(root + b);
+    }
+    return set;
+}
+
+// Many nodes whose two children have the first and the last id.
+KeySet children_far_apart(std::uint32_t alphabet, std::uint32_t nodes) {
+    KeySet set;
+    for (std::uint32_t k = 0; k < alphabet; ++k) set.add(utf8_of(0x3400) + utf8_of(0x4E00 + k));
+    for (std::uint32_t k = 0; k < nodes; ++k) {
+        const std::string root = utf8_of(0x20000 + k);
+        set.add(root + utf8_of(0x4E00));
+        set.add(root + utf8_of(0x4E00 + alphabet - 1));
+    }
+    return set;
+}
+
+// A few nodes that get many children each, far apart in the id space.
+KeySet one_node_many_children(std::uint32_t children) {
+    KeySet set;
+    std::mt19937 rng(5);
+    for (std::uint32_t k = 0; k < children; ++k) {
+        set.add(utf8_of(0x4E00 + k % 3) + utf8_of(0x4E00 + rng() % 20000));
+    }
+    return set;
+}
+
+}  // namespace
+
+// The builder's work (cells it examines) and the array it makes stay
+// proportional to the keys, for keys made to defeat a search for room.
+TEST(DoubleArrayTrie, BuildingIsBoundedOnCraftedKeys) {
+    const struct {
+        const char* what;
+        KeySet set;
+    } cases[] = {
+        {"single holes, then pairs", single_holes_then_pairs(4000, 4000)},
+        {"children far apart", children_far_apart(20000, 4000)},
+        {"one node, many children", one_node_many_children(30000)},
+    };
+    for (const auto& c : cases) {
+        DoubleArrayTrie t;
+        t.build(sorted_keys(c.set.keys));
+        EXPECT_LE(t.placement_work(), 20 * c.set.bytes) << c.what;
+        EXPECT_LE(t.cell_count(), 4 * c.set.keys.size() + 1024) << c.what;
+        for (const auto& [k, v] : c.set.keys) ASSERT_EQ(t.lookup(k), v) << c.what;
+        // The same keys stored one by one are bounded the same way.
+        DoubleArrayTrie stored;
+        for (const auto& [k, v] : c.set.keys) stored.store(k, v);
+        EXPECT_LE(stored.placement_work(), 20 * c.set.bytes) << c.what;
+        EXPECT_LE(stored.cell_count(), 4 * c.set.keys.size() + 1024) << c.what;
+        for (const auto& [k, v] : c.set.keys) ASSERT_EQ(stored.lookup(k), v) << c.what;
+    }
+}
+
+// Nodes with many children take two cells per step below them; keys
+// stored after the build go below them too, and a view of the result
+// answers the same.
+TEST(DoubleArrayTrie, WideNodesBuiltThenExtended) {
+    std::mt19937 rng(7);
+    auto random_key = [&] {
+        std::string key = utf8_of(0x4E00 + rng() % 3);  // few first characters: wide nodes below them
+        const int len = 1 + static_cast<int>(rng() % 3);
+        for (int k = 0; k < len; ++k) key += utf8_of(0x4E00 + rng() % 700);
+        return key;
+    };
+    std::map<std::string, std::int32_t> model;
+    for (int i = 0; i < 3000; ++i) model.emplace(random_key(), i);
+    DoubleArrayTrie t;
+    t.build(sorted_keys(model));
+    for (int i = 0; i < 3000; ++i) {
+        const std::string key = i % 2 ? random_key() : random_key() + utf8_of(0x9000 + rng() % 500);
+        t.store(key, 100000 + i);
+        model[key] = 100000 + i;
+    }
+    std::string image;
+    t.append_image(image);
+    const AlignedImage aligned(image);
+    std::string error;
+    const auto view = DoubleArrayTrie::view_image(aligned.bytes(), error);
+    ASSERT_TRUE(view) << error;
+    for (const auto& [k, v] : model) {
+        ASSERT_EQ(t.lookup(k), v);
+        ASSERT_EQ(view->lookup(k), v);
+    }
+    for (int i = 0; i < 2000; ++i) {
+        const std::string probe = random_key() + random_key();
+        std::vector<std::pair<std::int32_t, std::size_t>> expected;
+        for (std::size_t len = 1; len <= probe.size(); ++len) {
+            auto it = model.find(probe.substr(0, len));
+            if (it != model.end()) expected.emplace_back(it->second, len);
+        }
+        ASSERT_EQ(matches(t, probe), expected);
+        ASSERT_EQ(matches(*view, probe), expected);
+    }
 }

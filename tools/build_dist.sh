@@ -7,8 +7,11 @@
 #                                            its import library libmorvik_php.dll.a
 #   dist/include/morvik.h                    the C header
 #   dist/data/dict.txt                       the default dictionary
+#   dist/data/dict.mvk                       its compiled form (the same bytes on
+#                                            every platform), made on this machine
 #   dist/php/                                the PHP package, with the libraries
-#                                            above in php/lib/, where it looks first
+#                                            above and dict.mvk in php/lib/, where
+#                                            it looks first
 #   dist/SHA256SUMS                          sha256sum -c SHA256SUMS checks them all
 #
 # On Linux the Windows DLL is required: as root the MinGW-w64 packages are
@@ -50,6 +53,22 @@ build_stage() {
         cmake --install "$dir/tree" --strip --prefix "$dir/stage"; } >>"$dir/build.log" 2>&1; then
         tail -n 60 "$dir/build.log" >&2
         die "building $name failed"
+    fi
+}
+
+# Builds the tool natively and compiles the default dictionary with it, into
+# $WORK/dict.mvk.
+compile_default_dictionary() {
+    local dir="$WORK/compiler"
+    say "compiling the default dictionary in ${dir#"$ROOT"/} (log: ${dir#"$ROOT"/}/build.log)"
+    mkdir -p "$dir"
+    : >"$dir/build.log"
+    if ! { cmake -S "$ROOT" -B "$dir/tree" -DCMAKE_BUILD_TYPE=Release -DMORVIK_BUILD_TESTS=OFF \
+        -DMORVIK_BUILD_BENCH=OFF -DMORVIK_BUILD_CLI=ON &&
+        cmake --build "$dir/tree" -j "$(cores)" --target morvik_compiled_dict &&
+        cp "$dir/tree/dict.mvk" "$WORK/dict.mvk"; } >>"$dir/build.log" 2>&1; then
+        tail -n 60 "$dir/build.log" >&2
+        die "compiling the default dictionary failed"
     fi
 }
 
@@ -107,6 +126,8 @@ fi
 
 cp "$ROOT/interface/morvik.h" "$DIST/include/"
 cp "$ROOT/data/dict.txt" "$DIST/data/"
+compile_default_dictionary
+cp "$WORK/dict.mvk" "$DIST/data/"
 if [ -d "$ROOT/php" ]; then
     # The package as a user gets it: no test caches, vendor/ or build files.
     mkdir -p "$DIST/php"
@@ -115,6 +136,7 @@ if [ -d "$ROOT/php" ]; then
         (cd "$DIST/php" && tar -xf -)
     mkdir -p "$DIST/php/lib"
     cp -P "${libraries[@]}" "$DIST/php/lib/"
+    cp "$WORK/dict.mvk" "$DIST/php/lib/"
 else
     say "php/ is absent: dist has no PHP package"
 fi

@@ -364,6 +364,49 @@ elseif(CASE STREQUAL "default_dictionary_from_environment")
   expect_status(0)
   expect_stdout("北京 / 大学\n")
 
+elseif(CASE STREQUAL "compiled_default_dictionary")
+  # A compiled dictionary is taken wherever a text one is (--dict,
+  # MORVIK_DICT), and beside the tool it is preferred to dict.txt, unless it
+  # is of another format version: then the text serves, with a warning.
+  # Kept out of the directory above the copied tool, where it would be
+  # found as the dictionary of a build tree.
+  set(compiled "${WORK_DIR}/elsewhere/dict.mvk")
+  file(MAKE_DIRECTORY "${WORK_DIR}/elsewhere")
+  run_morvik(ARGS compile "${DICT}" "${compiled}")
+  expect_status(0)
+  run_morvik(ARGS compile --check "${compiled}")
+  expect_status(0)
+  expect_stdout("format version 1\nmade from dict.txt (74 bytes, 7 words)\n7 words\n")
+  run_morvik(ARGS cut --no-hmm --dict "${compiled}" 北京大学)
+  expect_stdout("北京 / 大学\n")
+  run_morvik(ARGS cut --no-hmm 北京大学 ENV "MORVIK_DICT=${compiled}")
+  expect_stdout("北京 / 大学\n")
+
+  # The tool copied to a directory of its own, with a text dictionary that
+  # cuts differently from the compiled one beside it.
+  set(bin "${WORK_DIR}/bin")
+  file(MAKE_DIRECTORY "${bin}")
+  get_filename_component(tool_name "${MORVIK}" NAME)
+  file(COPY "${MORVIK}" DESTINATION "${bin}")
+  file(WRITE "${bin}/dict.txt" "北京大学 1000\n")
+  file(COPY "${compiled}" DESTINATION "${bin}")
+  set(MORVIK "${bin}/${tool_name}")
+  run_morvik(ARGS cut --no-hmm 北京大学)
+  expect_status(0)
+  expect_stdout("北京 / 大学\n")
+  if(NOT ERR STREQUAL "")
+    fail("expected nothing on stderr")
+  endif()
+
+  # The format version (bytes 8 to 11) made 99.
+  execute_process(COMMAND sh -c "head -c 8 dict.mvk; printf '\\143\\000\\000\\000'; tail -c +13 dict.mvk"
+                  WORKING_DIRECTORY "${bin}" OUTPUT_FILE "${bin}/other.mvk")
+  file(RENAME "${bin}/other.mvk" "${bin}/dict.mvk")
+  run_morvik(ARGS cut --no-hmm 北京大学)
+  expect_status(0)
+  expect_stdout("北京大学\n")
+  expect_stderr_matches("morvik: warning: skipping [^\n]*dict\\.mvk: compiled dictionary of format version 99, this morvik reads version 1 \\(recompile it with morvik compile\\); using the text dictionary")
+
 elseif(CASE STREQUAL "missing_dictionary")
   set(absent "${WORK_DIR}/absent.txt")
   run_morvik(ARGS cut --dict "${absent}" 北京)

@@ -70,8 +70,11 @@ final class Segmenter
 
     /**
      * A segmenter with the default dictionary: the file named by the
-     * environment variable MORVIK_DICT, else data/dict.txt of the package,
-     * else data/dict.txt of the source tree the package sits in.
+     * environment variable MORVIK_DICT, else the compiled dict.mvk beside
+     * the library (mapped, not parsed: far cheaper per request), else
+     * data/dict.txt of the package, else data/dict.txt of the source tree
+     * the package sits in. A dict.mvk of another format version is skipped
+     * with a warning.
      *
      * @throws DictionaryException
      */
@@ -92,6 +95,15 @@ final class Segmenter
             return $fromEnvironment;
         }
         $package = dirname(__DIR__);
+        $compiled = dirname(Library::locate()) . '/dict.mvk';
+        if (is_file($compiled)) {
+            // Magic bytes FF "MVKDICT", then the format version (u32 LE).
+            $head = (string) @file_get_contents($compiled, false, null, 0, 12);
+            if (strlen($head) === 12 && substr($head, 0, 8) === "\xFFMVKDICT" && unpack('V', substr($head, 8, 4))[1] === 1) {
+                return realpath($compiled) ?: $compiled;
+            }
+            trigger_error("skipping $compiled: not a compiled dictionary of format version 1; using the text dictionary", E_USER_WARNING);
+        }
         $candidates = [$package . '/data/dict.txt', dirname($package) . '/data/dict.txt'];
         foreach ($candidates as $candidate) {
             if (is_file($candidate)) {

@@ -160,6 +160,9 @@ def main():
         # Control byte: odd makes the file UTF-8 first.
         "fuzz_dict_load": [bytes([c]) + d for d in dict_seeds(rng) for c in (0, 1)],
         "fuzz_add_word": add_word_seeds(rng),
+        # Edits of the target's own good file: a control byte (even), then
+        # groups of place (4 bytes), cut flag and byte.
+        "fuzz_compiled_load": [bytes([0]) + bytes(rng.randrange(256) for _ in range(6 * n)) for n in range(1, 40)],
     }
     for target, seeds in corpora.items():
         write_corpus(out / target, seeds)

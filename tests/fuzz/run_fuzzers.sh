@@ -21,14 +21,14 @@ shift 2
 
 # Longest input per target: texts and dictionaries of a few kilobytes reach
 # every rule; longer ones only slow the search down.
-declare -A MAX_LEN=([fuzz_text_exports]=4096 [fuzz_dict_load]=8192 [fuzz_add_word]=2048)
+declare -A MAX_LEN=([fuzz_text_exports]=4096 [fuzz_dict_load]=8192 [fuzz_add_word]=2048 [fuzz_compiled_load]=65536)
 
 SEEDS="$BUILD/fuzz-seeds"
 python3 "$HERE/make_seeds.py" "$SEEDS"
 mkdir -p "$BUILD/fuzz-logs" "$BUILD/fuzz-artifacts"
 
 failed=()
-for target in fuzz_text_exports fuzz_dict_load fuzz_add_word; do
+for target in fuzz_text_exports fuzz_dict_load fuzz_add_word fuzz_compiled_load; do
     binary="$BUILD/tests/fuzz/$target"
     log="$BUILD/fuzz-logs/$target.log"
     [ -x "$binary" ] || { echo "fuzz: $binary is missing" >&2; failed+=("$target (not built)"); continue; }

@@ -1,0 +1,94 @@
+// The trie on its own: building it from the default dictionary's words,
+// and the prefix walks of a cut over a text, with the trie's size and the
+// builder's placement work as counters.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/double_array_trie.hpp"
+#include "engine/utf8.hpp"
+
+namespace {
+
+std::string read_all(const char* variable, const char* fallback) {
+    const char* from_environment = std::getenv(variable);
+    std::ifstream in(from_environment != nullptr && *from_environment != '\0' ? from_environment : fallback,
+                     std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+struct Words {
+    std::string text;
+    std::vector<std::pair<std::string_view, std::int32_t>> keys;  // sorted, unique
+};
+
+const Words& words() {
+    static const Words made = [] {
+        Words w;
+        w.text = read_all("MORVIK_DICT", MORVIK_BENCH_DICT_FILE);
+        std::string_view rest = w.text;
+        while (!rest.empty()) {
+            const std::size_t end = rest.find('\n');
+            const std::string_view line = rest.substr(0, end);
+            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+            const std::string_view word = line.substr(0, line.find_first_of(" \t\r"));
+            if (!word.empty()) w.keys.emplace_back(word, static_cast<std::int32_t>(w.keys.size()));
+        }
+        std::sort(w.keys.begin(), w.keys.end());
+        w.keys.erase(std::unique(w.keys.begin(), w.keys.end(),
+                                 [](const auto& a, const auto& b) { return a.first == b.first; }),
+                     w.keys.end());
+        return w;
+    }();
+    return made;
+}
+
+void report_size(benchmark::State& state, const morvik::DoubleArrayTrie& trie) {
+    state.counters["cells"] = static_cast<double>(trie.cell_count());
+    state.counters["trie_MB"] = static_cast<double>(trie.memory_bytes()) / 1e6;
+    state.counters["placement_work"] = static_cast<double>(trie.placement_work());
+}
+
+void trie_build(benchmark::State& state) {
+    const Words& w = words();
+    morvik::DoubleArrayTrie trie;
+    for (auto _ : state) {
+        trie.build(w.keys);
+        benchmark::ClobberMemory();
+    }
+    report_size(state, trie);
+}
+
+// The walks a cut makes: one from every character of the text.
+void trie_walks(benchmark::State& state) {
+    const Words& w = words();
+    const std::string text = read_all("MORVIK_BENCH_TEXT", MORVIK_BENCH_TEXT_FILE);
+    morvik::DoubleArrayTrie trie;
+    trie.build(w.keys);
+    const morvik::DoubleArrayTrie::Walker walker(trie);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (auto _ : state) {
+        std::size_t matches = 0;
+        for (std::size_t i = 0; i < text.size(); i += morvik::utf8::char_len(bytes[i])) {
+            walker.prefix_matches(bytes + i, text.size() - i,
+                                  [&](std::int32_t, std::size_t) { ++matches; });
+        }
+        benchmark::DoNotOptimize(matches);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    report_size(state, trie);
+}
+
+}  // namespace
+
+BENCHMARK(trie_build)->Name("trie/build/default_dict")->Unit(benchmark::kMillisecond);
+BENCHMARK(trie_walks)->Name("trie/walks")->Unit(benchmark::kMillisecond);

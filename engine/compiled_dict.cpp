@@ -1,0 +1,197 @@
+// Writing and checking compiled dictionaries.
+#include "engine/compiled_dict.hpp"
+
+#include <bit>
+#include <cstring>
+
+#include "engine/utf8.hpp"
+
+namespace morvik::compiled {
+namespace {
+
+enum Section { kSource, kEntries, kFreqs, kLogs, kText, kTrie, kSectionCount };
+const char* const kSectionNames[kSectionCount] = {"source", "entries", "frequencies", "logarithms", "text",
+                                                  "trie"};
+
+constexpr std::size_t kVersionAt = 8, kHeaderSizeAt = 12, kFileSizeAt = 16, kRecordsAt = 24, kTotalAt = 32,
+                      kLongestAt = 40, kSectionsAt = 48;
+static_assert(kSectionsAt + kSectionCount * 16 == kHeaderSize);
+
+template <class T>
+T load(std::span<const std::byte> file, std::size_t at) {
+    T v;
+    std::memcpy(&v, file.data() + at, sizeof v);
+    return v;
+}
+
+template <class T>
+void store(std::string& out, std::size_t at, T v) {
+    std::memcpy(out.data() + at, &v, sizeof v);
+}
+
+void pad_to_8(std::string& out) { out.resize((out.size() + 7) & ~std::size_t{7}, '\0'); }
+
+std::string named(std::size_t section) { return std::string("the ") + kSectionNames[section] + " section"; }
+
+}  // namespace
+
+std::string write(const Parts& p) {
+    static_assert(std::endian::native == std::endian::little, "compiled dictionaries are written little-endian");
+    std::string out(kHeaderSize, '\0');
+    std::memcpy(out.data(), kMagic, kMagicSize);
+    store<std::uint32_t>(out, kVersionAt, kFormatVersion);
+    store<std::uint32_t>(out, kHeaderSizeAt, static_cast<std::uint32_t>(kHeaderSize));
+    store<std::uint64_t>(out, kRecordsAt, p.records.size());
+    store<std::uint64_t>(out, kTotalAt, p.total);
+    store<std::uint64_t>(out, kLongestAt, p.longest_word_len);
+    auto section = [&](Section s, const void* data, std::size_t size) {
+        pad_to_8(out);
+        store<std::uint64_t>(out, kSectionsAt + 16 * s, out.size());
+        store<std::uint64_t>(out, kSectionsAt + 16 * s + 8, size);
+        out.append(static_cast<const char*>(data), size);
+    };
+    section(kSource, p.made_from.data(), p.made_from.size());
+    section(kEntries, p.records.entries().data(), p.records.entries().size_bytes());
+    section(kFreqs, p.records.freqs().data(), p.records.freqs().size_bytes());
+    section(kLogs, p.log_freqs.data(), p.log_freqs.size_bytes());
+    section(kText, p.records.bytes().data(), p.records.bytes().size());
+    std::string image;
+    p.trie.append_image(image);
+    section(kTrie, image.data(), image.size());
+    pad_to_8(out);
+    store<std::uint64_t>(out, kFileSizeAt, out.size());
+    return out;
+}
+
+std::optional<Summary> summarise(std::span<const std::byte> file, std::string& error) {
+    if (file.size() < kMagicSize || !has_magic({reinterpret_cast<const char*>(file.data()), kMagicSize})) {
+        error = "not a compiled dictionary (no magic bytes at its start)";
+        return std::nullopt;
+    }
+    if (file.size() < kHeaderSizeAt) {
+        error = "the file ends inside the header (" + std::to_string(file.size()) + " of " +
+                std::to_string(kHeaderSize) + " bytes)";
+        return std::nullopt;
+    }
+    Summary s{load<std::uint32_t>(file, kVersionAt), {}, 0};
+    if (s.version != kFormatVersion) return s;
+    std::string read_error;
+    if (const auto contents = read(file, read_error)) {
+        s.made_from = std::string(contents->made_from);
+        s.records = contents->entries.size();
+        return s;
+    }
+    error = read_error;
+    return std::nullopt;
+}
+
+std::optional<Contents> read(std::span<const std::byte> file, std::string& error) {
+    if constexpr (std::endian::native != std::endian::little) {
+        error = "compiled dictionaries can only be read on little-endian machines";
+        return std::nullopt;
+    }
+    if (file.size() < kMagicSize || !has_magic({reinterpret_cast<const char*>(file.data()), kMagicSize})) {
+        error = "not a compiled dictionary (no magic bytes at its start)";
+        return std::nullopt;
+    }
+    if (file.size() < kHeaderSizeAt) {
+        error = "the file ends inside the header (" + std::to_string(file.size()) + " of " +
+                std::to_string(kHeaderSize) + " bytes)";
+        return std::nullopt;
+    }
+    Contents c;
+    c.version = load<std::uint32_t>(file, kVersionAt);
+    if (c.version != kFormatVersion) {
+        error = "compiled dictionary of format version " + std::to_string(c.version) +
+                ", this library reads version " + std::to_string(kFormatVersion) +
+                ": recompile it from its text with morvik compile";
+        return std::nullopt;
+    }
+    if (file.size() < kHeaderSize) {
+        error = "the file ends inside the header (" + std::to_string(file.size()) + " of " +
+                std::to_string(kHeaderSize) + " bytes)";
+        return std::nullopt;
+    }
+    if (load<std::uint32_t>(file, kHeaderSizeAt) != kHeaderSize) {
+        error = "the header size is " + std::to_string(load<std::uint32_t>(file, kHeaderSizeAt)) + ", not " +
+                std::to_string(kHeaderSize);
+        return std::nullopt;
+    }
+    const std::uint64_t file_size = load<std::uint64_t>(file, kFileSizeAt);
+    if (file_size != file.size()) {
+        error = "the file has " + std::to_string(file.size()) + " bytes where its header says " +
+                std::to_string(file_size) + ": it was cut short or added to";
+        return std::nullopt;
+    }
+    const std::uint64_t records = load<std::uint64_t>(file, kRecordsAt);
+    if (records > (std::uint64_t{1} << 31)) {
+        error = "the header names " + std::to_string(records) + " records, more than 2^31";
+        return std::nullopt;
+    }
+    c.total = load<std::uint64_t>(file, kTotalAt);
+    c.longest_word_len = load<std::uint64_t>(file, kLongestAt);
+
+    std::span<const std::byte> sections[kSectionCount];
+    for (std::size_t s = 0; s < kSectionCount; ++s) {
+        const auto offset = load<std::uint64_t>(file, kSectionsAt + 16 * s);
+        const auto size = load<std::uint64_t>(file, kSectionsAt + 16 * s + 8);
+        if (offset % 8 != 0) {
+            error = named(s) + " starts at offset " + std::to_string(offset) + ", not a multiple of 8";
+            return std::nullopt;
+        }
+        if (offset < kHeaderSize || offset > file.size() || size > file.size() - offset) {
+            error = named(s) + " (offset " + std::to_string(offset) + ", " + std::to_string(size) +
+                    " bytes) lies outside the file of " + std::to_string(file.size()) + " bytes";
+            return std::nullopt;
+        }
+        sections[s] = file.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
+    }
+    const std::size_t per_record[kSectionCount] = {0, sizeof(RecordStore::Entry), 8, 8, 0, 0};
+    for (std::size_t s = 0; s < kSectionCount; ++s) {
+        if (per_record[s] != 0 && sections[s].size() != records * per_record[s]) {
+            error = named(s) + " has " + std::to_string(sections[s].size()) + " bytes; " + std::to_string(records) +
+                    " records need " + std::to_string(records * per_record[s]);
+            return std::nullopt;
+        }
+    }
+    const auto* source = reinterpret_cast<const char*>(sections[kSource].data());
+    c.made_from = std::string_view(source, sections[kSource].size());
+    if (!utf8::validate(c.made_from).ok) {
+        error = named(kSource) + " is not UTF-8";
+        return std::nullopt;
+    }
+    const auto count = static_cast<std::size_t>(records);
+    c.entries = {reinterpret_cast<const RecordStore::Entry*>(sections[kEntries].data()), count};
+    c.freqs = {reinterpret_cast<const std::uint64_t*>(sections[kFreqs].data()), count};
+    c.log_freqs = {reinterpret_cast<const double*>(sections[kLogs].data()), count};
+    c.text = {reinterpret_cast<const char*>(sections[kText].data()), sections[kText].size()};
+    c.trie_image = sections[kTrie];
+
+    const std::uint64_t text_size = c.text.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const RecordStore::Entry& e = c.entries[i];
+        const std::uint64_t len = std::uint64_t{e.word_len} + e.tag_len;
+        if (e.offset > text_size || len > text_size - e.offset) {
+            error = "record " + std::to_string(i) + " lies outside the text section";
+            return std::nullopt;
+        }
+        if (e.word_len == 0) {
+            error = "record " + std::to_string(i) + " has an empty word";
+            return std::nullopt;
+        }
+        // Tags reach callers as they are, so they must be text; most are
+        // a few ASCII letters.
+        if (e.tag_len != 0) {
+            const std::string_view tag(c.text.data() + e.offset + e.word_len, e.tag_len);
+            bool ascii = true;
+            for (const char ch : tag) ascii &= static_cast<unsigned char>(ch) < 0x80;
+            if (!ascii && !utf8::validate(tag).ok) {
+                error = "the tag of record " + std::to_string(i) + " is not UTF-8";
+                return std::nullopt;
+            }
+        }
+    }
+    return c;
+}
+
+}  // namespace morvik::compiled

@@ -1,0 +1,149 @@
+// Mapping or reading a compiled dictionary file.
+#include "engine/compiled_file.hpp"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+
+namespace morvik {
+
+namespace {
+
+// Reads all of a stream that cannot be mapped, growing step by step rather
+// than trusting any size it announces.
+template <class ReadSome>
+bool read_all(ReadSome&& read_some, std::vector<std::byte>& out, IoError& error) {
+    std::size_t used = 0;
+    out.resize(1 << 16);
+    for (;;) {
+        if (used == out.size()) out.resize(out.size() * 2);
+        const long got = read_some(out.data() + used, out.size() - used);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            error = IoError::from_errno(errno ? errno : EIO);
+            return false;
+        }
+        if (got == 0) break;
+        used += static_cast<std::size_t>(got);
+    }
+    out.resize(used);
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<const CompiledFile> CompiledFile::copy_of(std::span<const std::byte> bytes) {
+    std::shared_ptr<CompiledFile> result(new CompiledFile());
+    // Held in 8-byte words so that the sections are aligned.
+    result->read_.reset(new std::uint64_t[(bytes.size() + 7) / 8 + 1]);
+    if (!bytes.empty()) std::memcpy(result->read_.get(), bytes.data(), bytes.size());
+    result->data_ = reinterpret_cast<const std::byte*>(result->read_.get());
+    result->size_ = bytes.size();
+    return result;
+}
+
+#ifdef _WIN32
+
+std::shared_ptr<const CompiledFile> CompiledFile::open(const std::string& utf8_path, IoError& error) {
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8_path.c_str(), -1, nullptr, 0);
+    if (n <= 0) {
+        error = IoError::from_errno(EINVAL);
+        return nullptr;
+    }
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8_path.c_str(), -1, wide.data(), n);
+    // FILE_SHARE_DELETE: an install may rename a new file over this one
+    // while workers still map it.
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = IoError::from_errno(GetLastError() == ERROR_FILE_NOT_FOUND ? ENOENT : EACCES);
+        return nullptr;
+    }
+    std::shared_ptr<CompiledFile> result(new CompiledFile());
+    LARGE_INTEGER size;
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+        HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+        void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+        if (view) {
+            result->mapping_ = mapping;
+            result->data_ = static_cast<const std::byte*>(view);
+            result->size_ = static_cast<std::size_t>(size.QuadPart);
+            result->mapped_ = true;
+            CloseHandle(file);
+            return result;
+        }
+        if (mapping) CloseHandle(mapping);
+    }
+    std::vector<std::byte> bytes;
+    const bool ok = read_all(
+        [&](std::byte* to, std::size_t room) -> long {
+            DWORD got = 0;
+            const DWORD ask = room > (1u << 30) ? (1u << 30) : static_cast<DWORD>(room);
+            if (!ReadFile(file, to, ask, &got, nullptr)) {
+                if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
+                errno = EIO;
+                return -1;
+            }
+            return static_cast<long>(got);
+        },
+        bytes, error);
+    CloseHandle(file);
+    if (!ok) return nullptr;
+    return copy_of(bytes);
+}
+
+CompiledFile::~CompiledFile() {
+    if (mapped_) {
+        UnmapViewOfFile(data_);
+        CloseHandle(mapping_);
+    }
+}
+
+#else
+
+std::shared_ptr<const CompiledFile> CompiledFile::open(const std::string& utf8_path, IoError& error) {
+    const int fd = ::open(utf8_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = IoError::from_errno(errno);
+        return nullptr;
+    }
+    std::shared_ptr<CompiledFile> result(new CompiledFile());
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        void* view = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+        if (view != MAP_FAILED) {
+            ::close(fd);
+            result->data_ = static_cast<const std::byte*>(view);
+            result->size_ = static_cast<std::size_t>(st.st_size);
+            result->mapped_ = true;
+            return result;
+        }
+    }
+    std::vector<std::byte> bytes;
+    const bool ok = read_all(
+        [&](std::byte* to, std::size_t room) -> long { return static_cast<long>(::read(fd, to, room)); }, bytes,
+        error);
+    ::close(fd);
+    if (!ok) return nullptr;
+    return copy_of(bytes);
+}
+
+CompiledFile::~CompiledFile() {
+    if (mapped_) munmap(const_cast<std::byte*>(data_), size_);
+}
+
+#endif
+
+}  // namespace morvik

@@ -1,0 +1,104 @@
+// A segmenter and compiled dictionaries: writing its compiled form, using
+// one in place, and loading one onto a live segmenter.
+#include <string>
+
+#include "engine/compiled_dict.hpp"
+#include "engine/dict_format.hpp"
+#include "engine/morvik.hpp"
+#include "engine/utf8.hpp"
+
+namespace morvik {
+
+namespace {
+
+Error invalid(const std::string& what) { return Error::io(IoError::invalid_data("compiled dictionary: " + what)); }
+
+// Every value in the trie must name a record: the cut indexes the records
+// and their log-frequencies with them.
+std::optional<std::string> check_trie_values(const DoubleArrayTrie& trie, std::size_t records) {
+    const DoubleArrayTrie::Walker walker(trie);
+    for (std::uint32_t s = 0; s < trie.cell_count(); ++s) {
+        if (!walker.has_value(s)) continue;
+        const std::int32_t v = walker.value(s);
+        if (v < 0 || static_cast<std::uint64_t>(v) >= records) {
+            return "the trie names record " + std::to_string(v) + " of " + std::to_string(records);
+        }
+    }
+    return std::nullopt;
+}
+
+// The contents and the trie of a compiled file, checked.
+std::optional<Error> check(std::span<const std::byte> file, std::optional<compiled::Contents>& c,
+                           std::optional<DoubleArrayTrie>& trie) {
+    std::string error;
+    c = compiled::read(file, error);
+    if (!c) return invalid(error);
+    trie = DoubleArrayTrie::view_image(c->trie_image, error);
+    if (!trie) return invalid("the trie section: " + error);
+    if (auto bad = check_trie_values(*trie, c->entries.size())) return invalid(*bad);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string Morvik::compile(std::string_view made_from) const {
+    // Words added over a compiled file are in the overlay; the file written
+    // holds one trie of them all.
+    const DoubleArrayTrie whole = has_overlay_ ? whole_trie() : DoubleArrayTrie();
+    return compiled::write(
+        compiled::Parts{records_, log_freqs_, has_overlay_ ? whole : trie_, total_, longest_word_len_, made_from});
+}
+
+std::variant<Morvik, Error> Morvik::from_compiled(std::shared_ptr<const CompiledFile> file) {
+    std::optional<compiled::Contents> c;
+    std::optional<DoubleArrayTrie> trie;
+    if (auto error = check(file->bytes(), c, trie)) return std::move(*error);
+
+    Morvik m;
+    m.records_.view(c->text, c->entries, c->freqs);
+    m.log_freqs_.assign(c->log_freqs.begin(), c->log_freqs.end());
+    m.trie_ = std::move(*trie);
+    m.set_total(c->total);
+    m.longest_word_len_ = c->longest_word_len;
+    m.file_ = std::move(file);
+    m.mapped_records_ = m.records_.size();
+    return m;
+}
+
+std::optional<Error> Morvik::load_compiled(std::span<const std::byte> file) {
+    // The trie is not used here, but a damaged file is refused whole, as
+    // morvik_with_dict refuses it.
+    std::optional<compiled::Contents> c;
+    std::optional<DoubleArrayTrie> trie;
+    if (auto error = check(file, c, trie)) return error;
+    // The entries become the lines of the text they came from. Each must
+    // read back as itself, so that loading them is loading that text: a
+    // word or tag with white space or bytes that are not UTF-8 could not
+    // have come from one.
+    std::string text;
+    text.reserve(c->text.size() + c->entries.size() * 24);
+    std::string parse_error;
+    for (std::size_t i = 0; i < c->entries.size(); ++i) {
+        const RecordStore::Entry& e = c->entries[i];
+        const std::string_view word(c->text.data() + e.offset, e.word_len);
+        const std::string_view tag(c->text.data() + e.offset + e.word_len, e.tag_len);
+        const std::size_t line_start = text.size();
+        text.append(word).append(" ").append(std::to_string(c->freqs[i]));
+        if (!tag.empty()) text.append(" ").append(tag);
+        text += '\n';
+        const std::string_view line(text.data() + line_start, text.size() - line_start);
+        if (line.size() > kMaxDictLineBytes) {
+            return invalid("record " + std::to_string(i) + " is longer than a dictionary line may be");
+        }
+        DictEntry entry;
+        if (!utf8::validate(line).ok || parse_dict_line(line, entry, parse_error) != LineParse::Entry ||
+            entry.word != word || entry.tag != tag) {
+            return invalid("record " + std::to_string(i) + " is no dictionary entry (white space or bytes that are "
+                           "not UTF-8 in its word or tag)");
+        }
+    }
+    StringLineSource lines(text);
+    return load_dict(lines);
+}
+
+}  // namespace morvik

@@ -1,0 +1,356 @@
+// Compiled dictionaries: damaged files are refused with their cause and
+// change nothing; flipped bytes anywhere never crash or make a cut give
+// bytes that are not the text's; loading a compiled file onto a live
+// segmenter is loading its text; two handles on one file stay apart.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/compiled_dict.hpp"
+#include "engine/compiled_file.hpp"
+#include "engine/utf8.hpp"
+#include "morvik.h"
+#include "test_support.hpp"
+
+namespace fs = std::filesystem;
+using Segmenter = morvik::Morvik;
+using morvik::testing::dict_from;
+
+namespace {
+
+const char kSmallDict[] =
+    "中国 10 ns\n人民 8 n\n北京 6 ns\n清华大学 3 nt\n大学 5 n\n华大 2\n我 20 r\n来到 4 v\n"
+    "é 1 x\nabc 2 eng\n𠀀字 1 zz\n";
+
+// The compiled form of kSmallDict.
+std::string small_compiled() { return dict_from(kSmallDict).compile("small.txt"); }
+
+std::uint64_t u64_at(const std::string& f, std::size_t at) {
+    std::uint64_t v;
+    std::memcpy(&v, f.data() + at, 8);
+    return v;
+}
+void put_u64(std::string& f, std::size_t at, std::uint64_t v) { std::memcpy(f.data() + at, &v, 8); }
+void put_u32(std::string& f, std::size_t at, std::uint32_t v) { std::memcpy(f.data() + at, &v, 4); }
+
+enum Section { kSource, kEntries, kFreqs, kLogs, kText, kTrie };
+std::size_t section_offset(const std::string& f, Section s) { return u64_at(f, 48 + 16 * s); }
+std::size_t section_size(const std::string& f, Section s) { return u64_at(f, 56 + 16 * s); }
+
+class Scratch {
+public:
+    Scratch() : dir_(fs::path(::testing::TempDir()) / ("morvik-compiled-" + std::to_string(getpid()))) {
+        fs::create_directories(dir_);
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    std::string write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+        return (dir_ / name).string();
+    }
+
+private:
+    fs::path dir_;
+};
+
+std::string report_of(const std::string& cause) {
+    return "加载字典文件失败: Io(Custom { kind: InvalidData, error: \"compiled dictionary: " + cause + "\" })\n";
+}
+const std::string kInvalidUtf8Report =
+    "加载字典文件失败: Io(Custom { kind: InvalidData, error: \"stream did not contain valid UTF-8\" })\n";
+
+// The C interface's handle; the engine's segmenter is morvik::Morvik.
+using Handle = ::Morvik;
+
+// Everything a segmenter answers about a few texts, through the exports.
+std::string observe_handle(const Handle* m) {
+    std::string out;
+    for (const std::string text : {"我来到北京清华大学", "中国人民abc é𠀀字", "华大学生"}) {
+        for (const bool hmm : {false, true}) {
+            CMorvikWords* words = morvik_cut(m, text.data(), text.size(), hmm);
+            for (std::uint64_t i = 0; i < words->len; ++i) out.append(words->words[i].data, words->words[i].len) += '/';
+            morvik_words_free(words);
+            CMorvikTags* tags = morvik_tag(m, text.data(), text.size(), hmm);
+            for (std::uint64_t i = 0; i < tags->len; ++i) out.append(tags->tags[i].tag.data, tags->tags[i].tag.len) += ',';
+            morvik_tags_free(tags);
+        }
+        CMorvikWords* all = morvik_cut_all(m, text.data(), text.size());
+        for (std::uint64_t i = 0; i < all->len; ++i) out.append(all->words[i].data, all->words[i].len) += '|';
+        morvik_words_free(all);
+        out += std::to_string(morvik_suggest_freq(m, text.data(), text.size())) + '\n';
+    }
+    return out;
+}
+
+// The size of the small file's trie image with `cells` cells.
+std::uint64_t trie_image_size(const std::string& f, std::uint64_t cells) {
+    std::uint32_t blocks;
+    std::memcpy(&blocks, f.data() + section_offset(f, kTrie) + 4, 4);
+    return (4 + morvik::DoubleArrayTrie::kPageCount + std::uint64_t{blocks} * 512 + cells * 3) * 4;
+}
+
+struct DamagedCase {
+    const char* name;
+    std::function<void(std::string&)> damage;
+    std::string report;
+};
+
+std::vector<DamagedCase> damaged_cases() {
+    const std::string good = small_compiled();
+    const std::string size = std::to_string(good.size());
+    std::vector<DamagedCase> cases = {
+        {"CutInsideTheMagic", [](std::string& f) { f.resize(4); }, kInvalidUtf8Report},
+        {"WrongMagic", [](std::string& f) { f[3] = 'X'; }, kInvalidUtf8Report},
+        {"CutInsideTheHeader", [](std::string& f) { f.resize(100); },
+         report_of("the file ends inside the header (100 of 144 bytes)")},
+        {"AddedTo", [](std::string& f) { f.append(8, '\0'); },
+         report_of("the file has " + std::to_string(good.size() + 8) + " bytes where its header says " + size +
+                   ": it was cut short or added to")},
+        {"OtherVersion", [](std::string& f) { put_u32(f, 8, 2); },
+         report_of("compiled dictionary of format version 2, this library reads version 1: recompile it from "
+                   "its text with morvik compile")},
+        {"HeaderSize", [](std::string& f) { put_u32(f, 12, 160); }, report_of("the header size is 160, not 144")},
+        {"RecordCountBeyond2To31", [](std::string& f) { put_u64(f, 24, (std::uint64_t{1} << 31) + 1); },
+         report_of("the header names 2147483649 records, more than 2^31")},
+        {"RecordCountOneTooMany", [](std::string& f) { put_u64(f, 24, 12); },
+         report_of("the entries section has 176 bytes; 12 records need 192")},
+        {"SectionBeyondTheFile", [](std::string& f) { put_u64(f, 48 + 16 * kTrie, f.size() + 8); },
+         report_of("the trie section (offset " + std::to_string(good.size() + 8) + ", " +
+                   std::to_string(section_size(good, kTrie)) + " bytes) lies outside the file of " + size +
+                   " bytes")},
+        {"SectionLongerThanTheFile", [](std::string& f) { put_u64(f, 56 + 16 * kText, f.size()); },
+         report_of("the text section (offset " + std::to_string(section_offset(good, kText)) + ", " + size +
+                   " bytes) lies outside the file of " + size + " bytes")},
+        {"SectionInsideTheHeader", [](std::string& f) { put_u64(f, 48 + 16 * kSource, 8); },
+         report_of("the source section (offset 8, 9 bytes) lies outside the file of " + size + " bytes")},
+        {"SectionMisaligned", [](std::string& f) { put_u64(f, 48 + 16 * kFreqs, u64_at(f, 48 + 16 * kFreqs) + 4); },
+         report_of("the frequencies section starts at offset " + std::to_string(section_offset(good, kFreqs) + 4) +
+                   ", not a multiple of 8")},
+        {"RecordOutsideTheText",
+         [](std::string& f) { put_u64(f, section_offset(f, kEntries) + 16 * 3, section_size(f, kText) - 2); },
+         report_of("record 3 lies outside the text section")},
+        {"RecordWithoutAWord", [](std::string& f) { put_u32(f, section_offset(f, kEntries) + 16 * 5 + 8, 0); },
+         report_of("record 5 has an empty word")},
+        {"TagNotUtf8",
+         [](std::string& f) {
+             // Record 0 is 中国 with the tag "ns".
+             f[section_offset(f, kText) + 6] = '\xC3';
+         },
+         report_of("the tag of record 0 is not UTF-8")},
+        {"SourceNotUtf8", [](std::string& f) { f[section_offset(f, kSource)] = '\xFE'; },
+         report_of("the source section is not UTF-8")},
+        {"TrieImageOfAnotherSize", [](std::string& f) { put_u32(f, section_offset(f, kTrie) + 8, 1000); },
+         report_of("the trie section: trie image has " + std::to_string(section_size(good, kTrie)) +
+                   " bytes, its header says " + std::to_string(trie_image_size(good, 1000)))},
+        {"TrieValueBeyondTheRecords",
+         [](std::string& f) {
+             // The values are the image's last words; the last one in use
+             // names a record.
+             const std::size_t end = section_offset(f, kTrie) + section_size(f, kTrie);
+             for (std::size_t at = end - 4;; at -= 4) {
+                 std::int32_t v;
+                 std::memcpy(&v, f.data() + at, 4);
+                 if (v >= 0) {
+                     put_u32(f, at, 11);
+                     return;
+                 }
+             }
+         },
+         report_of("the trie names record 11 of 11")},
+    };
+    // Cut at every section boundary.
+    for (const Section s : {kSource, kEntries, kFreqs, kLogs, kText, kTrie}) {
+        const std::size_t at = section_offset(good, s);
+        cases.push_back({"CutAtSection", [at](std::string& f) { f.resize(at); },
+                         report_of("the file has " + std::to_string(at) + " bytes where its header says " + size +
+                                   ": it was cut short or added to")});
+    }
+    cases.push_back({"CutBeforeTheEnd", [](std::string& f) { f.resize(f.size() - 1); },
+                     report_of("the file has " + std::to_string(good.size() - 1) + " bytes where its header says " +
+                               size + ": it was cut short or added to")});
+    return cases;
+}
+
+}  // namespace
+
+TEST(CompiledDict, DamagedFilesAreReportedAndChangeNothing) {
+    Scratch scratch;
+    const std::string good = small_compiled();
+    const std::string text_path = scratch.write("small.txt", kSmallDict);
+    int n = 0;
+    for (const DamagedCase& c : damaged_cases()) {
+        SCOPED_TRACE(c.name + std::string(" #") + std::to_string(n));
+        std::string bytes = good;
+        c.damage(bytes);
+        const std::string path = scratch.write("damaged" + std::to_string(n++) + ".mvk", bytes);
+
+        ::testing::internal::CaptureStderr();
+        Handle* loaded = morvik_with_dict(path.c_str());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.report) << "morvik_with_dict";
+        EXPECT_EQ(loaded, nullptr);
+        morvik_free(loaded);
+
+        Handle* m = morvik_with_dict(text_path.c_str());
+        ASSERT_NE(m, nullptr);
+        morvik_add_word(m, "坏人", 6, 4, "n", 1);
+        const std::string before = observe_handle(m);
+        ::testing::internal::CaptureStderr();
+        morvik_load_dict(m, path.c_str());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.report) << "morvik_load_dict";
+        EXPECT_EQ(observe_handle(m), before) << "a failed load changed the segmenter";
+        morvik_free(m);
+    }
+}
+
+// Whatever byte of a compiled file is changed, loading it either fails with
+// an InvalidData report or gives a segmenter whose cuts are the text's own
+// bytes and whose tags are UTF-8. (The sanitizer build checks that no read
+// leaves the file.)
+TEST(CompiledDict, FlippedBytesAnywhereAreHarmless) {
+    const std::string good = small_compiled();
+    const std::string text = "我来到北京清华大学，中国人民abc é𠀀字华大学生";
+    std::size_t loaded = 0, refused = 0;
+    for (std::size_t at = 0; at < good.size(); at += (at < 1024 ? 1 : 13)) {
+        for (const unsigned char mask : {0x01, 0x80, 0xFF}) {
+            std::string bytes = good;
+            bytes[at] = static_cast<char>(bytes[at] ^ mask);
+            auto file = morvik::CompiledFile::copy_of(std::as_bytes(std::span(bytes.data(), bytes.size())));
+            auto result = Segmenter::from_compiled(file);
+            if (auto* error = std::get_if<morvik::Error>(&result)) {
+                ++refused;
+                EXPECT_EQ(error->io_error().kind, "InvalidData") << at;
+                continue;
+            }
+            ++loaded;
+            Segmenter& m = std::get<Segmenter>(result);
+            for (const bool hmm : {false, true}) {
+                EXPECT_EQ(morvik::testing::joined(m.cut(text, hmm)), text) << "byte " << at;
+                for (const morvik::Tag& t : m.tag(text, hmm)) EXPECT_TRUE(morvik::utf8::validate(t.tag).ok) << at;
+            }
+            std::string all;
+            for (const auto w : m.cut_all(text)) {
+                ASSERT_GE(w.data(), text.data());
+                ASSERT_LE(w.data() + w.size(), text.data() + text.size());
+            }
+            Segmenter onto = dict_from("中国 1\n");
+            onto.load_compiled(file->bytes());
+            // Adding a word copies the viewed tables; it must work from any
+            // of them.
+            m.add_word("新词", 3, std::string_view("n"));
+            EXPECT_TRUE(m.lookup("新词"));
+        }
+    }
+    EXPECT_GT(loaded, 0u);
+    EXPECT_GT(refused, 0u);
+}
+
+// Loading a compiled file onto words already there is loading the text it
+// was made from: the same records in the same order, frequencies, tags,
+// total and longest word length.
+TEST(CompiledDict, LoadingOntoASegmenterIsLoadingItsText) {
+    const std::string base = "北京 9 ns\n大学 1 x\n甲乙丙丁戊 3\n";
+    const std::string added = "大学 7 n\n新词 2 n\n大学 8 y\n北 1\n新词 4\n";
+    Segmenter by_text = dict_from(base);
+    morvik::StringLineSource lines(added);
+    ASSERT_FALSE(by_text.load_dict(lines));
+
+    Segmenter by_compiled = dict_from(base);
+    const std::string compiled = dict_from(added).compile("added.txt");
+    ASSERT_FALSE(by_compiled.load_compiled(std::as_bytes(std::span(compiled.data(), compiled.size()))));
+
+    ASSERT_EQ(by_compiled.record_count(), by_text.record_count());
+    for (std::size_t i = 0; i < by_text.record_count(); ++i) {
+        EXPECT_EQ(by_compiled.record(i).word, by_text.record(i).word);
+        EXPECT_EQ(by_compiled.record(i).freq, by_text.record(i).freq);
+        EXPECT_EQ(by_compiled.record(i).tag, by_text.record(i).tag);
+    }
+    EXPECT_EQ(by_compiled.total(), by_text.total());
+    EXPECT_EQ(by_compiled.longest_word_len(), by_text.longest_word_len());
+}
+
+// A compiled file whose records hold words that a text could not (white
+// space, bytes that are not UTF-8) maps without harm, but does not load onto
+// a segmenter, which it would leave with entries no text gives.
+TEST(CompiledDict, WordsNoTextHoldsDoNotLoadOntoASegmenter) {
+    Segmenter odd = Segmenter::empty();
+    odd.add_word("中\xE4\xB8", 5, std::string_view("n"));  // ends inside a character
+    odd.add_word("两 字", 5, std::nullopt);
+    const std::string compiled = odd.compile("odd");
+    auto mapped = Segmenter::from_compiled(
+        morvik::CompiledFile::copy_of(std::as_bytes(std::span(compiled.data(), compiled.size()))));
+    ASSERT_TRUE(std::holds_alternative<Segmenter>(mapped));
+    const std::string text = "中中国两 字";
+    EXPECT_EQ(morvik::testing::joined(std::get<Segmenter>(mapped).cut(text, true)), text);
+
+    Segmenter m = dict_from("中国 1\n");
+    const auto error = m.load_compiled(std::as_bytes(std::span(compiled.data(), compiled.size())));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->debug(),
+              "Io(Custom { kind: InvalidData, error: \"compiled dictionary: record 0 is no dictionary entry (white "
+              "space or bytes that are not UTF-8 in its word or tag)\" })");
+    EXPECT_EQ(m.record_count(), 1u);
+}
+
+// Two handles on one compiled file: what is added to one reaches neither the
+// other nor the file.
+TEST(CompiledDict, TwoHandlesOnOneFileStayApart) {
+    Scratch scratch;
+    const std::string compiled = small_compiled();
+    const std::string path = scratch.write("shared.mvk", compiled);
+    // 清华 and 清华大 end before 清华大学 of the file: the word graph merges
+    // the overlay's words in by their ends.
+    const std::string user = scratch.write("user.txt", "华大学 9 nz\n北京 1\n清华大 2\n清华 4 ns\n");
+    const std::string text_path = scratch.write("small.txt", kSmallDict);
+
+    Handle* first = morvik_with_dict(path.c_str());
+    Handle* second = morvik_with_dict(path.c_str());
+    Handle* by_text = morvik_with_dict(text_path.c_str());
+    ASSERT_TRUE(first && second && by_text);
+    const std::string untouched = observe_handle(second);
+    EXPECT_EQ(untouched, observe_handle(by_text));
+
+    for (Handle* m : {first, by_text}) {
+        morvik_load_dict(m, user.c_str());
+        morvik_add_word(m, "学生", 6, 40, "n", 1);
+        morvik_add_word(m, "中国", 6, 1, nullptr, 0);
+    }
+    EXPECT_EQ(observe_handle(first), observe_handle(by_text));
+    EXPECT_NE(observe_handle(first), untouched);
+    EXPECT_EQ(observe_handle(second), untouched);
+
+    std::ifstream in(path, std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(after, compiled) << "the file changed";
+    morvik_free(first);
+    morvik_free(second);
+    morvik_free(by_text);
+}
+
+// A pipe cannot be mapped: a compiled file through one is read, all of it
+// (the bytes read to tell it from a text included).
+TEST(CompiledDict, ThroughAPipeItIsRead) {
+    Scratch scratch;
+    const std::string text_path = scratch.write("small.txt", kSmallDict);
+    const std::string fifo = scratch.write("fifo", "") + ".pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string compiled = small_compiled();
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << compiled; });
+    Handle* piped = morvik_with_dict(fifo.c_str());
+    writer.join();
+    ASSERT_NE(piped, nullptr);
+    Handle* by_text = morvik_with_dict(text_path.c_str());
+    EXPECT_EQ(observe_handle(piped), observe_handle(by_text));
+    morvik_free(piped);
+    morvik_free(by_text);
+}
