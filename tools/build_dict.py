@@ -7,8 +7,9 @@ set), UTF-8 without BOM, LF line ends, no header, sorted by the UTF-8 bytes
 of the word. Running the script twice gives identical bytes.
 
 Sources (under --sources, default ../shared/data/sources from the repo root):
-essay-zh-hans.txt (words with corpus counts), THUOCL word lists, CC-CEDICT
-and the UD Chinese GSD treebank; see dict_sources.py for the readers.
+essay-zh-hans.txt (words with corpus counts), THUOCL word lists, CC-CEDICT,
+the UD Chinese GSD treebank and the OpenCC conversion tables; see
+dict_sources.py and dict_traditional.py for the readers.
 
 Pipeline, one function each:
 
@@ -20,7 +21,9 @@ Pipeline, one function each:
    replaced by the given name, phrases are removed;
 4. share out the counts of removed essay phrases over the words the route
    cuts them into, so that the words keep the uses the phrases took;
-5. write.
+5. add the traditional forms of the words (dict_traditional), each with
+   its simplified word's tag and frequency;
+6. write.
 """
 
 from __future__ import annotations
@@ -41,6 +44,7 @@ from dict_standard import (  # noqa: E402
 )
 from dict_lexicon import CLOSED_WORDS  # noqa: E402
 from dict_tags import assign_tag, is_cedict_surname, ud_votes  # noqa: E402
+from dict_traditional import with_traditional_forms  # noqa: E402
 
 DEFAULT_OUTPUT = REPO_ROOT / "data" / "dict.txt"
 
@@ -51,6 +55,14 @@ THUOCL_LISTS = ("IT", "animal", "caijing", "car", "chengyu", "diming", "food",
 
 # CC-CEDICT words longer than this are sentences and titles, not words.
 MAX_CEDICT_WORD = 6
+
+# A traditional form's frequency is this share of its simplified word's.
+# The forms raise the total, which makes every word of a route cost more;
+# measured on simplified news, a full copy costs nothing (F1 0.9016 without
+# the forms, 0.9019 with full copies, 0.9019, 0.9016 and 0.9015 with the
+# shares 0.5, 0.25 and 0.1), and it keeps traditional text cut like its
+# simplified original.
+TRADITIONAL_SHARE = 1.0
 
 
 @dataclass
@@ -180,7 +192,14 @@ def build(sources: Path) -> list[Entry]:
     tags = tag_candidates(src, freqs, generated)
     kept, removed, _reasons = apply_standard(src, freqs, tags, generated)
     final = share_out(kept, removed)
-    return [Entry(w, f, tags.get(w) or "n") for w, f in final.items()]
+    entries = [Entry(w, f, tags.get(w) or "n") for w, f in final.items()]
+    for form, word in with_traditional_forms(sources, final).items():
+        entries.append(Entry(form, traditional_freq(final[word]), tags.get(word) or "n"))
+    return entries
+
+
+def traditional_freq(freq: int) -> int:
+    return max(1, round(freq * TRADITIONAL_SHARE))
 
 
 def format_entry(entry: Entry) -> str:
@@ -196,7 +215,8 @@ def write_dict(entries: list[Entry], output: Path) -> None:
 
 def missing_sources(sources: Path) -> str | None:
     """An error message if the source directory lacks a file the build needs."""
-    for name in ("essay-zh-hans.txt", "cedict_ts.u8", "ud/zh_gsdsimp-ud-dev.conllu", "thuocl"):
+    for name in ("essay-zh-hans.txt", "cedict_ts.u8", "ud/zh_gsdsimp-ud-dev.conllu", "thuocl",
+                 "opencc/STPhrases.txt", "opencc/STCharacters.txt", "opencc/TWVariants.txt"):
         if not (sources / name).exists():
             return f"{sources / name} not found; point --sources at the source data directory"
     return None
