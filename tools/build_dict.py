@@ -80,8 +80,8 @@ class Sources:
     ud_train: list = field(default_factory=list)
 
 
-def read_sources(sources: Path) -> Sources:
-    ud_train, _held_out = ud_halves(read_ud(sources))
+def read_sources(sources: Path, treebank: bool = True) -> Sources:
+    ud_train, _held_out = ud_halves(read_ud(sources)) if treebank else ([], [])
     return Sources(read_essay(sources), read_thuocl(sources, THUOCL_LISTS),
                    read_cedict(sources), ud_train)
 
@@ -186,8 +186,8 @@ def share_out(kept: dict[str, int], removed: dict[str, int]) -> dict[str, int]:
     return out
 
 
-def build(sources: Path) -> list[Entry]:
-    src = read_sources(sources)
+def build(sources: Path, treebank: bool = True) -> list[Entry]:
+    src = read_sources(sources, treebank)
     freqs, generated = collect_candidates(src)
     tags = tag_candidates(src, freqs, generated)
     kept, removed, _reasons = apply_standard(src, freqs, tags, generated)
@@ -228,12 +228,14 @@ def main(argv: list[str] | None = None) -> int:
                         help="directory of the source data (default: %(default)s)")
     parser.add_argument("--output", type=Path, default=DEFAULT_OUTPUT,
                         help="dictionary to write (default: %(default)s)")
+    parser.add_argument("--no-treebank", action="store_true",
+                        help="take no tags from the UD treebank (to measure the other sources)")
     args = parser.parse_args(argv)
     if error := missing_sources(args.sources):
         print(error, file=sys.stderr)
         return 2
 
-    entries = build(args.sources)
+    entries = build(args.sources, not args.no_treebank)
     write_dict(entries, args.output)
     total = sum(e.freq for e in entries)
     print(f"{args.output}: {len(entries)} entries, total frequency {total}", file=sys.stderr)
