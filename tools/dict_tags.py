@@ -264,7 +264,9 @@ def cedict_tag(word: str, senses: list[CedictSense],
         return "u"
     texts = items
     verb_items = [t for t in texts if t.startswith("to ")]
-    if lower.startswith("to ") or _MODAL_GLOSS.match(lower):
+    if _MODAL_GLOSS.match(lower):
+        return "v"  # 无法 "unable to"
+    if lower.startswith("to "):
         # A verb with a CL: or a noun sense is used as a noun too (交通 "to
         # be connected/traffic", 表示 "to express/expression"). Leaving the
         # verb's own nominalisations out (to make 表示 v) tagged worse.
