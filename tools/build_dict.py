@@ -30,7 +30,6 @@ from __future__ import annotations
 
 import argparse
 import sys
-from collections import Counter
 from dataclasses import dataclass, field
 from pathlib import Path
 
@@ -157,8 +156,10 @@ def split_person_names(src: Sources, freqs: dict[str, int], tags: dict[str, str]
 
 
 def apply_standard(src: Sources, freqs: dict[str, int], tags: dict[str, str],
-                   generated: dict[str, str]) -> tuple[dict[str, int], dict[str, int], Counter]:
-    """(kept {word: freq}, removed essay phrases {word: count}, reasons)."""
+                   generated: dict[str, str], disabled: frozenset[str] = frozenset()
+                   ) -> tuple[dict[str, int], dict[str, int], dict[str, str]]:
+    """(kept {word: freq}, removed essay phrases {word: count}, {removed
+    entry: the rule that removed it})."""
     kept, given_names, name_count = split_person_names(src, freqs, tags, generated)
     idioms = {w for w, t in tags.items() if t == "i"}
     lexical = (cedict_words(src) | {w for words in src.thuocl.values() for w in words}
@@ -166,13 +167,11 @@ def apply_standard(src: Sources, freqs: dict[str, int], tags: dict[str, str],
     vocab = Vocabulary(kept, tags, idioms, lexical, src.cedict)
     # Generated numbers and dates are words by construction (一九九八年).
     phrases = {w: r for w in sorted(kept)
-               if w not in generated and (r := phrase_reason(w, vocab))}
-    reasons = Counter({"person-name": name_count})
-    reasons.update(phrases.values())
+               if w not in generated and (r := phrase_reason(w, vocab, disabled))}
     removed = {w: src.essay[w] for w in phrases if w in src.essay}
     for word in phrases:
         del kept[word]
-    return kept, removed, reasons
+    return kept, removed, phrases
 
 
 def share_out(kept: dict[str, int], removed: dict[str, int]) -> dict[str, int]:
@@ -186,11 +185,16 @@ def share_out(kept: dict[str, int], removed: dict[str, int]) -> dict[str, int]:
     return out
 
 
-def build(sources: Path, treebank: bool = True) -> list[Entry]:
+def build(sources: Path, treebank: bool = True, disabled: frozenset[str] = frozenset(),
+          removed_entries: dict[str, str] | None = None) -> list[Entry]:
+    """The entries; `disabled` names phrase rules to leave out, and
+    `removed_entries` receives {entry: rule} of the entries the rules removed."""
     src = read_sources(sources, treebank)
     freqs, generated = collect_candidates(src)
     tags = tag_candidates(src, freqs, generated)
-    kept, removed, _reasons = apply_standard(src, freqs, tags, generated)
+    kept, removed, phrases = apply_standard(src, freqs, tags, generated, disabled)
+    if removed_entries is not None:
+        removed_entries.update(phrases)
     final = share_out(kept, removed)
     entries = [Entry(w, f, tags.get(w) or "n") for w, f in final.items()]
     for form, word in with_traditional_forms(sources, final).items():
@@ -230,12 +234,20 @@ def main(argv: list[str] | None = None) -> int:
                         help="dictionary to write (default: %(default)s)")
     parser.add_argument("--no-treebank", action="store_true",
                         help="take no tags from the UD treebank (to measure the other sources)")
+    parser.add_argument("--without-rule", action="append", default=[], metavar="RULE",
+                        help="leave out a phrase rule, to measure its effect (repeatable)")
+    parser.add_argument("--removed", type=Path, default=None, metavar="FILE",
+                        help="also write the removed entries, ``word rule`` per line")
     args = parser.parse_args(argv)
     if error := missing_sources(args.sources):
         print(error, file=sys.stderr)
         return 2
 
-    entries = build(args.sources, not args.no_treebank)
+    removed: dict[str, str] = {}
+    entries = build(args.sources, not args.no_treebank, frozenset(args.without_rule), removed)
+    if args.removed:
+        args.removed.write_text("".join(f"{w} {r}\n" for w, r in sorted(removed.items())),
+                                encoding="utf-8")
     write_dict(entries, args.output)
     total = sum(e.freq for e in entries)
     print(f"{args.output}: {len(entries)} entries, total frequency {total}", file=sys.stderr)

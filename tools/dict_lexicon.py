@@ -124,18 +124,6 @@ NEGATED_MODALS = frozenset(["能", "会", "该", "应", "愿", "敢", "肯", "�
 # Locatives that a standard separates from a noun before them (历史 上).
 LOCATIVE_SUFFIXES = frozenset("上中下内外前后里间底初末")
 
-# Productive suffixes that make one word with the word before them (管理局,
-# 造纸厂, 自觉性). 人 is left out: 中国人 is 中国 人 in the standard.
-WORD_SUFFIXES = frozenset(
-    "厂局县市省区乡镇村队站街长员者家性化率期税费法业界式型类级职处所科室部院校馆会"
-    "团组委办系学论热感观力度量品物器机车船证书单表图网卡场线路桥港湾岛湖河江山"
-    "园店楼厅馆台屋宫寺庙塔门关营师军连排班社报刊节日日案款金价额值点段片面层"
-)
-
-# One-character abbreviations of countries and regions: a word made of two of
-# them is a coordination (中美, 巴以) that the standard splits.
-REGION_ABBREVIATIONS = frozenset("中美日英法德俄苏朝韩欧亚非巴以印澳越泰蒙港台加意")
-
 # Attributes that the standard writes as words of their own before a word of
 # two or more characters (副 主席, 新 中国, 原 部长).
 ATTRIBUTIVE_PREFIXES = frozenset("副新旧原前")
@@ -145,5 +133,5 @@ ATTRIBUTIVE_PREFIXES = frozenset("副新旧原前")
 DETERMINERS = frozenset("这那哪每各本该此某")
 
 # Suffixes of rank, office and administrative unit that make a word even with
-# a one-character noun before them (师级, 团职, 村官 is not one: 官 is no suffix).
+# a one-character noun before them (村级, 省局; 村官 is not one: 官 is no suffix).
 SHORT_BASE_SUFFIXES = frozenset("级职队局厂县市省区乡镇村院站税费法案款")
