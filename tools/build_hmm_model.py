@@ -169,7 +169,7 @@ def calibrate_offsets(probs: dict[str, dict[str, float]]) -> tuple[dict[str, flo
         table = probs[state]
         diffs = [row[i] - table.get(ch, row[i]) for ch, row in FIXED_ROWS.items()]
         others = [v for ch, v in table.items() if ch not in FIXED_ROWS]
-        cap = TABLE_MAXIMA[state] - MAXIMUM_MARGIN - max(others)
+        cap = TABLE_MAXIMA[state] - MAXIMUM_MARGIN - max(others, default=-math.inf)
         offset = min(sum(diffs) / len(diffs), cap)
         offsets[state] = offset
         distance += sum((d - offset) ** 2 for d in diffs)

@@ -314,7 +314,8 @@ def _names_its_noun(adjective: str, others: list[str]) -> bool:
         return False
     stem = re.sub(r"(ical|ic)$", "", adjective)
     return len(stem) >= 4 and any(
-        " " not in t and t.lower().startswith(stem) and not _ADJ_END.search(t.lower())
+        " " not in t and t.lower() != adjective and t.lower().startswith(stem)
+        and (t.lower().endswith("ic") or not _ADJ_END.search(t.lower()))
         for t in others)
 
 
