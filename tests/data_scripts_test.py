@@ -41,6 +41,8 @@ class GlossTags(unittest.TestCase):
         ("云", [sense("yun2", "(classical) to say"), sense("yun2", "cloud", "CL:朵[duo3]")], "n"),
         ("号", [sense("hao4", "(bound form) bugle; trumpet"), sense("hao4", "ordinal number")], "n"),
         ("交通", [sense("jiao1 tong1", "to be connected", "traffic", "transportation")], "vn"),
+        ("国际", [sense("guo2 ji4", "international")], "b"),
+        ("官员", [sense("guan1 yuan2", "official (in an organization or government)")], "n"),
     ]
 
     def test_common_senses(self):

@@ -110,6 +110,7 @@ CLOSED_WORDS.update({
     "一起": "d", "不要": "d", "没有": "v", "没": "d", "是否": "v", "须": "d",
     "员": "n", "期": "n", "节": "q", "部": "n", "家": "n", "台": "n", "点儿": "q",
     "所": "u", "之": "u", "些": "q", "一些": "m", "许多": "m", "好多": "m",
+    "们": "k",  # the plural suffix
 })
 
 # Pronouns that take the plural suffix 们 as one word.

@@ -131,8 +131,7 @@ stupid clever lazy healthy sick ill tired dear sweet sour bitter fresh ripe raw 
 smooth rough sharp flat round straight square red green blue yellow white black
 ancient modern recent current present certain whole entire complete perfect correct
 proper exact direct solid fine nice pretty ugly beautiful elegant noble sacred holy
-legal official formal normal regular general special particular private public
-foreign domestic local national international urgent serious severe intense extreme
+formal normal regular general special particular urgent serious severe intense extreme
 positive negative active passive obvious firm steady stable loose tight
 important unimportant significant different indifferent definite strict necessary
 unnecessary possible impossible independent efficient sufficient frequent apparent
@@ -142,6 +141,15 @@ indignant convenient diligent pleasant silent transient constant eloquent consis
 benevolent permanent intermittent relevant urgent similar equal familiar popular
 peculiar vulgar singular precise accurate sincere secure mature pure obscure
 stringent rigorous appropriate adequate moderate separate
+""".split())
+
+
+# Adjectives of relation, which the PKU set tags b (non-predicate
+# adjective): 国际 "international", 私人 "private", 官方 "official". They
+# name a noun's domain rather than a quality and do not stand as predicates.
+RELATIONAL_ADJECTIVES = frozenset("""
+international national domestic foreign local private public official legal federal
+municipal provincial regional global personal
 """.split())
 
 
@@ -283,6 +291,8 @@ def cedict_tag(word: str, senses: list[CedictSense],
     if verb_items and _NOUNISH_END.search(head):
         return "vn"
     one_word_head = bool(head) and " " not in head and not has_cl
+    if one_word_head and head in RELATIONAL_ADJECTIVES and "(" not in first:
+        return "b"  # but 官员 "official (in an organization)" is a noun
     if one_word_head and _ADJ_END.search(head) and not _NOUNISH_END.search(head):
         if len(word) >= 2 and word[-1] in _NOMINAL_LAST_CHARS:
             return "n"  # 神学 "theological", 攻势 "(military) offensive"
