@@ -140,7 +140,9 @@ brilliant ignorant magnificent intelligent impatient extravagant violent fragran
 indignant convenient diligent pleasant silent transient constant eloquent consistent
 benevolent permanent intermittent relevant urgent similar equal familiar popular
 peculiar vulgar singular precise accurate sincere secure mature pure obscure
-stringent rigorous appropriate adequate moderate separate
+stringent rigorous appropriate adequate moderate separate specific concrete external
+internal average outstanding grand mistaken widespread universal emerging far-reaching
+honest earnest modest various numerous highest tallest latest greatest
 """.split())
 
 
