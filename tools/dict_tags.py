@@ -290,8 +290,10 @@ def cedict_tag(word: str, senses: list[CedictSense],
         return "a"  # "very close"
     if _ADVERB_GLOSS.match(lower) and not has_cl:
         return "d"
-    if verb_items and _NOUNISH_END.search(head):
-        return "vn"
+    if verb_items and (_NOUNISH_END.search(head) or (
+            " " not in head and not _ADJ_END.search(head) and head not in COMMON_ADJECTIVES
+            and not _ADVERB_GLOSS.match(head))):
+        return "vn"  # 发展 "development/to develop", 作战 "combat/to fight"
     one_word_head = bool(head) and " " not in head and not has_cl
     if one_word_head and head in RELATIONAL_ADJECTIVES and "(" not in first:
         return "b"  # but 官员 "official (in an organization)" is a noun
