@@ -7,8 +7,9 @@ set), UTF-8 without BOM, LF line ends, no header, sorted by the UTF-8 bytes
 of the word. Running the script twice gives identical bytes.
 
 Sources (under --sources, default ../shared/data/sources from the repo root):
-essay-zh-hans.txt (words with corpus counts), THUOCL word lists, CC-CEDICT
-and the UD Chinese GSD treebank; see dict_sources.py for the readers.
+essay-zh-hans.txt (words with corpus counts), THUOCL word lists, CC-CEDICT,
+the UD Chinese GSD treebank and the OpenCC conversion tables; see
+dict_sources.py and dict_traditional.py for the readers.
 
 Pipeline, one function each:
 
@@ -20,14 +21,15 @@ Pipeline, one function each:
    replaced by the given name, phrases are removed;
 4. share out the counts of removed essay phrases over the words the route
    cuts them into, so that the words keep the uses the phrases took;
-5. write.
+5. add the traditional forms of the words (dict_traditional), each with
+   its simplified word's tag and frequency;
+6. write.
 """
 
 from __future__ import annotations
 
 import argparse
 import sys
-from collections import Counter
 from dataclasses import dataclass, field
 from pathlib import Path
 
@@ -41,6 +43,7 @@ from dict_standard import (  # noqa: E402
 )
 from dict_lexicon import CLOSED_WORDS  # noqa: E402
 from dict_tags import assign_tag, is_cedict_surname, ud_votes  # noqa: E402
+from dict_traditional import with_traditional_forms  # noqa: E402
 
 DEFAULT_OUTPUT = REPO_ROOT / "data" / "dict.txt"
 
@@ -51,6 +54,14 @@ THUOCL_LISTS = ("IT", "animal", "caijing", "car", "chengyu", "diming", "food",
 
 # CC-CEDICT words longer than this are sentences and titles, not words.
 MAX_CEDICT_WORD = 6
+
+# A traditional form's frequency is this share of its simplified word's.
+# The forms raise the total, which makes every word of a route cost more;
+# measured on simplified news, a full copy costs nothing (F1 0.9016 without
+# the forms, 0.9019 with full copies, 0.9019, 0.9016 and 0.9015 with the
+# shares 0.5, 0.25 and 0.1), and it keeps traditional text cut like its
+# simplified original.
+TRADITIONAL_SHARE = 1.0
 
 
 @dataclass
@@ -68,8 +79,8 @@ class Sources:
     ud_train: list = field(default_factory=list)
 
 
-def read_sources(sources: Path) -> Sources:
-    ud_train, _held_out = ud_halves(read_ud(sources))
+def read_sources(sources: Path, treebank: bool = True) -> Sources:
+    ud_train, _held_out = ud_halves(read_ud(sources)) if treebank else ([], [])
     return Sources(read_essay(sources), read_thuocl(sources, THUOCL_LISTS),
                    read_cedict(sources), ud_train)
 
@@ -145,8 +156,10 @@ def split_person_names(src: Sources, freqs: dict[str, int], tags: dict[str, str]
 
 
 def apply_standard(src: Sources, freqs: dict[str, int], tags: dict[str, str],
-                   generated: dict[str, str]) -> tuple[dict[str, int], dict[str, int], Counter]:
-    """(kept {word: freq}, removed essay phrases {word: count}, reasons)."""
+                   generated: dict[str, str], disabled: frozenset[str] = frozenset()
+                   ) -> tuple[dict[str, int], dict[str, int], dict[str, str]]:
+    """(kept {word: freq}, removed essay phrases {word: count}, {removed
+    entry: the rule that removed it})."""
     kept, given_names, name_count = split_person_names(src, freqs, tags, generated)
     idioms = {w for w, t in tags.items() if t == "i"}
     lexical = (cedict_words(src) | {w for words in src.thuocl.values() for w in words}
@@ -154,13 +167,11 @@ def apply_standard(src: Sources, freqs: dict[str, int], tags: dict[str, str],
     vocab = Vocabulary(kept, tags, idioms, lexical, src.cedict)
     # Generated numbers and dates are words by construction (一九九八年).
     phrases = {w: r for w in sorted(kept)
-               if w not in generated and (r := phrase_reason(w, vocab))}
-    reasons = Counter({"person-name": name_count})
-    reasons.update(phrases.values())
+               if w not in generated and (r := phrase_reason(w, vocab, disabled))}
     removed = {w: src.essay[w] for w in phrases if w in src.essay}
     for word in phrases:
         del kept[word]
-    return kept, removed, reasons
+    return kept, removed, phrases
 
 
 def share_out(kept: dict[str, int], removed: dict[str, int]) -> dict[str, int]:
@@ -174,13 +185,25 @@ def share_out(kept: dict[str, int], removed: dict[str, int]) -> dict[str, int]:
     return out
 
 
-def build(sources: Path) -> list[Entry]:
-    src = read_sources(sources)
+def build(sources: Path, treebank: bool = True, disabled: frozenset[str] = frozenset(),
+          removed_entries: dict[str, str] | None = None) -> list[Entry]:
+    """The entries; `disabled` names phrase rules to leave out, and
+    `removed_entries` receives {entry: rule} of the entries the rules removed."""
+    src = read_sources(sources, treebank)
     freqs, generated = collect_candidates(src)
     tags = tag_candidates(src, freqs, generated)
-    kept, removed, _reasons = apply_standard(src, freqs, tags, generated)
+    kept, removed, phrases = apply_standard(src, freqs, tags, generated, disabled)
+    if removed_entries is not None:
+        removed_entries.update(phrases)
     final = share_out(kept, removed)
-    return [Entry(w, f, tags.get(w) or "n") for w, f in final.items()]
+    entries = [Entry(w, f, tags.get(w) or "n") for w, f in final.items()]
+    for form, word in with_traditional_forms(sources, final).items():
+        entries.append(Entry(form, traditional_freq(final[word]), tags.get(word) or "n"))
+    return entries
+
+
+def traditional_freq(freq: int) -> int:
+    return max(1, round(freq * TRADITIONAL_SHARE))
 
 
 def format_entry(entry: Entry) -> str:
@@ -196,7 +219,8 @@ def write_dict(entries: list[Entry], output: Path) -> None:
 
 def missing_sources(sources: Path) -> str | None:
     """An error message if the source directory lacks a file the build needs."""
-    for name in ("essay-zh-hans.txt", "cedict_ts.u8", "ud/zh_gsdsimp-ud-dev.conllu", "thuocl"):
+    for name in ("essay-zh-hans.txt", "cedict_ts.u8", "ud/zh_gsdsimp-ud-dev.conllu", "thuocl",
+                 "opencc/STPhrases.txt", "opencc/STCharacters.txt", "opencc/TWVariants.txt"):
         if not (sources / name).exists():
             return f"{sources / name} not found; point --sources at the source data directory"
     return None
@@ -208,12 +232,22 @@ def main(argv: list[str] | None = None) -> int:
                         help="directory of the source data (default: %(default)s)")
     parser.add_argument("--output", type=Path, default=DEFAULT_OUTPUT,
                         help="dictionary to write (default: %(default)s)")
+    parser.add_argument("--no-treebank", action="store_true",
+                        help="take no tags from the UD treebank (to measure the other sources)")
+    parser.add_argument("--without-rule", action="append", default=[], metavar="RULE",
+                        help="leave out a phrase rule, to measure its effect (repeatable)")
+    parser.add_argument("--removed", type=Path, default=None, metavar="FILE",
+                        help="also write the removed entries, ``word rule`` per line")
     args = parser.parse_args(argv)
     if error := missing_sources(args.sources):
         print(error, file=sys.stderr)
         return 2
 
-    entries = build(args.sources)
+    removed: dict[str, str] = {}
+    entries = build(args.sources, not args.no_treebank, frozenset(args.without_rule), removed)
+    if args.removed:
+        args.removed.write_text("".join(f"{w} {r}\n" for w, r in sorted(removed.items())),
+                                encoding="utf-8")
     write_dict(entries, args.output)
     total = sum(e.freq for e in entries)
     print(f"{args.output}: {len(entries)} entries, total frequency {total}", file=sys.stderr)

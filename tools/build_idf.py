@@ -43,6 +43,9 @@ import sys
 from dataclasses import dataclass
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from dict_traditional import TraditionalForms, simplified_lexicon, traditional_sources  # noqa: E402
+
 REPO_ROOT = Path(__file__).resolve().parent.parent
 DEFAULT_SOURCES = REPO_ROOT.parent / "shared" / "data" / "sources"
 DEFAULT_DICT = REPO_ROOT / "data" / "dict.txt"
@@ -256,13 +259,31 @@ def estimate(fit: Fit, freq: int, corpus: str = ESTIMATE_CORPUS) -> float:
 
 
 def build_table(dictionary: dict[str, int], measured_idf: dict[str, float],
-                fit: Fit) -> dict[str, float]:
+                fit: Fit, traditional: dict[str, str]) -> dict[str, float]:
+    """The IDF of every Han word; a traditional form (`traditional`: {form:
+    simplified word}) gets its simplified word's value."""
     table: dict[str, float] = {}
     for word, freq in dictionary.items():
-        if not is_han_word(word):
+        if not is_han_word(word) or word in traditional:
             continue
         table[word] = measured_idf[word] if word in measured_idf else estimate(fit, freq)
+    for form, word in traditional.items():
+        if form in dictionary and word in table:
+            table[form] = table[word]
     return table
+
+
+def traditional_forms_of(sources: Path, dictionary: dict[str, int]) -> dict[str, str]:
+    """{traditional form: simplified word} of the dictionary's entries.
+
+    The dictionary holds both; its simplified entries are those that are no
+    traditional form of another entry, found the way tools/build_dict.py
+    adds the forms."""
+    forms = TraditionalForms(sources)
+    own = simplified_lexicon(sources)
+    derived = {f for w in dictionary for f in forms.of(w) if f not in own}
+    simplified = {w: f for w, f in dictionary.items() if w not in derived}
+    return traditional_sources(simplified, forms, own)
 
 
 def format_table(table: dict[str, float]) -> str:
@@ -335,7 +356,7 @@ def main(argv: list[str] | None = None) -> int:
     if args.common_scale:
         offsets = {c: a - fit.intercepts[ESTIMATE_CORPUS] for c, a in fit.intercepts.items()}
     measured_idf = measured_by_word(measured, offsets)
-    table = build_table(dictionary, measured_idf, fit)
+    table = build_table(dictionary, measured_idf, fit, traditional_forms_of(args.sources, dictionary))
     if not table:
         sys.exit("build_idf: the dictionary holds no Han words")
     text = format_table(table).encode("utf-8")

@@ -97,10 +97,10 @@ for _tag, _words_of_tag in (
 # last list naming them gave.
 CLOSED_WORDS.update({
     "在": "p", "将": "d", "就": "d", "经": "p", "连": "p", "要": "v", "可能": "v",
-    "和": "c", "与": "c", "同": "p", "跟": "p", "等": "u", "得": "u",
+    "和": "c", "与": "p", "同": "p", "跟": "p", "等": "u", "得": "u",
     "一般": "a", "一样": "a", "多": "m", "数": "m", "半": "m", "打": "v", "对": "p",
     "给": "p", "让": "v", "叫": "v", "比": "p", "以": "p", "由": "p", "把": "p",
-    "被": "p", "为": "p", "于": "p", "从": "p", "向": "p", "往": "p", "离": "v",
+    "被": "p", "为": "v", "于": "p", "从": "p", "向": "p", "往": "p", "离": "v",
     "至": "p", "当": "p", "随": "v", "除": "p", "论": "v", "较": "d", "代": "q",
     "面": "n", "道": "q", "行": "v", "手": "n", "班": "n", "起": "v", "头": "n",
     "口": "n", "门": "n", "天": "q", "年": "q", "周": "q", "世纪": "n", "季": "n",
@@ -110,6 +110,7 @@ CLOSED_WORDS.update({
     "一起": "d", "不要": "d", "没有": "v", "没": "d", "是否": "v", "须": "d",
     "员": "n", "期": "n", "节": "q", "部": "n", "家": "n", "台": "n", "点儿": "q",
     "所": "u", "之": "u", "些": "q", "一些": "m", "许多": "m", "好多": "m",
+    "们": "k",  # the plural suffix
 })
 
 # Pronouns that take the plural suffix 们 as one word.
@@ -124,18 +125,6 @@ NEGATED_MODALS = frozenset(["能", "会", "该", "应", "愿", "敢", "肯", "�
 # Locatives that a standard separates from a noun before them (历史 上).
 LOCATIVE_SUFFIXES = frozenset("上中下内外前后里间底初末")
 
-# Productive suffixes that make one word with the word before them (管理局,
-# 造纸厂, 自觉性). 人 is left out: 中国人 is 中国 人 in the standard.
-WORD_SUFFIXES = frozenset(
-    "厂局县市省区乡镇村队站街长员者家性化率期税费法业界式型类级职处所科室部院校馆会"
-    "团组委办系学论热感观力度量品物器机车船证书单表图网卡场线路桥港湾岛湖河江山"
-    "园店楼厅馆台屋宫寺庙塔门关营师军连排班社报刊节日日案款金价额值点段片面层"
-)
-
-# One-character abbreviations of countries and regions: a word made of two of
-# them is a coordination (中美, 巴以) that the standard splits.
-REGION_ABBREVIATIONS = frozenset("中美日英法德俄苏朝韩欧亚非巴以印澳越泰蒙港台加意")
-
 # Attributes that the standard writes as words of their own before a word of
 # two or more characters (副 主席, 新 中国, 原 部长).
 ATTRIBUTIVE_PREFIXES = frozenset("副新旧原前")
@@ -145,5 +134,5 @@ ATTRIBUTIVE_PREFIXES = frozenset("副新旧原前")
 DETERMINERS = frozenset("这那哪每各本该此某")
 
 # Suffixes of rank, office and administrative unit that make a word even with
-# a one-character noun before them (师级, 团职, 村官 is not one: 官 is no suffix).
+# a one-character noun before them (村级, 省局; 村官 is not one: 官 is no suffix).
 SHORT_BASE_SUFFIXES = frozenset("级职队局厂县市省区乡镇村院站税费法案款")

@@ -132,17 +132,30 @@ class UdToken:
     xpos: str
 
 
-def read_ud(sources: Path) -> list[list[UdToken]]:
+class UdSentence(list):
+    """The tokens of one sentence; `number` is N of its ``sent_id = dev-sN``."""
+
+    def __init__(self, tokens=(), number: int = 0):
+        super().__init__(tokens)
+        self.number = number
+
+
+_SENT_ID = re.compile(r"^# sent_id = \S*?(\d+)$")
+
+
+def read_ud(sources: Path) -> list[UdSentence]:
     """Sentences of the treebank as lists of tokens (multi-word lines skipped)."""
-    sentences: list[list[UdToken]] = []
-    current: list[UdToken] = []
+    sentences: list[UdSentence] = []
+    current = UdSentence()
     for line in read_lines(sources / UD):
         if not line.strip():
             if current:
                 sentences.append(current)
-                current = []
+                current = UdSentence()
             continue
         if line.startswith("#"):
+            if match := _SENT_ID.match(line):
+                current.number = int(match.group(1))
             continue
         fields = line.split("\t")
         if len(fields) < 5 or not fields[0].isdigit():
@@ -153,7 +166,8 @@ def read_ud(sources: Path) -> list[list[UdToken]]:
     return sentences
 
 
-def ud_halves(sentences: list[list[UdToken]]) -> tuple[list[list[UdToken]], list[list[UdToken]]]:
-    """(odd, even) sentences, counting from 1: the odd ones feed the tagger,
-    the even ones are held out to measure it."""
-    return sentences[0::2], sentences[1::2]
+def ud_halves(sentences: list[UdSentence]) -> tuple[list[UdSentence], list[UdSentence]]:
+    """(odd, even) sentences by the number in their sent_id: the odd ones
+    feed the tagger, the even ones are held out to measure it."""
+    return ([s for s in sentences if s.number % 2 == 1],
+            [s for s in sentences if s.number % 2 == 0])

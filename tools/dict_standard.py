@@ -21,8 +21,7 @@ import statistics
 
 from dict_lexicon import (
     ADVERB_BEFORE_SHI, CLOSED_WORDS, LOCATIVE_SUFFIXES, MEASURE_WORDS, NEGATED_MODALS,
-    NUMERAL_CHARS, ATTRIBUTIVE_PREFIXES, DETERMINERS, SHORT_BASE_SUFFIXES, PLURAL_PRONOUN_BASES, REGION_ABBREVIATIONS,
-    WORD_SUFFIXES,
+    NUMERAL_CHARS, ATTRIBUTIVE_PREFIXES, DETERMINERS, SHORT_BASE_SUFFIXES, PLURAL_PRONOUN_BASES,
 )
 from dict_sources import CedictSense
 
@@ -156,21 +155,12 @@ def _is_numeral_measure(word: str) -> bool:
     return False
 
 
-def _is_region_pair(word: str, senses: list[CedictSense]) -> bool:
-    """中美, 巴以, 欧美: two one-character place abbreviations coordinated."""
-    if len(word) != 2 or not all(ch in REGION_ABBREVIATIONS for ch in word):
-        return False
-    for sense in senses:
-        syllables = sense.syllables
-        if len(syllables) == 2 and all(s[:1].isupper() for s in syllables):
-            if any("-" in g or " and " in g for g in sense.glosses):
-                return True
-    return False
-
-
 # A compound that takes this share of the uses of one of its parts is a word
 # of its own (社会主义, 知识产权): the part hardly occurs outside it.
 LEXICALIZED_SHARE = 0.25
+# An adverb and 是 of this share of the adverb's uses is one word (就是 0.28,
+# 正是 0.22 of their adverbs; 都是 0.17, 也是 0.14 are phrases).
+ADVERB_SHI_SHARE = 0.2
 # Longer compounds are always cut into their words (人民 解放军).
 LEXICALIZED_MAX_LEN = 4
 
@@ -180,66 +170,73 @@ def _is_lexicalized(word: str, left: str, right: str, vocab: Vocabulary) -> bool
                                 vocab)
 
 
-def _is_lexicalized_with(word: str, part: str, vocab: Vocabulary) -> bool:
-    """The entry takes LEXICALIZED_SHARE of the uses of `part` (absent: all)."""
-    return vocab.freqs.get(word, 0) >= LEXICALIZED_SHARE * vocab.freqs.get(part, 0)
+def _is_lexicalized_with(word: str, part: str, vocab: Vocabulary,
+                         share: float = LEXICALIZED_SHARE) -> bool:
+    """The entry takes `share` of the uses of `part` (absent: all)."""
+    return vocab.freqs.get(word, 0) >= share * vocab.freqs.get(part, 0)
 
 
-def phrase_reason(word: str, vocab: Vocabulary) -> str | None:
-    """Why the standard cuts this entry into smaller words, or None to keep it.
+def _phrase_reasons(word: str, vocab: Vocabulary, disabled: frozenset[str]):
+    """The rules that cut this entry into smaller words, in order.
 
-    The rules are tried in order; the first that matches names the reason.
+    The rules are tried in order; each that matches yields its name, and
+    ending the sequence keeps the entry. `disabled` may also name the
+    exceptions of the last rule (keep-rank-suffixed, keep-determiner, and
+    keep-lexical-shi of adverb+shi), to measure them.
     Closed-class words, idioms and entries with non-Han characters are never
     phrases. An entry that no dictionary (CC-CEDICT, THUOCL) lists is a
-    phrase unless it is a word with a productive suffix or a determiner with
-    a measure word ("unlisted"): the essay list alone is no evidence of a
-    word, since most of its entries missing from the dictionaries are phrases.
+    phrase unless it is a noun with a suffix of rank or office or a
+    determiner with a measure word ("unlisted"): the essay list alone is no
+    evidence of a word, since most of its entries missing from the
+    dictionaries are phrases. A word and a productive suffix (管理局) is no
+    exception: the standards disagree on it (one word in the PKU standard,
+    word and suffix in the UD treebank).
     """
     if len(word) < 2 or word in CLOSED_WORDS or word in vocab.idioms or not is_all_han(word):
-        return None
+        return
     tag = vocab.tag(word)
     first, last, rest_head, rest_tail = word[0], word[-1], word[1:], word[:-1]
 
     if last == "们" and rest_tail not in PLURAL_PRONOUN_BASES:
-        return "plural"  # 朋友们 -> 朋友 们
+        yield "plural"  # 朋友们 -> 朋友 们
     if _is_numeral_measure(word):
-        return "numeral+measure"
+        yield "numeral+measure"
     if (last == "的" and not _is_lexicalized_with(word, rest_tail, vocab)) or (
             first == "的" and word not in vocab.lexical):
-        return "de"  # 我的, 女的, 的人 (but 目的, 似的, 的确 stay)
+        yield "de"  # 我的, 女的, 的人 (but 目的, 似的, 的确 stay)
     if (last in "了着" and vocab.is_word(rest_tail) and not rest_tail.endswith("不")
             and (len(rest_tail) >= 2 or last == "了")
             and not _is_lexicalized_with(word, rest_tail, vocab)):
-        return "aspect"  # 有了, 意味着 (but 受不了, 沉着, 凭着 stay)
+        yield "aspect"  # 有了, 意味着 (but 受不了, 沉着, 凭着 stay)
     if first == "了" and word not in vocab.lexical:
-        return "aspect"  # 了一 (but 了解, 了不起 stay)
+        yield "aspect"  # 了一 (but 了解, 了不起 stay)
     if last == "是" and (rest_tail in ADVERB_BEFORE_SHI or
-                         (len(rest_tail) >= 2 and vocab.tag(rest_tail) in ("d", "c"))):
-        return "adverb+shi"  # 就是, 也是, 尤其是
+                         (len(rest_tail) >= 2 and vocab.tag(rest_tail) in ("d", "c"))) and not (
+            len(word) == 2 and "keep-lexical-shi" not in disabled
+            and _is_lexicalized_with(word, rest_tail, vocab, ADVERB_SHI_SHARE)):
+        yield "adverb+shi"  # 也是, 尤其是 (but 就是, 正是 stay)
     if first in "这那哪" and rest_head == "是":
-        return "demonstrative"  # 这是
+        yield "demonstrative"  # 这是
     if first == "是" and vocab.is_word(rest_head) and tag not in _FUNCTION_TAGS and tag != "v" \
             and not _is_lexicalized_with(word, rest_head, vocab):
-        return "shi+"  # 是一, 是我 (but 是非 stays)
+        yield "shi+"  # 是一, 是我 (but 是非 stays)
     if first == "不" and rest_head in NEGATED_MODALS:
-        return "negated-modal"  # 不能, 不会
+        yield "negated-modal"  # 不能, 不会
     if (first in ATTRIBUTIVE_PREFIXES and len(rest_head) >= 2 and vocab.is_word(rest_head)
             and vocab.tag(rest_head) in _NOMINAL_TAGS and tag in _COMMON_TAGS):
-        return "prefix"  # 副主席, 新中国
-    if word in vocab.cedict and _is_region_pair(word, vocab.cedict[word]):
-        return "region-pair"
+        yield "prefix"  # 副主席, 新中国
     if (len(word) >= 3 and last in LOCATIVE_SUFFIXES and vocab.is_word(rest_tail)
             and len(rest_tail) >= 2 and vocab.tag(rest_tail) in _NOMINAL_TAGS
             and tag not in _FUNCTION_TAGS and tag not in _NAME_TAGS):
-        return "noun+locative"  # 历史上, 发展中 (but 实际上 is an adverb)
+        yield "noun+locative"  # 历史上, 发展中 (but 实际上 is an adverb)
     if len(word) >= 3 and last == "人" and vocab.tag(rest_tail) == "ns":
-        return "nationality"  # 中国人, 日本人 -> 中国 人
+        yield "nationality"  # 中国人, 日本人 -> 中国 人
     if (len(word) == 2 and first in TIME_UNITS and last in "来前后内间") or (
             len(word) >= 3 and rest_tail in ("年代", "世纪", "多年", "几年")
             and last in "来前后内间初末底中"):
-        return "time+locative"  # 年来, 年前, 年代初 -> 年 来
+        yield "time+locative"  # 年来, 年前, 年代初 -> 年 来
     if len(word) >= 3 and last == "于" and vocab.is_word(rest_tail) and len(rest_tail) >= 2:
-        return "verb+yu"  # 取决于, 致力于
+        yield "verb+yu"  # 取决于, 致力于
     if len(word) >= 4 and tag not in ("i", "l", "m", "t") and not (
             tag in _NAME_TAGS and len(word) <= LEXICALIZED_MAX_LEN) and any(
             vocab.is_word(word[:i], COMPOUND_PART_MIN_FREQ)
@@ -247,17 +244,22 @@ def phrase_reason(word: str, vocab: Vocabulary) -> str | None:
             and (len(word) > LEXICALIZED_MAX_LEN
                  or not _is_lexicalized(word, word[:i], word[i:], vocab))
             for i in range(2, len(word) - 1)):
-        return "compound"  # 经济发展, 中国共产党
+        yield "compound"  # 经济发展, 中国共产党
     if word not in vocab.lexical:
-        if len(word) >= 3 and last in WORD_SUFFIXES and vocab.is_word(rest_tail) and len(rest_tail) >= 2:
-            return None  # 管理局, 自觉性: a word and a productive suffix
-        if len(word) == 2 and last in SHORT_BASE_SUFFIXES and vocab.tag(first) in ("n", "ns", "j"):
-            return None  # 师级, 村级: a noun and a suffix of rank or office
+        if (len(word) == 2 and last in SHORT_BASE_SUFFIXES and vocab.tag(first) in ("n", "ns", "j")
+                and "keep-rank-suffixed" not in disabled):
+            return  # 村级, 县级: a noun and a suffix of rank or office
         if len(word) == 2 and first in DETERMINERS and (
-                last in MEASURE_WORDS or vocab.tag(last) in ("n", "q")):
-            return None  # 这次, 各项, 本法: a determiner and a measure word or noun
-        return "unlisted"
-    return None
+                last in MEASURE_WORDS or vocab.tag(last) in ("n", "q")) \
+                and "keep-determiner" not in disabled:
+            return  # 这次, 各项, 本法: a determiner and a measure word or noun
+        yield "unlisted"
+
+
+def phrase_reason(word: str, vocab: Vocabulary, disabled: frozenset[str] = frozenset()) -> str | None:
+    """Why the standard cuts this entry into smaller words, or None to keep it:
+    the first rule of _phrase_reasons that matches, leaving out `disabled`."""
+    return next((r for r in _phrase_reasons(word, vocab, disabled) if r not in disabled), None)
 
 
 # --- frequencies ------------------------------------------------------------

@@ -98,7 +98,7 @@ _ORG = re.compile(
     r"organisation|council|union|federation|league|society|foundation|hospital|"
     r"court|army|navy|department|office|administration|newspaper|airlines?|group|"
     r"television|network|parliament|congress|assembly|school|library|museum)\b", re.I)
-_ADJ_END = re.compile(r"(ful|ous|ive|able|ible|less|ish|ic|ical|ly)$")
+_ADJ_END = re.compile(r"(ful|ous|ive|able|ible|less|ish|ic|ical|ly|[a-z]{3}[^e]ed)$")
 _NOUNISH_END = re.compile(r"(tion|sion|ment|ance|ence|ing|ure|age|ity|ness|ship|ism|sis)$")
 _TIME = re.compile(r"^(today|tomorrow|yesterday|this year|last year|next year|morning|"
                    r"afternoon|evening|night|noon|midnight|now|nowadays|at present|"
@@ -114,7 +114,8 @@ _ADVERB_GLOSS = re.compile(r"^(in fact|in reality|actually|basically|generally|m
                            r"particularly|gradually|suddenly|immediately|often|always|"
                            r"never|ever|once|together|mutually|personally|secretly|"
                            r"originally|of course|at once|no longer|not yet|in advance|"
-                           r"in the end|at last|above all|after all)\b", re.I)
+                           r"in the end|at last|above all|after all|in turn|one after (?:the other|another)|"
+                           r"in succession)\b", re.I)
 
 
 # English adjectives that glosses use as their head word and that no ending
@@ -130,9 +131,27 @@ stupid clever lazy healthy sick ill tired dear sweet sour bitter fresh ripe raw 
 smooth rough sharp flat round straight square red green blue yellow white black
 ancient modern recent current present certain whole entire complete perfect correct
 proper exact direct solid fine nice pretty ugly beautiful elegant noble sacred holy
-legal official formal normal regular general special particular private public
-foreign domestic local national international urgent serious severe intense extreme
+formal normal regular general special particular urgent serious severe intense extreme
 positive negative active passive obvious firm steady stable loose tight
+important unimportant significant different indifferent definite strict necessary
+unnecessary possible impossible independent efficient sufficient frequent apparent
+evident prominent dominant innocent distant excellent abundant elegant arrogant
+brilliant ignorant magnificent intelligent impatient extravagant violent fragrant
+indignant convenient diligent pleasant silent transient constant eloquent consistent
+benevolent permanent intermittent relevant urgent similar equal familiar popular
+peculiar vulgar singular precise accurate sincere secure mature pure obscure
+stringent rigorous appropriate adequate moderate separate specific concrete external
+internal average outstanding grand mistaken widespread universal emerging far-reaching
+honest earnest modest various numerous highest tallest latest greatest
+""".split())
+
+
+# Adjectives of relation, which the PKU set tags b (non-predicate
+# adjective): 国际 "international", 私人 "private", 官方 "official". They
+# name a noun's domain rather than a quality and do not stand as predicates.
+RELATIONAL_ADJECTIVES = frozenset("""
+international national domestic foreign local private public official legal federal
+municipal provincial regional global personal
 """.split())
 
 
@@ -165,13 +184,61 @@ def _proper_tag(word: str, glosses: list[str]) -> str:
     return "nz"
 
 
-def cedict_tag(word: str, senses: list[CedictSense]) -> str | None:
-    """A tag read off the glosses of a CC-CEDICT word, or None."""
+# "see 廣州市|广州市[Guang3 zhou1 Shi4]": a word explained by another entry.
+_SEE = re.compile(r"^see (?:also )?(?:[^|\[\s]+\|)?([^|\[\s]+)\[")
+# A leading qualifier of a gloss: "(of sb) to express", "(bound form) to".
+_QUALIFIER = re.compile(r"^\(([^)]*)\)\s*")
+# Qualifiers of senses that are out of use or only found inside longer
+# words: such a sense says nothing about the word on its own in today's
+# text (云 "(classical) to say" beside "cloud", 号 "(bound form) to wail").
+_DATED_QUALIFIER = re.compile(r"^(classical|archaic|old|literary|obsolete|old usage|"
+                              r"in ancient times|ancient|bound form)$", re.I)
+# Last characters that make a noun of a word whatever its gloss reads like:
+# 神学 "theological", 攻势 "(military) offensive", 磁性 "magnetic".
+_NOMINAL_LAST_CHARS = frozenset("学势性")
+# Glosses that make a word a verb like a modal ("unable to", "willing to").
+_MODAL_GLOSS = re.compile(r"^(un)?(able|unable|willing|unwilling|ready|eager|likely|bound|"
+                          r"certain|sure|supposed|allowed|obliged|forced|apt) to\b")
+
+
+def _items(gloss: str) -> list[str]:
+    """The parts of one gloss ("(of sb) to express; to state") without their
+    leading qualifiers; parts of a dated sense are left out."""
+    out = []
+    for part in gloss.split("; "):
+        part = part.strip()
+        dated = False
+        while (match := _QUALIFIER.match(part)) and match.end() < len(part):
+            dated = dated or bool(_DATED_QUALIFIER.match(match.group(1)))
+            part = part[match.end():]
+        if part and not dated:
+            out.append(part)
+    return out
+
+
+def see_reference(senses: list[CedictSense]) -> str | None:
+    """The simplified word that a sense made only of "see ..." points at."""
+    for sense in senses:
+        if len(sense.glosses) == 1 and (match := _SEE.match(sense.glosses[0])):
+            return match.group(1)
+    return None
+
+
+def cedict_tag(word: str, senses: list[CedictSense],
+               cedict: dict[str, list[CedictSense]] | None = None) -> str | None:
+    """A tag read off the glosses of a CC-CEDICT word, or None.
+
+    With `cedict`, a word explained only by a reference ("see 广州市") takes
+    the tag of the word it names.
+    """
     if is_cedict_surname(senses) and len(word) <= 2 and all(
             s.is_proper for s in senses if not any(g.startswith("variant") for g in s.glosses)):
         return "nr"
     cleaned = _clean_glosses(senses)
     if not cleaned:
+        target = see_reference(senses) if cedict is not None else None
+        if target and target != word and target in cedict:
+            return cedict_tag(target, cedict[target])
         return None
     all_glosses = [g for _, gs in cleaned for g in gs]
     if any("(idiom" in g for g in all_glosses):
@@ -181,43 +248,89 @@ def cedict_tag(word: str, senses: list[CedictSense]) -> str | None:
     common = [(s, gs) for s, gs in cleaned if not s.is_proper]
     if not common:
         return _proper_tag(word, cleaned[0][1])
-    sense, glosses = common[0]
-    first = glosses[0]
+    # The first common sense that is still in use decides.
+    glosses, items = common[0][1], []
+    for _, sense_glosses in common:
+        items = [item for g in sense_glosses for item in _items(g)]
+        if items:
+            glosses = sense_glosses
+            break
+    if not items:
+        return "n"
+    raw_lower = glosses[0].lower()
+    first = items[0]
     lower = first.lower()
     has_cl = any(g.startswith("CL:") for s, _ in common for g in s.glosses)
-    if re.match(r"^\(?(classifier|measure word)", lower) or (
-            len(word) == 1 and lower.startswith("classifier")):
+    if re.match(r"^\(?(classifier|measure word)", raw_lower) or (
+            len(word) == 1 and raw_lower.startswith("classifier")):
         return "q"
-    if "(onom" in lower or "onomatopoeia" in lower:
+    if "(onom" in raw_lower or "onomatopoeia" in raw_lower:
         return "o"
-    if "interjection" in lower or "exclamation" in lower:
+    if "interjection" in raw_lower or "exclamation" in raw_lower:
         return "e"
-    if re.search(r"modal particle|sentence-final|final particle", lower):
+    if re.search(r"modal particle|sentence-final|final particle", raw_lower):
         return "y"
-    if lower.startswith("(particle") or lower.startswith("particle"):
+    if raw_lower.startswith("(particle") or raw_lower.startswith("particle"):
         return "u"
-    verb_glosses = [g for g in glosses if g.startswith("to ")]
+    texts = items
+    verb_items = [t for t in texts if t.startswith("to ")]
+    if _MODAL_GLOSS.match(lower):
+        return "v"  # 无法 "unable to"
     if lower.startswith("to "):
-        nounish = has_cl or any(not g.startswith(("to ", "(")) and not _ADJ_END.search(g)
-                                for g in glosses)
+        # A verb with a CL: or a noun sense is used as a noun too (交通 "to
+        # be connected/traffic", 表示 "to express/expression"). Leaving the
+        # verb's own nominalisations out (to make 表示 v) tagged worse.
+        nounish = has_cl or any(not t.startswith(("to ", "(")) and not _ADJ_END.search(t)
+                                for t in texts)
         return "vn" if nounish and len(word) >= 2 else "v"
     if _TIME.match(lower) and word[-1] in _TIME_CHARS:
         return "t"
+    head = re.sub(r"\(.*?\)", "", first).strip().lower()
+    if re.match(r"(very|extremely|quite|rather|so) \w+$", head):
+        return "a"  # "very close"
     if _ADVERB_GLOSS.match(lower) and not has_cl:
         return "d"
-    head = re.sub(r"\(.*?\)", "", first.split(";")[0]).strip().lower()
-    if verb_glosses and _NOUNISH_END.search(head):
-        return "vn"
+    if verb_items and (_NOUNISH_END.search(head) or (
+            " " not in head and not _ADJ_END.search(head) and head not in COMMON_ADJECTIVES
+            and not _ADVERB_GLOSS.match(head))):
+        return "vn"  # 发展 "development/to develop", 作战 "combat/to fight"
     one_word_head = bool(head) and " " not in head and not has_cl
+    if one_word_head and head in RELATIONAL_ADJECTIVES and "(" not in first:
+        return "b"  # but 官员 "official (in an organization)" is a noun
     if one_word_head and _ADJ_END.search(head) and not _NOUNISH_END.search(head):
+        if len(word) >= 2 and word[-1] in _NOMINAL_LAST_CHARS:
+            return "n"  # 神学 "theological", 攻势 "(military) offensive"
+        if _names_its_noun(head, texts[1:]):
+            return "n"  # 临床 "clinical/clinic"
         if head.endswith("ly") and head not in _LY_ADJECTIVES:
             # "quickly" beside "quick": an adjective used as an adverb.
-            also_adjective = any(_ADJ_END.search(g) and not g.endswith("ly") for g in glosses[1:])
+            also_adjective = any(_ADJ_END.search(t) and not t.endswith("ly") for t in texts[1:])
             return "ad" if also_adjective else "d"
+        if _lists_its_adverb(texts):
+            return "ad"  # 通常 "usual/usually"
         return "a"
     if head.startswith(("very ", "extremely ", "so ")) or head in COMMON_ADJECTIVES:
-        return "a"
+        return "ad" if _lists_its_adverb(texts) else "a"
     return "n"
+
+
+def _lists_its_adverb(items: list[str]) -> bool:
+    """The gloss gives an adjective and its -ly adverb (usual/usually)."""
+    words = {t.lower() for t in items if " " not in t}
+    return any(a + "ly" in words or a[:-1] + "ily" in words or a + "ally" in words
+               or a[:-2] + "ly" in words for a in words if not a.endswith("ly"))
+
+
+def _names_its_noun(adjective: str, others: list[str]) -> bool:
+    """An -ic/-ical adjective followed by its own noun (theological/theology):
+    the gloss names the field or thing, the word is the noun."""
+    if not re.search(r"(ic|ical)$", adjective):
+        return False
+    stem = re.sub(r"(ical|ic)$", "", adjective)
+    return len(stem) >= 4 and any(
+        " " not in t and t.lower() != adjective and t.lower().startswith(stem)
+        and (t.lower().endswith("ic") or not _ADJ_END.search(t.lower()))
+        for t in others)
 
 
 # --- word formation ---------------------------------------------------------
@@ -255,11 +368,11 @@ def assign_tag(word: str, generated_tag: str | None, ud: dict[str, Counter],
                 if name in THUOCL_CATEGORY_TAGS and THUOCL_CATEGORY_TAGS[name] != "i":
                     return THUOCL_CATEGORY_TAGS[name]
             if word in cedict:
-                kind = cedict_tag(word, cedict[word])
+                kind = cedict_tag(word, cedict[word], cedict)
                 if kind in ("nr", "ns", "nt", "nz"):
                     return kind
         return tag
-    cedict_says = cedict_tag(word, cedict[word]) if word in cedict else None
+    cedict_says = cedict_tag(word, cedict[word], cedict) if word in cedict else None
     for name in thuocl_lists:
         # A place or person list does not overrule a common word (电视台);
         # a kind of name that CC-CEDICT gives (北京大学 nt) is more precise.

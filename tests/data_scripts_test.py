@@ -1,0 +1,158 @@
+"""Tests of the scripts in tools/ that derive the model data: the gloss tag
+rules, the traditional forms of a word, and the calibration of the emission
+tables to their fixed rows. Each runs on small hand-made inputs."""
+
+from __future__ import annotations
+
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tools"))
+
+import build_hmm_model  # noqa: E402
+import dict_standard  # noqa: E402
+import dict_traditional  # noqa: E402
+from dict_sources import CedictSense  # noqa: E402
+from dict_tags import cedict_tag  # noqa: E402
+
+
+def sense(pinyin: str, *glosses: str) -> CedictSense:
+    return CedictSense(pinyin, glosses)
+
+
+class GlossTags(unittest.TestCase):
+    CASES = [
+        # word, senses, tag
+        ("表示", [sense("biao3 shi4", "(of sb) to express; to state; to show",
+                        "expression; manifestation")], "vn"),
+        ("进行", [sense("jin4 xing2", "(of a process etc) to proceed; to be in progress")], "v"),
+        ("无法", [sense("wu2 fa3", "unable to; incapable of")], "v"),
+        ("确定", [sense("que4 ding4", "definite", "certain", "to fix (on sth)")], "a"),
+        ("严格", [sense("yan2 ge2", "strict; stringent; tight; rigorous")], "a"),
+        ("陆续", [sense("lu4 xu4", "in turn", "successively", "one after the other")], "d"),
+        ("神学", [sense("shen2 xue2", "theological", "theology")], "n"),
+        ("攻势", [sense("gong1 shi4", "(military) offensive")], "n"),
+        ("临床", [sense("lin2 chuang2", "clinical", "clinic")], "n"),
+        ("通常", [sense("tong1 chang2", "regular; usual; normal", "usually; normally")], "ad"),
+        ("困惑", [sense("kun4 huo4", "bewildered; perplexed")], "a"),
+        # A dated sense does not decide; the next one in use does.
+        ("云", [sense("yun2", "(classical) to say"), sense("yun2", "cloud", "CL:朵[duo3]")], "n"),
+        ("号", [sense("hao4", "(bound form) bugle; trumpet"), sense("hao4", "ordinal number")], "n"),
+        ("交通", [sense("jiao1 tong1", "to be connected", "traffic", "transportation")], "vn"),
+        ("国际", [sense("guo2 ji4", "international")], "b"),
+        ("官员", [sense("guan1 yuan2", "official (in an organization or government)")], "n"),
+    ]
+
+    def test_common_senses(self):
+        for word, senses, tag in self.CASES:
+            with self.subTest(word=word):
+                self.assertEqual(cedict_tag(word, senses, {}), tag)
+
+    def test_a_reference_takes_the_tag_of_the_word_it_names(self):
+        cedict = {"广州市": [sense("Guang3 zhou1 Shi4", "Guangzhou, subprovincial city")]}
+        see = [sense("Guang3 zhou1", "see 廣州市|广州市[Guang3 zhou1 Shi4]")]
+        self.assertEqual(cedict_tag("广州", see, cedict), "ns")
+        self.assertIsNone(cedict_tag("广州", see, {}))
+        # A reference to itself or to a word CC-CEDICT lacks gives nothing.
+        self.assertIsNone(cedict_tag("广州", [sense("Guang3 zhou1", "see 广州[Guang3 zhou1]")],
+                                     {"广州": see}))
+
+
+def write(path: Path, text: str) -> None:
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(text, encoding="utf-8")
+
+
+class TraditionalForms(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        root = Path(cls.tmp.name)
+        header = "# a comment line\n"
+        write(root / "opencc" / "STCharacters.txt", header + "干\t幹 乾 干\n发\t發 髮\n"
+              "里\t裏 里\n后\t後 后\n头\t頭\n国\t國\n")
+        write(root / "opencc" / "STPhrases.txt", header + "头发\t頭髮\n")
+        write(root / "opencc" / "TWVariants.txt", header + "裏\t裡\n")
+        write(root / "cedict_ts.u8", "# CC-CEDICT\n"
+              "乾 干 [gan1] /dry/\n"
+              "幹 干 [gan4] /to do/\n"
+              "乹 干 [gan1] /old variant of 乾|干[gan1]/\n"
+              "國家 国家 [guo2 jia1] /country/\n")
+        cls.forms = dict_traditional.TraditionalForms(root)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def test_forms_of_a_word(self):
+        cases = [
+            ("干", ["乾", "幹"]),  # CC-CEDICT's headwords, not its variant-only 乹
+            ("头发", ["頭髮"]),  # the phrase table, not 頭發 character by character
+            ("里", ["裏", "裡"]),  # the usual form and its Taiwan variant
+            ("国家", ["國家"]),  # CC-CEDICT and the tables agree: one form
+            ("中", []),  # no other form
+        ]
+        for word, forms in cases:
+            with self.subTest(word=word):
+                self.assertEqual(self.forms.of(word), forms)
+
+    def test_own_words_keep_their_entries_and_shared_forms_go_to_the_frequent_word(self):
+        taken = dict_traditional.traditional_sources(
+            {"干": 10, "里": 50, "后": 40, "發": 1, "发": 30}, self.forms, own_words={"乾"})
+        self.assertEqual(taken, {"幹": "干", "裏": "里", "裡": "里", "後": "后"})
+
+
+class EmissionCalibration(unittest.TestCase):
+    def counts(self) -> dict[str, dict[str, float]]:
+        # Every fixed character in every state, and one more character whose
+        # derived B value would rise above the table's largest one.
+        counts = {s: {ch: 10.0 for ch in build_hmm_model.FIXED_ROWS} for s in build_hmm_model.STATES}
+        counts["B"]["大"] = 500.0
+        counts["S"]["人"] = 1.0
+        return counts
+
+    def test_fixed_rows_are_exact_and_keep_the_largest_values(self):
+        counts = self.counts()
+        calibration = build_hmm_model.calibrate(counts)
+        probs = build_hmm_model.apply(build_hmm_model.log_probs(counts, calibration.alpha),
+                                      calibration)
+        for ch, row in build_hmm_model.FIXED_ROWS.items():
+            self.assertEqual(tuple(probs[s][ch] for s in build_hmm_model.STATES), row)
+        self.assertEqual(build_hmm_model.check_maxima(probs), [])
+        self.assertLess(probs["B"]["大"], build_hmm_model.TABLE_MAXIMA["B"])
+        self.assertEqual(max(probs["B"].values()), probs["B"]["一"])
+
+    def test_the_offset_is_the_mean_difference_when_nothing_caps_it(self):
+        counts = self.counts()
+        probs = build_hmm_model.log_probs(counts, 0.5)
+        offsets, _ = build_hmm_model.calibrate_offsets(probs)
+        i = build_hmm_model.STATES.index("S")
+        diffs = [row[i] - probs["S"][ch] for ch, row in build_hmm_model.FIXED_ROWS.items()]
+        self.assertAlmostEqual(offsets["S"], sum(diffs) / len(diffs))
+
+    def test_a_cell_above_the_largest_value_is_reported(self):
+        probs = {s: dict(zip(build_hmm_model.FIXED_ROWS, (-5.0,) * 5)) for s in build_hmm_model.STATES}
+        probs["E"]["村"] = -1.0
+        self.assertTrue(any(p.startswith("E: 村") for p in build_hmm_model.check_maxima(probs)))
+
+
+class PhraseRules(unittest.TestCase):
+    def vocabulary(self) -> dict_standard.Vocabulary:
+        freqs = {"就": 1000, "就是": 300, "都": 1000, "都是": 150, "是": 5000}
+        tags = {"就": "d", "都": "d", "就是": "d", "都是": "d", "是": "v"}
+        return dict_standard.Vocabulary(freqs, tags, set(), set(freqs), {})
+
+    def test_an_adverb_and_shi_stays_a_word_only_when_lexicalised(self):
+        vocab = self.vocabulary()
+        self.assertIsNone(dict_standard.phrase_reason("就是", vocab))
+        self.assertEqual(dict_standard.phrase_reason("都是", vocab), "adverb+shi")
+        # Leaving out the exception, or the rule, is what the measurements do.
+        self.assertEqual(dict_standard.phrase_reason("就是", vocab, frozenset({"keep-lexical-shi"})),
+                         "adverb+shi")
+        self.assertIsNone(dict_standard.phrase_reason("都是", vocab, frozenset({"adverb+shi"})))
+
+
+if __name__ == "__main__":
+    unittest.main()
