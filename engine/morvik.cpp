@@ -54,7 +54,7 @@ void Morvik::insert_record(std::string_view word, std::uint64_t freq, std::strin
     }
 }
 
-void Morvik::add_to_trie(std::size_t first_new) {
+void Morvik::add_to_trie(std::size_t first_new, bool increasing) {
     const std::size_t added = records_.size() - first_new;
     if (trie_.is_view()) {
         // Over a compiled file: the overlay is built again with all the
@@ -77,16 +77,16 @@ void Morvik::add_to_trie(std::size_t first_new) {
         }
         return;
     }
-    rebuild_trie();
+    rebuild_trie(first_new == 0 && increasing);
 }
 
-void Morvik::rebuild_trie() {
-    trie_ = whole_trie();
+void Morvik::rebuild_trie(bool increasing) {
+    trie_ = whole_trie(increasing);
     overlay_ = DoubleArrayTrie();
     has_overlay_ = false;
 }
 
-DoubleArrayTrie Morvik::whole_trie() const {
+DoubleArrayTrie Morvik::whole_trie(bool increasing) const {
     std::vector<std::pair<std::string_view, std::int32_t>> keys;
     keys.reserve(records_.size());
     for (std::size_t i = 0; i < records_.size(); ++i) {
@@ -94,11 +94,14 @@ DoubleArrayTrie Morvik::whole_trie() const {
     }
     // Dictionary files are usually sorted already; checking is far cheaper
     // than sorting again.
-    if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
-    // Records have distinct words, except those of a damaged compiled file:
-    // there the first record of a word keeps it.
-    keys.erase(std::unique(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-               keys.end());
+    if (!increasing) {
+        if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+        // Records have distinct words, except those of a damaged compiled
+        // file: there the first record of a word keeps it.
+        keys.erase(std::unique(keys.begin(), keys.end(),
+                               [](const auto& a, const auto& b) { return a.first == b.first; }),
+                   keys.end());
+    }
     DoubleArrayTrie trie;
     trie.build(keys);
     return trie;
@@ -124,8 +127,8 @@ std::optional<Error> Morvik::load_dict(LineSource& source) {
     // merged at the end.
     const std::size_t first_new = records_.size();
     auto finish = [&] {
-        merge_repeated_words(first_new);
-        if (records_.size() > first_new) add_to_trie(first_new);
+        const bool increasing = merge_repeated_words(first_new);
+        if (records_.size() > first_new) add_to_trie(first_new, increasing);
     };
     // A dictionary line takes some fifteen bytes, most of them its word's;
     // reserving for lines of ten keeps the arrays from moving.
@@ -156,16 +159,16 @@ std::optional<Error> Morvik::load_dict(LineSource& source) {
     return std::nullopt;
 }
 
-void Morvik::merge_repeated_words(std::size_t first_new) {
+bool Morvik::merge_repeated_words(std::size_t first_new) {
     const std::size_t count = records_.size() - first_new;
-    if (count < 2) return;
+    if (count < 2) return true;
     // Words in strictly increasing order, as in most dictionary files, hold
     // no repeat; checking costs one comparison per word.
     bool increasing = true;
     for (std::size_t i = first_new + 1; i < records_.size() && increasing; ++i) {
         increasing = records_.word(i - 1) < records_.word(i);
     }
-    if (increasing) return;
+    if (increasing) return true;
 
     std::vector<std::size_t> order(count);
     for (std::size_t k = 0; k < count; ++k) order[k] = first_new + k;
@@ -185,13 +188,14 @@ void Morvik::merge_repeated_words(std::size_t first_new) {
         }
         g = h;
     }
-    if (!any_removed) return;
+    if (!any_removed) return false;
     records_.remove_from(first_new, removed);
     std::size_t kept = first_new;
     for (std::size_t k = 0; k < count; ++k) {
         if (!removed[k]) log_freqs_[kept++] = log_freqs_[first_new + k];
     }
     log_freqs_.resize(kept);
+    return false;
 }
 
 }  // namespace morvik

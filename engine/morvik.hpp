@@ -181,13 +181,16 @@ private:
     // Appends a record without entering it in the trie.
     void append_record(std::string_view word, std::uint64_t freq, std::string_view tag);
     // Merges the records from `first_new` on that share a word.
-    void merge_repeated_words(std::size_t first_new);
+    // True when those words were in strictly increasing byte order.
+    bool merge_repeated_words(std::size_t first_new);
     // Builds the trie anew from all records.
-    void rebuild_trie();
+    void rebuild_trie(bool increasing = false);
     // The trie of all records, overlay included (for writing out).
-    DoubleArrayTrie whole_trie() const;
+    DoubleArrayTrie whole_trie(bool increasing = false) const;
     // Enters the records from `first_new` on in the trie.
-    void add_to_trie(std::size_t first_new);
+    // `increasing`: the records are known to be in strictly increasing byte
+    // order, which spares the build its check.
+    void add_to_trie(std::size_t first_new, bool increasing = false);
 
     static constexpr std::size_t kMaxRecords = std::size_t{1} << 31;
 

@@ -87,10 +87,8 @@ void RecordStore::append(std::string_view word, std::uint64_t freq, std::string_
     own();
     entries_v_.push_back(Entry{bytes_v_.size(), static_cast<std::uint32_t>(word.size()),
                                static_cast<std::uint32_t>(tag.size())});
-    const std::size_t at = bytes_v_.size();
-    bytes_v_.resize(at + word.size() + tag.size());
-    std::memcpy(bytes_v_.data() + at, word.data(), word.size());
-    if (!tag.empty()) std::memcpy(bytes_v_.data() + at + word.size(), tag.data(), tag.size());
+    bytes_v_.insert(bytes_v_.end(), word.data(), word.data() + word.size());
+    if (!tag.empty()) bytes_v_.insert(bytes_v_.end(), tag.data(), tag.data() + tag.size());
     freqs_v_.push_back(freq);
     sync();
 }
