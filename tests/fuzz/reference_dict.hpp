@@ -2,7 +2,9 @@
 // lines end at line feeds; each is "word [freq [tag]]" with fields
 // separated by runs of Unicode white space and further fields ignored; a
 // file loads only when every line is well-formed UTF-8 and every frequency
-// is a decimal below 2^64 with at most one leading '+'.
+// is a decimal below 2^64 with at most one leading '+'. A UTF-8 byte-order
+// mark at the very start is skipped, and a line of more than 4 MiB (its line
+// feed not counted) makes the file fail.
 #pragma once
 
 #include <cstdint>
@@ -36,11 +38,14 @@ inline bool parse_freq(std::string_view field, std::uint64_t& value) {
 
 // Reads a dictionary text into `model`; false when it does not load.
 inline bool read_dict(std::string_view text, DictModel& model) {
+    constexpr std::size_t kLongestLine = std::size_t{4} << 20;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     while (!text.empty()) {
         const std::size_t lf = text.find('\n');
         const std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
         const std::string_view line = text.substr(0, end);
         text.remove_prefix(end);
+        if (line.size() - (lf == std::string_view::npos ? 0 : 1) > kLongestLine) return false;
         if (!is_well_formed(line)) return false;
         std::vector<std::string> fields(1);
         const std::vector<std::size_t> at = char_starts(line);
