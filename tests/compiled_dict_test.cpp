@@ -148,6 +148,13 @@ std::vector<DamagedCase> damaged_cases() {
              f[section_offset(f, kText) + 6] = '\xC3';
          },
          report_of("the tag of record 0 is not UTF-8")},
+        {"TagNotUtf8AfterTheFirstRecords",
+         [](std::string& f) {
+             // Record 9 is abc with the tag "eng", its last byte the text's
+             // tenth from the end.
+             f[section_offset(f, kText) + section_size(f, kText) - 10] = '\xFF';
+         },
+         report_of("the tag of record 9 is not UTF-8")},
         {"SourceNotUtf8", [](std::string& f) { f[section_offset(f, kSource)] = '\xFE'; },
          report_of("the source section is not UTF-8")},
         {"TrieImageOfAnotherSize", [](std::string& f) { put_u32(f, section_offset(f, kTrie) + 8, 1000); },
@@ -210,6 +217,22 @@ TEST(CompiledDict, DamagedFilesAreReportedAndChangeNothing) {
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.report) << "morvik_load_dict";
         EXPECT_EQ(observe_handle(m), before) << "a failed load changed the segmenter";
         morvik_free(m);
+    }
+}
+
+// Files whose tags are not short ASCII words, or whose first records end
+// within the text's first 8 bytes, load with every tag as it was written.
+TEST(CompiledDict, TagsOfAnyLengthAndScriptLoad) {
+    for (const std::string text : {"词 3 名词\n中国 2 ns\n", "a 1 abcdefghi\nbc 2 x\n中国 2 n\n", "a 1\nb 1 r\n"}) {
+        SCOPED_TRACE(text);
+        const Segmenter good = dict_from(text);
+        const std::string bytes = good.compile("t");
+        auto result = Segmenter::from_compiled(
+            morvik::CompiledFile::copy_of(std::as_bytes(std::span(bytes.data(), bytes.size()))));
+        ASSERT_TRUE(std::holds_alternative<Segmenter>(result));
+        const Segmenter& m = std::get<Segmenter>(result);
+        ASSERT_EQ(m.record_count(), good.record_count());
+        for (std::size_t i = 0; i < good.record_count(); ++i) EXPECT_EQ(m.record(i).tag, good.record(i).tag);
     }
 }
 
