@@ -149,9 +149,11 @@ public:
     void calc_word_lengths(std::string_view block, const StaticSparseDAG& graph,
                            std::vector<std::uint32_t>& lengths, std::vector<double>& ring) const;
 
-    // Index of the record of `word`, if it is a dictionary word.
+    // Index of the record of `word`, if it is a dictionary word. A value of
+    // the viewed trie that names no record of the file counts as absent.
     std::optional<std::size_t> lookup(std::string_view word) const {
         auto v = trie_.lookup(word);
+        if (v && static_cast<std::uint32_t>(*v) >= trie_records()) v.reset();
         if (!v && has_overlay_) v = overlay_.lookup(word);
         if (!v) return std::nullopt;
         return static_cast<std::size_t>(*v);
@@ -174,6 +176,11 @@ public:
 private:
     Morvik() = default;
     Morvik(const Morvik&) = default;
+
+    // The values of trie_ below this are record indices. A trie built here
+    // holds nothing else; one viewed over a file is not scanned when it is
+    // mapped, so only the file's own records count.
+    std::size_t trie_records() const { return trie_.is_view() ? mapped_records_ : records_.size(); }
 
     void set_total(std::uint64_t total);
     void insert_record(std::string_view word, std::uint64_t freq, std::string_view tag);

@@ -18,7 +18,7 @@ void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
     const double* log_freqs = log_freqs_.data();
     // A trie viewed over a file may yield any value; only record indices
     // become edges.
-    const std::size_t records = log_freqs_.size();
+    const std::size_t records = trie_records();
     // The characters are looked up in the trie's id map once each, a
     // window at a time, rather than once per walk that passes them (8 %
     // fewer instructions in the cut); a walk longer than the window's
