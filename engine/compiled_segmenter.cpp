@@ -46,7 +46,7 @@ std::string Morvik::compile(std::string_view made_from) const {
     // holds one trie of them all.
     const DoubleArrayTrie whole = has_overlay_ ? whole_trie() : DoubleArrayTrie();
     return compiled::write(
-        compiled::Parts{records_, log_freqs_, has_overlay_ ? whole : trie_, total_, longest_word_len_, made_from});
+        compiled::Parts{records_, log_freqs_view(), has_overlay_ ? whole : trie_, total_, longest_word_len_, made_from});
 }
 
 std::variant<Morvik, Error> Morvik::from_compiled(std::shared_ptr<const CompiledFile> file) {
@@ -56,7 +56,7 @@ std::variant<Morvik, Error> Morvik::from_compiled(std::shared_ptr<const Compiled
 
     Morvik m;
     m.records_.view(c->text, c->entries, c->freqs);
-    m.log_freqs_.assign(c->log_freqs.begin(), c->log_freqs.end());
+    m.viewed_log_freqs_ = c->log_freqs;
     m.trie_ = std::move(*trie);
     m.set_total(c->total);
     m.longest_word_len_ = c->longest_word_len;
