@@ -1,6 +1,7 @@
 // Writing and checking compiled dictionaries.
 #include "engine/compiled_dict.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -32,6 +33,67 @@ void store(std::string& out, std::size_t at, T v) {
 void pad_to_8(std::string& out) { out.resize((out.size() + 7) & ~std::size_t{7}, '\0'); }
 
 std::string named(std::size_t section) { return std::string("the ") + kSectionNames[section] + " section"; }
+
+// What is wrong with record `i`, if anything: its word and tag must lie
+// within the text, its word must not be empty, and its tag must be UTF-8
+// (tags reach callers as they are).
+std::optional<std::string> record_fault(std::size_t i, const RecordStore::Entry& e, std::span<const char> text) {
+    if (e.offset > text.size() || std::uint64_t{e.word_len} + e.tag_len > text.size() - e.offset) {
+        return "record " + std::to_string(i) + " lies outside the text section";
+    }
+    if (e.word_len == 0) return "record " + std::to_string(i) + " has an empty word";
+    if (e.tag_len != 0 && !utf8::validate(std::string_view(text.data() + e.offset + e.word_len, e.tag_len)).ok) {
+        return "the tag of record " + std::to_string(i) + " is not UTF-8";
+    }
+    return std::nullopt;
+}
+
+// Whether the records are faultless, for the layout this library writes,
+// in one pass without a branch per record: records one after the other in
+// the text from its start, tags (if any) of at most 8 ASCII bytes. Each
+// record's last 8 bytes are read and those of its tag kept by a mask. False
+// means only that the records must be gone through one by one.
+bool all_records_fit(std::span<const RecordStore::Entry> entries, std::span<const char> text) {
+    const std::uint64_t text_size = text.size();
+    // Fewer than 2^30 records of under 2^33 bytes each: the running end
+    // cannot wrap.
+    if (text_size < 8 || entries.empty() || entries.size() >= (std::size_t{1} << 30)) return false;
+    // The records that may end within the first 8 bytes, whose last 8 bytes
+    // are not all theirs.
+    for (std::size_t i = 0; i < entries.size() && i < 8; ++i) {
+        if (record_fault(i, entries[i], text)) return false;
+    }
+    static constexpr std::uint64_t kTagBytes[16] = {
+        0,
+        0xFF00000000000000u,
+        0xFFFF000000000000u,
+        0xFFFFFF0000000000u,
+        0xFFFFFFFF00000000u,
+        0xFFFFFFFFFF000000u,
+        0xFFFFFFFFFFFF0000u,
+        0xFFFFFFFFFFFFFF00u,
+        0xFFFFFFFFFFFFFFFFu,
+        // Longer tags fail the length test; these only keep the reads in
+        // the table.
+        0, 0, 0, 0, 0, 0, 0,
+    };
+    std::uint64_t end = 0, misplaced = 0, high_bits = 0;
+    std::uint32_t shortest_word = UINT32_MAX, longest_tag = 0;
+    for (const RecordStore::Entry& e : entries) {
+        misplaced |= e.offset ^ end;
+        end += std::uint64_t{e.word_len} + e.tag_len;
+        shortest_word = std::min(shortest_word, e.word_len);
+        longest_tag = std::max(longest_tag, e.tag_len);
+        // Within the text whatever the entries say; a record ending within
+        // the first 8 bytes was checked above, and its read is not its own.
+        const std::uint64_t last8 = std::min(std::max(end, std::uint64_t{8}), text_size) - 8;
+        std::uint64_t bytes;
+        std::memcpy(&bytes, text.data() + last8, sizeof bytes);
+        high_bits |= bytes & kTagBytes[e.tag_len & 15 & (0u - (end >= 8))];
+    }
+    return misplaced == 0 && end <= text_size && shortest_word != 0 && longest_tag <= 8 &&
+           (high_bits & 0x8080808080808080u) == 0;
+}
 
 }  // namespace
 
@@ -167,28 +229,11 @@ std::optional<Contents> read(std::span<const std::byte> file, std::string& error
     c.text = {reinterpret_cast<const char*>(sections[kText].data()), sections[kText].size()};
     c.trie_image = sections[kTrie];
 
-    const std::uint64_t text_size = c.text.size();
+    if (all_records_fit(c.entries, c.text)) return c;
     for (std::size_t i = 0; i < count; ++i) {
-        const RecordStore::Entry& e = c.entries[i];
-        const std::uint64_t len = std::uint64_t{e.word_len} + e.tag_len;
-        if (e.offset > text_size || len > text_size - e.offset) {
-            error = "record " + std::to_string(i) + " lies outside the text section";
+        if (auto fault = record_fault(i, c.entries[i], c.text)) {
+            error = std::move(*fault);
             return std::nullopt;
-        }
-        if (e.word_len == 0) {
-            error = "record " + std::to_string(i) + " has an empty word";
-            return std::nullopt;
-        }
-        // Tags reach callers as they are, so they must be text; most are
-        // a few ASCII letters.
-        if (e.tag_len != 0) {
-            const std::string_view tag(c.text.data() + e.offset + e.word_len, e.tag_len);
-            bool ascii = true;
-            for (const char ch : tag) ascii &= static_cast<unsigned char>(ch) < 0x80;
-            if (!ascii && !utf8::validate(tag).ok) {
-                error = "the tag of record " + std::to_string(i) + " is not UTF-8";
-                return std::nullopt;
-            }
         }
     }
     return c;

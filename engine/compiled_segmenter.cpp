@@ -13,8 +13,9 @@ namespace {
 
 Error invalid(const std::string& what) { return Error::io(IoError::invalid_data("compiled dictionary: " + what)); }
 
-// Every value in the trie must name a record: the cut indexes the records
-// and their log-frequencies with them.
+// Whether every value in the trie names a record. The segmenter over a
+// mapped file does not need this (it takes other values for absent words),
+// but the entries loaded from a file must be the words its trie holds.
 std::optional<std::string> check_trie_values(const DoubleArrayTrie& trie, std::size_t records) {
     const DoubleArrayTrie::Walker walker(trie);
     for (std::uint32_t s = 0; s < trie.cell_count(); ++s) {
@@ -35,7 +36,6 @@ std::optional<Error> check(std::span<const std::byte> file, std::optional<compil
     if (!c) return invalid(error);
     trie = DoubleArrayTrie::view_image(c->trie_image, error);
     if (!trie) return invalid("the trie section: " + error);
-    if (auto bad = check_trie_values(*trie, c->entries.size())) return invalid(*bad);
     return std::nullopt;
 }
 
@@ -46,7 +46,7 @@ std::string Morvik::compile(std::string_view made_from) const {
     // holds one trie of them all.
     const DoubleArrayTrie whole = has_overlay_ ? whole_trie() : DoubleArrayTrie();
     return compiled::write(
-        compiled::Parts{records_, log_freqs_, has_overlay_ ? whole : trie_, total_, longest_word_len_, made_from});
+        compiled::Parts{records_, log_freqs_view(), has_overlay_ ? whole : trie_, total_, longest_word_len_, made_from});
 }
 
 std::variant<Morvik, Error> Morvik::from_compiled(std::shared_ptr<const CompiledFile> file) {
@@ -56,7 +56,7 @@ std::variant<Morvik, Error> Morvik::from_compiled(std::shared_ptr<const Compiled
 
     Morvik m;
     m.records_.view(c->text, c->entries, c->freqs);
-    m.log_freqs_.assign(c->log_freqs.begin(), c->log_freqs.end());
+    m.viewed_log_freqs_ = c->log_freqs;
     m.trie_ = std::move(*trie);
     m.set_total(c->total);
     m.longest_word_len_ = c->longest_word_len;
@@ -66,11 +66,11 @@ std::variant<Morvik, Error> Morvik::from_compiled(std::shared_ptr<const Compiled
 }
 
 std::optional<Error> Morvik::load_compiled(std::span<const std::byte> file) {
-    // The trie is not used here, but a damaged file is refused whole, as
-    // morvik_with_dict refuses it.
+    // The trie is not used here, but a damaged file is refused whole.
     std::optional<compiled::Contents> c;
     std::optional<DoubleArrayTrie> trie;
     if (auto error = check(file, c, trie)) return error;
+    if (auto bad = check_trie_values(*trie, c->entries.size())) return invalid(*bad);
     // The entries become the lines of the text they came from. Each must
     // read back as itself, so that loading them is loading that text: a
     // word or tag with white space or bytes that are not UTF-8 could not

@@ -33,7 +33,7 @@ void Morvik::append_record(std::string_view word, std::uint64_t freq, std::strin
     if (records_.size() >= kMaxRecords) fatal_limit("the dictionary holds 2^31 words, the most it can");
     if (word.size() > UINT32_MAX || tag.size() > UINT32_MAX) fatal_limit("a dictionary word or tag of 4 GiB or more");
     records_.append(word, freq, tag);
-    log_freqs_.push_back(log_frequency(freq));
+    own_log_freqs().push_back(log_frequency(freq));
 }
 
 void Morvik::set_total(std::uint64_t total) {
@@ -109,7 +109,7 @@ DoubleArrayTrie Morvik::whole_trie(bool increasing) const {
 
 void Morvik::set_freq(std::size_t index, std::uint64_t freq) {
     records_.set_freq(index, freq);
-    log_freqs_[index] = log_frequency(freq);
+    own_log_freqs()[index] = log_frequency(freq);
 }
 
 std::variant<Morvik, Error> Morvik::with_dict(LineSource& source) {
@@ -134,7 +134,8 @@ std::optional<Error> Morvik::load_dict(LineSource& source) {
     // reserving for lines of ten keeps the arrays from moving.
     const std::size_t expected_bytes = reserve_hint(source);
     records_.reserve(expected_bytes / 10, expected_bytes);
-    log_freqs_.reserve(log_freqs_.size() + expected_bytes / 10);
+    std::vector<double>& logs = own_log_freqs();
+    logs.reserve(logs.size() + expected_bytes / 10);
 
     DictReader reader(source);
     DictEntry entry;
@@ -190,11 +191,12 @@ bool Morvik::merge_repeated_words(std::size_t first_new) {
     }
     if (!any_removed) return false;
     records_.remove_from(first_new, removed);
+    std::vector<double>& logs = own_log_freqs();
     std::size_t kept = first_new;
     for (std::size_t k = 0; k < count; ++k) {
-        if (!removed[k]) log_freqs_[kept++] = log_freqs_[first_new + k];
+        if (!removed[k]) logs[kept++] = logs[first_new + k];
     }
-    log_freqs_.resize(kept);
+    logs.resize(kept);
     return false;
 }
 

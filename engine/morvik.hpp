@@ -149,9 +149,11 @@ public:
     void calc_word_lengths(std::string_view block, const StaticSparseDAG& graph,
                            std::vector<std::uint32_t>& lengths, std::vector<double>& ring) const;
 
-    // Index of the record of `word`, if it is a dictionary word.
+    // Index of the record of `word`, if it is a dictionary word. A value of
+    // the viewed trie that names no record of the file counts as absent.
     std::optional<std::size_t> lookup(std::string_view word) const {
         auto v = trie_.lookup(word);
+        if (v && static_cast<std::uint32_t>(*v) >= trie_records()) v.reset();
         if (!v && has_overlay_) v = overlay_.lookup(word);
         if (!v) return std::nullopt;
         return static_cast<std::size_t>(*v);
@@ -174,6 +176,23 @@ public:
 private:
     Morvik() = default;
     Morvik(const Morvik&) = default;
+
+    // The values of trie_ below this are record indices. A trie built here
+    // holds nothing else; one viewed over a file is not scanned when it is
+    // mapped, so only the file's own records count.
+    std::size_t trie_records() const { return trie_.is_view() ? mapped_records_ : records_.size(); }
+    // ln(freq) of every record, viewed or owned.
+    std::span<const double> log_freqs_view() const {
+        return viewed_log_freqs_ ? *viewed_log_freqs_ : std::span<const double>(log_freqs_);
+    }
+    // The owned logarithms, copied from the viewed ones first if need be.
+    std::vector<double>& own_log_freqs() {
+        if (viewed_log_freqs_) {
+            log_freqs_.assign(viewed_log_freqs_->begin(), viewed_log_freqs_->end());
+            viewed_log_freqs_.reset();
+        }
+        return log_freqs_;
+    }
 
     void set_total(std::uint64_t total);
     void insert_record(std::string_view word, std::uint64_t freq, std::string_view tag);
@@ -212,7 +231,9 @@ private:
     std::uint64_t longest_word_len_ = 0;
     // ln(freq) of every record, kept beside the records so that the route
     // search takes each logarithm once per record instead of once per edge.
+    // Over a compiled file they are viewed in it until the first change.
     std::vector<double> log_freqs_;
+    std::optional<std::span<const double>> viewed_log_freqs_;
     // The compiled file the records and the trie view, if any.
     std::shared_ptr<const CompiledFile> file_;
     // Words added to a segmenter whose trie views a compiled file: records

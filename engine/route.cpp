@@ -15,10 +15,10 @@ void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
     const std::size_t n = block.size();
     graph.reserve_positions(n);
     const DoubleArrayTrie::Walker walker(trie_);
-    const double* log_freqs = log_freqs_.data();
+    const double* log_freqs = log_freqs_view().data();
     // A trie viewed over a file may yield any value; only record indices
     // become edges.
-    const std::size_t records = log_freqs_.size();
+    const std::size_t records = trie_records();
     // The characters are looked up in the trie's id map once each, a
     // window at a time, rather than once per walk that passes them (8 %
     // fewer instructions in the cut); a walk longer than the window's
@@ -95,7 +95,7 @@ void Morvik::best_route(std::string_view block, const StaticSparseDAG& graph, do
     near[n & mask] = tail_score;
 
     const double logtotal = log_total_;
-    const double* log_freqs = log_freqs_.data();
+    const double* log_freqs = log_freqs_view().data();
     const StaticSparseDAG::Slot* slots = graph.slots();
     // The runs are walked from the last, beside the text from its end.
     std::size_t run_end = graph.slot_count();  // one past the current run's closing slot

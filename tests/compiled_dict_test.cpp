@@ -153,21 +153,13 @@ std::vector<DamagedCase> damaged_cases() {
         {"TrieImageOfAnotherSize", [](std::string& f) { put_u32(f, section_offset(f, kTrie) + 8, 1000); },
          report_of("the trie section: trie image has " + std::to_string(section_size(good, kTrie)) +
                    " bytes, its header says " + std::to_string(trie_image_size(good, 1000)))},
-        {"TrieValueBeyondTheRecords",
+        {"TagNotUtf8AfterTheFirstRecords",
          [](std::string& f) {
-             // The values are the image's last words; the last one in use
-             // names a record.
-             const std::size_t end = section_offset(f, kTrie) + section_size(f, kTrie);
-             for (std::size_t at = end - 4;; at -= 4) {
-                 std::int32_t v;
-                 std::memcpy(&v, f.data() + at, 4);
-                 if (v >= 0) {
-                     put_u32(f, at, 11);
-                     return;
-                 }
-             }
+             // Record 9 is abc with the tag "eng", its last byte the text's
+             // tenth from the end.
+             f[section_offset(f, kText) + section_size(f, kText) - 10] = '\xFF';
          },
-         report_of("the trie names record 11 of 11")},
+         report_of("the tag of record 9 is not UTF-8")},
     };
     // Cut at every section boundary.
     for (const Section s : {kSource, kEntries, kFreqs, kLogs, kText, kTrie}) {
@@ -211,6 +203,113 @@ TEST(CompiledDict, DamagedFilesAreReportedAndChangeNothing) {
         EXPECT_EQ(observe_handle(m), before) << "a failed load changed the segmenter";
         morvik_free(m);
     }
+}
+
+// Files whose tags are not short ASCII words, or whose first records end
+// within the text's first 8 bytes, load with every tag as it was written.
+TEST(CompiledDict, TagsOfAnyLengthAndScriptLoad) {
+    for (const std::string text : {"词 3 名词\n中国 2 ns\n", "a 1 abcdefghi\nbc 2 x\n中国 2 n\n", "a 1\nb 1 r\n"}) {
+        SCOPED_TRACE(text);
+        const Segmenter good = dict_from(text);
+        const std::string bytes = good.compile("t");
+        auto result = Segmenter::from_compiled(
+            morvik::CompiledFile::copy_of(std::as_bytes(std::span(bytes.data(), bytes.size()))));
+        ASSERT_TRUE(std::holds_alternative<Segmenter>(result));
+        const Segmenter& m = std::get<Segmenter>(result);
+        ASSERT_EQ(m.record_count(), good.record_count());
+        for (std::size_t i = 0; i < good.record_count(); ++i) EXPECT_EQ(m.record(i).tag, good.record(i).tag);
+    }
+}
+
+// Makes the last value in use of the trie name record 11 of the 11.
+void break_last_trie_value(std::string& f) {
+    const std::size_t end = section_offset(f, kTrie) + section_size(f, kTrie);
+    for (std::size_t at = end - 4;; at -= 4) {
+        std::int32_t v;
+        std::memcpy(&v, f.data() + at, 4);
+        if (v >= 0) {
+            put_u32(f, at, 11);
+            return;
+        }
+    }
+}
+
+// What a segmenter answers about texts made of the small dictionary's words.
+std::string observe(const Segmenter& m) {
+    std::string out;
+    for (const std::string text : {"我来到北京清华大学", "中国人民abc é𠀀字", "华大学生", "清华大学", "人民", "𠀀字"}) {
+        for (const bool hmm : {false, true}) {
+            out += morvik::testing::joined(m.cut(text, hmm)) + '/';
+            for (const auto w : m.cut(text, hmm)) out.append(w) += ' ';
+            for (const morvik::Tag& t : m.tag(text, hmm)) out.append(t.word).append(":").append(t.tag) += ' ';
+            for (const auto w : m.cut_for_search(text, hmm)) out.append(w) += ' ';
+        }
+        for (const auto w : m.cut_all(text)) out.append(w) += '|';
+        out += std::to_string(m.suggest_freq(text)) + '\n';
+    }
+    return out;
+}
+
+// A trie value that names no record is a word the segmenter does not have.
+// morvik_with_dict does not scan the trie for such values, so the cut,
+// tags, suggest_freq and lookups must each pass over it; loading the file
+// onto a segmenter, which replays its records, still refuses it.
+TEST(CompiledDict, TrieValueBeyondTheRecordsIsAnAbsentWord) {
+    std::string bytes = small_compiled();
+    break_last_trie_value(bytes);
+    auto file = morvik::CompiledFile::copy_of(std::as_bytes(std::span(bytes.data(), bytes.size())));
+    auto result = Segmenter::from_compiled(file);
+    ASSERT_TRUE(std::holds_alternative<Segmenter>(result));
+    Segmenter& m = std::get<Segmenter>(result);
+
+    // Exactly one word is lost; the others keep their records.
+    const Segmenter good = dict_from(kSmallDict);
+    std::string lost;
+    for (std::size_t i = 0; i < good.record_count(); ++i) {
+        const std::string word(good.record(i).word);
+        if (const auto index = m.lookup(word)) {
+            EXPECT_EQ(*index, i) << word;
+        } else {
+            EXPECT_TRUE(lost.empty()) << word;
+            lost = word;
+        }
+    }
+    ASSERT_FALSE(lost.empty());
+
+    // It answers as a dictionary whose lost word is replaced by one of as
+    // many characters and the same frequency that the texts never hold, so
+    // that the total and the longest word stay.
+    std::string reference_text;
+    for (std::size_t i = 0; i < good.record_count(); ++i) {
+        const morvik::Record r = good.record(i);
+        std::string word(r.word);
+        if (word == lost) {
+            word.clear();
+            for (std::size_t k = 0; k < morvik::utf8::count_chars(lost); ++k) word += "龘";
+        }
+        reference_text += word + ' ' + std::to_string(r.freq) + (r.tag.empty() ? "" : " " + std::string(r.tag)) + '\n';
+    }
+    EXPECT_EQ(observe(m), observe(dict_from(reference_text)));
+
+    // Added again, the word has a record of its own.
+    m.add_word(lost, 7, std::string_view("q"));
+    ASSERT_TRUE(m.lookup(lost));
+    EXPECT_EQ(m.record(*m.lookup(lost)).tag, "q");
+    EXPECT_EQ(m.cut(lost, false).size(), 1u);
+
+    Scratch scratch;
+    const std::string path = scratch.write("beyond.mvk", bytes);
+    Handle* h = morvik_with_dict(path.c_str());
+    EXPECT_NE(h, nullptr);
+    morvik_free(h);
+    Handle* onto = morvik_with_dict(scratch.write("small.txt", kSmallDict).c_str());
+    ASSERT_NE(onto, nullptr);
+    const std::string before = observe_handle(onto);
+    ::testing::internal::CaptureStderr();
+    morvik_load_dict(onto, path.c_str());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), report_of("the trie names record 11 of 11"));
+    EXPECT_EQ(observe_handle(onto), before);
+    morvik_free(onto);
 }
 
 // Whatever byte of a compiled file is changed, loading it either fails with
