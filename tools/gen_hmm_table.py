@@ -19,6 +19,8 @@ import math
 import sys
 from pathlib import Path
 
+from generated_source import write_or_check
+
 REPO_ROOT = Path(__file__).resolve().parent.parent
 DEFAULT_TSV = REPO_ROOT / "data" / "hmm_emission.tsv"
 DEFAULT_OUTPUT = REPO_ROOT / "engine" / "hmm_emit_table.cpp"
@@ -150,23 +152,7 @@ def main(argv: list[str] | None = None) -> int:
         return 2
     cpp = render_cpp(rows).encode("utf-8")
 
-    if args.check:
-        try:
-            current = args.output.read_bytes()
-        except OSError as error:
-            print(f"{args.output}: cannot read: {error}", file=sys.stderr)
-            return 1
-        if current != cpp:
-            print(f"{args.output} is out of date with {args.tsv}; "
-                  "regenerate it with: python3 tools/gen_hmm_table.py", file=sys.stderr)
-            return 1
-        print(f"{args.output} matches {args.tsv} ({len(rows)} characters)", file=sys.stderr)
-        return 0
-
-    args.output.parent.mkdir(parents=True, exist_ok=True)
-    args.output.write_bytes(cpp)
-    print(f"{args.output}: {len(rows)} characters", file=sys.stderr)
-    return 0
+    return write_or_check(args.output, cpp, args.tsv, "gen_hmm_table.py", f"{len(rows)} characters", args.check)
 
 
 if __name__ == "__main__":

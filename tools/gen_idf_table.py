@@ -34,6 +34,8 @@ import re
 import sys
 from pathlib import Path
 
+from generated_source import write_or_check
+
 REPO_ROOT = Path(__file__).resolve().parent.parent
 DEFAULT_TABLE = REPO_ROOT / "data" / "idf.txt"
 DEFAULT_OUTPUT = REPO_ROOT / "engine" / "keywords" / "builtin_idf_table.cpp"
@@ -222,23 +224,7 @@ def main(argv: list[str] | None = None) -> int:
         print(f"{args.table}: {error}", file=sys.stderr)
         return 2
 
-    if args.check:
-        try:
-            current = args.output.read_bytes()
-        except OSError as error:
-            print(f"{args.output}: cannot read: {error}", file=sys.stderr)
-            return 1
-        if current != cpp:
-            print(f"{args.output} is out of date with {args.table}; "
-                  "regenerate it with: python3 tools/gen_idf_table.py", file=sys.stderr)
-            return 1
-        print(f"{args.output} matches {args.table} ({len(words)} words)", file=sys.stderr)
-        return 0
-
-    args.output.parent.mkdir(parents=True, exist_ok=True)
-    args.output.write_bytes(cpp)
-    print(f"{args.output}: {len(words)} words", file=sys.stderr)
-    return 0
+    return write_or_check(args.output, cpp, args.table, "gen_idf_table.py", f"{len(words)} words", args.check)
 
 
 if __name__ == "__main__":
