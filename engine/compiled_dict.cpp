@@ -125,16 +125,27 @@ std::string write(const Parts& p) {
     return out;
 }
 
-std::optional<Summary> summarise(std::span<const std::byte> file, std::string& error) {
+namespace {
+
+// Whether the file starts as a compiled dictionary does, far enough to hold
+// its format version; else says why not.
+bool has_versioned_start(std::span<const std::byte> file, std::string& error) {
     if (file.size() < kMagicSize || !has_magic({reinterpret_cast<const char*>(file.data()), kMagicSize})) {
         error = "not a compiled dictionary (no magic bytes at its start)";
-        return std::nullopt;
+        return false;
     }
     if (file.size() < kHeaderSizeAt) {
         error = "the file ends inside the header (" + std::to_string(file.size()) + " of " +
                 std::to_string(kHeaderSize) + " bytes)";
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+}  // namespace
+
+std::optional<Summary> summarise(std::span<const std::byte> file, std::string& error) {
+    if (!has_versioned_start(file, error)) return std::nullopt;
     Summary s{load<std::uint32_t>(file, kVersionAt), {}, 0};
     if (s.version != kFormatVersion) return s;
     std::string read_error;
@@ -152,15 +163,7 @@ std::optional<Contents> read(std::span<const std::byte> file, std::string& error
         error = "compiled dictionaries can only be read on little-endian machines";
         return std::nullopt;
     }
-    if (file.size() < kMagicSize || !has_magic({reinterpret_cast<const char*>(file.data()), kMagicSize})) {
-        error = "not a compiled dictionary (no magic bytes at its start)";
-        return std::nullopt;
-    }
-    if (file.size() < kHeaderSizeAt) {
-        error = "the file ends inside the header (" + std::to_string(file.size()) + " of " +
-                std::to_string(kHeaderSize) + " bytes)";
-        return std::nullopt;
-    }
+    if (!has_versioned_start(file, error)) return std::nullopt;
     Contents c;
     c.version = load<std::uint32_t>(file, kVersionAt);
     if (c.version != kFormatVersion) {
