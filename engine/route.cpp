@@ -6,6 +6,7 @@
 #include "engine/fatal.hpp"
 #include "engine/morvik.hpp"
 #include "engine/portable_math.hpp"
+#include "engine/prefetch.hpp"
 #include "engine/utf8.hpp"
 
 namespace morvik {
@@ -58,7 +59,7 @@ void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
                                       }
                                       graph.add_edge(end, record);
                                       // calc() reads this soon; fetch it while the walk goes on.
-                                      __builtin_prefetch(log_freqs + record);
+                                      prefetch_for_read(log_freqs + record);
                                   });
             for (; next_extra < extra.size(); ++next_extra) {
                 graph.add_edge(extra[next_extra].first, extra[next_extra].second);
