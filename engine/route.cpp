@@ -1,4 +1,5 @@
 // The word graph of a block and its best route.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,9 @@ void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
     // fewer instructions in the cut); a walk longer than the window's
     // look-ahead decodes the rest from the text.
     constexpr std::size_t kWindow = 512, kLookahead = 32;
+    // The walks go a group of characters at a time (see walk_group).
+    constexpr std::size_t kGroup = DoubleArrayTrie::Walker::kGroupSize;
+    DoubleArrayTrie::Walker::GroupMatches group;
     DoubleArrayTrie::CharSlot slots[kWindow + kLookahead];
     std::size_t ends[kWindow + kLookahead];
     std::vector<std::pair<std::size_t, std::int32_t>> extra;
@@ -39,6 +43,8 @@ void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
         }
         const std::size_t walks = at == n ? count : kWindow;
         for (std::size_t k = 0; k < walks; ++k) {
+            const std::size_t g = k % kGroup;
+            if (g == 0) walker.walk_group(slots + k, count - k, std::min(kGroup, walks - k), group);
             const std::size_t i = k == 0 ? start : ends[k - 1];
             graph.begin_position(i);
             std::size_t next_extra = 0;
@@ -50,17 +56,21 @@ void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
                     extra.emplace_back(i + len, record);
                 });
             }
-            walker.prefix_matches(slots + k, ends + k, count - k, bytes, n,
-                                  [&](std::int32_t record, std::size_t end) {
-                                      if (static_cast<std::uint32_t>(record) >= records) return;
-                                      while (next_extra < extra.size() && extra[next_extra].first < end) {
-                                          graph.add_edge(extra[next_extra].first, extra[next_extra].second);
-                                          ++next_extra;
-                                      }
-                                      graph.add_edge(end, record);
-                                      // calc() reads this soon; fetch it while the walk goes on.
-                                      prefetch_for_read(log_freqs + record);
-                                  });
+            auto add = [&](std::int32_t record, std::size_t end) {
+                if (static_cast<std::uint32_t>(record) >= records) return;
+                while (next_extra < extra.size() && extra[next_extra].first < end) {
+                    graph.add_edge(extra[next_extra].first, extra[next_extra].second);
+                    ++next_extra;
+                }
+                graph.add_edge(end, record);
+                // calc() reads this soon; fetch it while the walks go on.
+                prefetch_for_read(log_freqs + record);
+            };
+            for (std::size_t j = 0; j < group.found[g]; ++j) add(group.values[g][j], ends[k + group.depth[g][j]]);
+            if (group.rest_node[g] != 0) {
+                walker.continue_from(group.rest_node[g], slots + k, ends + k, count - k, group.rest_depth[g],
+                                     bytes, n, add);
+            }
             for (; next_extra < extra.size(); ++next_extra) {
                 graph.add_edge(extra[next_extra].first, extra[next_extra].second);
             }
