@@ -218,8 +218,13 @@ private:
     void best_route(std::string_view block, const StaticSparseDAG& graph, double tail_score,
                     std::vector<double>& ring, Store&& store) const;
     void fill_route(std::string_view block, CutScratch& scratch) const;
-    void route_walk(std::string_view block, CutScratch& scratch, WordSink& words) const;
-    void route_walk_hmm(std::string_view block, CutScratch& scratch, WordSink& words) const;
+    // The precise cut's walk along the route, one for both cuts: `runs` is
+    // LatinRuns or HmmRuns (cut.cpp), what becomes of the route's runs of
+    // one-character words.
+    class LatinRuns;
+    class HmmRuns;
+    template <class Runs>
+    void route_walk(std::string_view block, CutScratch& scratch, const Runs& runs, WordSink& words) const;
     void full_walk(std::string_view block, StaticSparseDAG& graph, WordSink& words) const;
 
     RecordStore records_;
