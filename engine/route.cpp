@@ -80,12 +80,6 @@ void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
     }
 }
 
-namespace {
-
-bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-}  // namespace
-
 
 // The route search itself: store(k, i, best) receives the best entry of the
 // k-th character, which starts at byte offset i, from the last to the first.
@@ -121,7 +115,7 @@ void Morvik::best_route(std::string_view block, const StaticSparseDAG& graph, do
             do {
                 if (i == 0) not_a_graph_of(block);
                 --i;
-            } while (i > 0 && (bytes[i] & 0xC0) == 0x80);
+            } while (i > 0 && utf8::is_continuation(bytes[i]));
         } else {
             if (later_gap == 0 || later_gap > i) not_a_graph_of(block);
             i -= later_gap;
@@ -179,7 +173,7 @@ void Morvik::calc(std::string_view block, const StaticSparseDAG& graph, Route& r
     calc_by_char(block, graph, by_char, route[n], ring);
     std::size_t k = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (!is_continuation(static_cast<unsigned char>(block[i]))) route[i] = by_char[k++];
+        if (!utf8::is_continuation(static_cast<unsigned char>(block[i]))) route[i] = by_char[k++];
     }
 }
 
