@@ -130,18 +130,12 @@ void Morvik::full_walk(std::string_view block, StaticSparseDAG& graph, WordSink&
     graph.clear();
 }
 
-void Morvik::fill_route(std::string_view block, CutScratch& scratch) const {
-    dag(block, scratch.graph);
-    // The route is kept as the best first word's length at each character,
-    // in room reused from block to block.
-    calc_word_lengths(block, scratch.graph, scratch.word_lengths, scratch.near_scores);
-}
-
 // The precise cut of a block: the route's words in order, the runs that
 // `runs` joins handed to it whole.
 template <class Runs>
 void Morvik::route_walk(std::string_view block, CutScratch& scratch, const Runs& runs, WordSink& words) const {
-    fill_route(block, scratch);
+    // The route, kept as the best first word's length at each character.
+    route_lengths(block, scratch);
     const std::uint32_t* lengths = scratch.word_lengths.data();
     std::size_t x = 0;
     std::size_t k = 0;  // the character x starts
@@ -165,7 +159,6 @@ void Morvik::route_walk(std::string_view block, CutScratch& scratch, const Runs&
         x = y;
     }
     if (in_run) runs.flush(block.substr(run_start), words);
-    scratch.graph.clear();
 }
 
 }  // namespace morvik

@@ -138,16 +138,17 @@ public:
     // start i, route[n] read as the block's end (grown to n + 1 entries).
     void calc(std::string_view block, const StaticSparseDAG& graph, Route& route) const;
     // The same route indexed by character: route[k] for the k-th character
-    // (its `end` still a byte offset), `tail` at the block's end. What the
-    // cut uses: 16 bytes per character instead of per byte. `ring` is work
-    // room that may be reused from call to call.
+    // (its `end` still a byte offset), `tail` at the block's end: 16 bytes
+    // per character instead of per byte. `ring` is work room that may be
+    // reused from call to call.
     void calc_by_char(std::string_view block, const StaticSparseDAG& graph, Route& route,
                       RouteEntry tail, std::vector<double>& ring) const;
     // What the cut keeps of that route (with the block's end scored 0): the
     // length in bytes of the best first word at each character, 4 bytes per
-    // character.
-    void calc_word_lengths(std::string_view block, const StaticSparseDAG& graph,
-                           std::vector<std::uint32_t>& lengths, std::vector<double>& ring) const;
+    // character, in scratch.word_lengths. No graph is stored: the walks go
+    // from the block's end back, a group of characters at a time, and each
+    // position takes its best route from its edges as they are found.
+    void route_lengths(std::string_view block, CutScratch& scratch) const;
 
     // Index of the record of `word`, if it is a dictionary word. A value of
     // the viewed trie that names no record of the file counts as absent.
@@ -217,7 +218,6 @@ private:
     template <class Store>
     void best_route(std::string_view block, const StaticSparseDAG& graph, double tail_score,
                     std::vector<double>& ring, Store&& store) const;
-    void fill_route(std::string_view block, CutScratch& scratch) const;
     // The precise cut's walk along the route, one for both cuts: `runs` is
     // LatinRuns or HmmRuns (cut.cpp), what becomes of the route's runs of
     // one-character words.
