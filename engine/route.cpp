@@ -13,6 +13,16 @@
 
 namespace morvik {
 
+void Morvik::overlay_matches(std::string_view block, std::size_t i,
+                             std::vector<std::pair<std::size_t, std::int32_t>>& ends) const {
+    // Words added over a compiled file are merged in with the viewed trie's
+    // by their ends; no viewed word has the same bytes, so no end repeats.
+    ends.clear();
+    overlay_.prefix_matches(block.substr(i), [&](std::int32_t record, std::size_t len) {
+        ends.emplace_back(i + len, record);
+    });
+}
+
 void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
     const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
     const std::size_t n = block.size();
@@ -49,14 +59,7 @@ void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
             const std::size_t i = k == 0 ? start : ends[k - 1];
             graph.begin_position(i);
             std::size_t next_extra = 0;
-            if (has_overlay_) {
-                // Words added over a compiled file, merged in by their ends
-                // (no viewed word has the same bytes, so no end repeats).
-                extra.clear();
-                overlay_.prefix_matches(block.substr(i), [&](std::int32_t record, std::size_t len) {
-                    extra.emplace_back(i + len, record);
-                });
-            }
+            if (has_overlay_) overlay_matches(block, i, extra);
             auto add = [&](std::int32_t record, std::size_t end) {
                 if (static_cast<std::uint32_t>(record) >= records) return;
                 while (next_extra < extra.size() && extra[next_extra].first < end) {
@@ -218,14 +221,7 @@ void Morvik::route_lengths(std::string_view block, CutScratch& scratch) const {
             // reach (long words, words added over a compiled file).
             auto char_of = [&](std::size_t end) { return k + utf8::count_chars(block.substr(i, end - i)); };
             std::size_t next_extra = 0;
-            if (has_overlay_) {
-                // Words added over a compiled file, merged in by their ends
-                // (no viewed word has the same bytes, so no end repeats).
-                extra.clear();
-                overlay_.prefix_matches(block.substr(i), [&](std::int32_t record, std::size_t len) {
-                    extra.emplace_back(i + len, record);
-                });
-            }
+            if (has_overlay_) overlay_matches(block, i, extra);
             auto add = [&](std::int32_t record, std::size_t end, std::size_t end_char) {
                 if (static_cast<std::uint32_t>(record) >= records) return;
                 while (next_extra < extra.size() && extra[next_extra].first < end) {
