@@ -166,7 +166,7 @@ final class Library
      * that (preload.php loaded it, or the header names a bare file name),
      * and for a bare file name left to the system's loader, it is the
      * library this process has mapped, read from /proc/self/maps where
-     * there is one (a slower read, some tenths of a millisecond).
+     * there is one (read up to the library's line: tens of microseconds).
      */
     public function file(): ?string
     {
@@ -218,15 +218,26 @@ final class Library
     /** The path of the library file mapped into this process (Linux), or null. */
     private static function mappedFile(): ?string
     {
-        $maps = @file_get_contents('/proc/self/maps');
+        $maps = @fopen('/proc/self/maps', 'r');
         if ($maps === false) {
             return null;
         }
-        // "start-end perms offset dev inode   /path", the path marked
-        // " (deleted)" once a new library has been renamed over it.
-        $name = preg_quote(self::fileName(), '~');
-        $line = '~^\S+ \S+ \S+ \S+ \S+ +(/.*/' . $name . ')(?: \(deleted\))?$~m';
-        return preg_match($line, $maps, $m) === 1 ? $m[1] : null;
+        // Read line by line and stop at the library: the kernel writes the
+        // file as it is read, and a library loaded late sits near its top.
+        // A line is "start-end perms offset dev inode   /path", the path
+        // marked " (deleted)" once a new library has been renamed over it.
+        $name = self::fileName();
+        $pattern = '~^\S+ \S+ \S+ \S+ \S+ +(/.*/' . preg_quote($name, '~') . ')(?: \(deleted\))?$~';
+        try {
+            while (($line = fgets($maps)) !== false) {
+                if (str_contains($line, $name) && preg_match($pattern, rtrim($line, "\n"), $m) === 1) {
+                    return $m[1];
+                }
+            }
+            return null;
+        } finally {
+            fclose($maps);
+        }
     }
 
     private static function preloadedScope(): ?FFI

@@ -140,15 +140,17 @@ final class PreloadTest extends TestCase
      * beside the preloaded file, not beside whatever library the package's
      * own search would find (here the source tree's build/).
      *
-     * @return array<string, array{string, array<string, string>}>
+     * @return array<string, array{string, array<string, string>, bool}>
      */
     public static function preloadedInstalls(): array
     {
         return [
             // FFI_LIB of the ffi.preload header names the file.
-            'absolute FFI_LIB' => ['absolute', []],
+            'absolute FFI_LIB' => ['absolute', [], false],
             // FFI_LIB is the bare name, found by the loader: the mapped file tells.
-            'bare FFI_LIB on the loader path' => ['bare', ['LD_LIBRARY_PATH' => 'INSTALL']],
+            'bare FFI_LIB on the loader path' => ['bare', ['LD_LIBRARY_PATH' => 'INSTALL'], false],
+            // A new library renamed over the running one: its mapping is "(deleted)".
+            'bare FFI_LIB, library since replaced' => ['bare', ['LD_LIBRARY_PATH' => 'INSTALL'], true],
         ];
     }
 
@@ -156,7 +158,7 @@ final class PreloadTest extends TestCase
      * @dataProvider preloadedInstalls
      * @param array<string, string> $environment
      */
-    public function testDefaultDictionaryIsTheCompiledOneBesideThePreloadedLibrary(string $libraryName, array $environment): void
+    public function testDefaultDictionaryIsTheCompiledOneBesideThePreloadedLibrary(string $libraryName, array $environment, bool $replaced): void
     {
         if (!is_readable('/proc/self/maps')) {
             self::markTestSkipped('the mapped library is read from /proc');
@@ -178,7 +180,9 @@ final class PreloadTest extends TestCase
         $header = Support::temporaryFile(\Morvik\Library::preloadHeader($lib), '.h');
         $environment = array_map(static fn (string $v): string => str_replace('INSTALL', $install, $v), $environment);
         $run = Support::runPhp(
-            'echo Morvik\Segmenter::defaultDictionaryPath(), "\n",'
+            ($replaced ? 'copy(' . var_export($library, true) . ', ' . var_export("$library.new", true) . ');'
+                . ' rename(' . var_export("$library.new", true) . ', ' . var_export($library, true) . ');' : '')
+                . 'echo Morvik\Segmenter::defaultDictionaryPath(), "\n",'
                 . ' implode(" / ", Morvik\Segmenter::withDefaultDictionary()->cut("我来到北京清华大学")), "\n";',
             ['-d', 'ffi.enable=preload', '-d', "ffi.preload=$header"],
             // No hint from the environment, as in an FPM worker.
