@@ -172,6 +172,20 @@ def physical_pages(pid, suffix):
     return None if frames == {0} else frames
 
 
+def workers_of(socket_path):
+    """The pids of a pool's workers (its master's pid file is NAME.pid beside NAME.sock)."""
+    master = open(socket_path[:-len('.sock')] + '.pid').read().strip()
+    return [int(pid) for pid in open(f'/proc/{master}/task/{master}/children').read().split()]
+
+
+def idle_mappings(socket_path):
+    """How many of a pool's idle workers map the library, and the dictionary."""
+    workers = workers_of(socket_path)
+    maps = [open(f'/proc/{pid}/maps').read() for pid in workers]
+    return (len(workers), sum('libmorvik_php' in text for text in maps),
+            sum('dict.mvk' in text for text in maps))
+
+
 def hold_mappings(socket_path, script, params, workers, hold_seconds=1.5):
     """Requests held open at once, one per worker: each reports its smaps,
     and while they hold, the frames behind their dictionary mappings are
@@ -187,9 +201,8 @@ def hold_mappings(socket_path, script, params, workers, hold_seconds=1.5):
     for thread in threads:
         thread.start()
     time.sleep(hold_seconds / 2)
-    master = open(socket_path[:-len('.sock')] + '.pid').read().strip()
-    for pid in open(f'/proc/{master}/task/{master}/children').read().split():
-        frames[int(pid)] = physical_pages(pid, 'dict.mvk')
+    for pid in workers_of(socket_path):
+        frames[pid] = physical_pages(pid, 'dict.mvk')
     for thread in threads:
         thread.join()
     return reports, frames
@@ -248,7 +261,9 @@ def main():
                 [('one php process', kind, loop[kind], loop['intl']) for kind in ('morvik', 'intl')])
 
     for name, path in pools:
-        print(f'\n{name}: {args.hold_workers} requests held at once, resident kB of each worker')
+        workers, library, dictionary = idle_mappings(path)
+        print(f'\n{name}: between requests, of {workers} workers {library} map the library, {dictionary} the dictionary')
+        print(f'{name}: {args.hold_workers} requests held at once, resident kB of each worker')
         reports, frames = hold_mappings(path, args.script, params, args.hold_workers)
         for report in reports:
             if 'error' in report:
