@@ -163,19 +163,8 @@ final class PreloadTest extends TestCase
         if (!is_readable('/proc/self/maps')) {
             self::markTestSkipped('the mapped library is read from /proc');
         }
-        $built = \Morvik\Library::locate();
-        $compiled = dirname($built) . '/dict.mvk';
-        if (!is_file($compiled)) {
-            self::markTestSkipped("no compiled dictionary beside $built");
-        }
-        $install = sys_get_temp_dir() . '/morvik-install-' . bin2hex(random_bytes(6));
-        mkdir($install);
-        register_shutdown_function(static fn () => exec('rm -rf ' . escapeshellarg($install)));
-        $library = $install . '/' . basename($built);
-        copy($built, $library);
-        if (!@link($compiled, "$install/dict.mvk")) {
-            copy($compiled, "$install/dict.mvk");
-        }
+        $library = Support::installedLibrary($this);
+        $install = dirname($library);
         $lib = $libraryName === 'absolute' ? $library : basename($library);
         $header = Support::temporaryFile(\Morvik\Library::preloadHeader($lib), '.h');
         $environment = array_map(static fn (string $v): string => str_replace('INSTALL', $install, $v), $environment);
