@@ -64,7 +64,7 @@ function intl_words(string $text): array
  *
  * @return array<string, mixed>
  */
-function shared_mappings(string $text): array
+function resident_mappings(string $text): array
 {
     $segmenter = Morvik\Segmenter::withDefaultDictionary();
     try {
@@ -93,7 +93,7 @@ function shared_mappings(string $text): array
 $text = (string) file_get_contents(setting('MORVIK_BENCH_TEXT'));
 $kind = setting('MORVIK_BENCH_KIND', 'morvik');
 if ($kind === 'hold') {
-    echo json_encode(shared_mappings($text)), "\n";
+    echo json_encode(resident_mappings($text)), "\n";
     return;
 }
 // Several kinds, comma-separated, take turns: the CLI loop interleaves them.
