@@ -199,9 +199,10 @@ private:
     void set_freq(std::size_t index, std::uint64_t freq);
     // Appends a record without entering it in the trie.
     void append_record(std::string_view word, std::uint64_t freq, std::string_view tag);
-    // Merges the records from `first_new` on that share a word.
-    // True when those words were in strictly increasing byte order.
-    bool merge_repeated_words(std::size_t first_new);
+    // Merges the records from `first_new` on that share a word, unless
+    // they are known to be `increasing` (in strictly increasing byte order).
+    // True when they were.
+    bool merge_repeated_words(std::size_t first_new, bool increasing);
     // Builds the trie anew from all records.
     void rebuild_trie(bool increasing = false);
     // The trie of all records, overlay included (for writing out).
