@@ -163,7 +163,12 @@ DictReader::Next DictReader::general_line(DictEntry& entry, bool& blank) {
         return Next::Failed;
     }
     switch (parse_dict_line(line, entry, parse_error_)) {
-        case LineParse::Entry: blank = false; return Next::Entry;
+        case LineParse::Entry:
+            // An empty tag still points into the line, so that it can be
+            // read ahead like any.
+            if (entry.tag.empty()) entry.tag = std::string_view(start + length, 0);
+            blank = false;
+            return Next::Entry;
         case LineParse::Blank: blank = true; return Next::Entry;
         case LineParse::BadFrequency: bad_entry_ = true; return Next::Failed;
     }

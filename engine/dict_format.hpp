@@ -15,7 +15,7 @@ namespace morvik {
 
 // Bytes readable after the word and the tag of an entry that DictReader
 // gives, beyond their ends.
-inline constexpr std::size_t kReadAhead = 8;
+inline constexpr std::size_t kReadAhead = 16;
 
 using DictEntry = line_scan::Fields;
 

@@ -16,8 +16,9 @@ namespace morvik {
 namespace {
 
 // ln of the frequencies below kTabledLogs, which most words of any
-// dictionary have, made once with the same function (so with the same bits).
-constexpr std::size_t kTabledLogs = 1024;
+// dictionary have (of the shipped one, 93 %), made once with the same
+// function (so with the same bits).
+constexpr std::size_t kTabledLogs = 4096;
 const double* log_table() {
     static const std::array<double, kTabledLogs> table = [] {
         std::array<double, kTabledLogs> t{};
@@ -144,6 +145,8 @@ std::optional<Error> Morvik::load_dict(LineSource& source) {
     std::vector<double>& logs = own_log_freqs();
     logs.reserve(logs.size() + expected_bytes / 10);
     const double* const tabled_logs = log_table();
+    std::uint64_t last_key = 0;  // order_key of the word of the last record
+    std::uint64_t text_total = 0;
 
     DictReader reader(source);
     DictEntry entry;
@@ -169,12 +172,21 @@ std::optional<Error> Morvik::load_dict(LineSource& source) {
         // check.
         const std::size_t index = records_.size();
         if (index >= kMaxRecords) fatal_limit("the dictionary holds 2^31 words, the most it can");
-        if (increasing && index > first_new) increasing = records_.word_before(index - 1, entry.word);
+        if (increasing) {
+            const std::uint64_t key = RecordStore::order_key(entry.word);
+            if (index > first_new && key <= last_key) {
+                increasing = key == last_key && records_.word(index - 1) < entry.word;
+            }
+            last_key = key;
+        }
         records_.append_read_ahead(entry.word, entry.freq, entry.tag);
+        text_total += entry.freq;  // wraps modulo 2^64
         logs.push_back(entry.freq < kTabledLogs ? tabled_logs[entry.freq] : log_frequency(entry.freq));
     }
     finish();
-    set_total(records_.freq_sum());
+    // Into an empty segmenter, without repeats, the total is the sum of
+    // the text's frequencies.
+    set_total(first_new == 0 && increasing ? text_total : records_.freq_sum());
     return std::nullopt;
 }
 

@@ -86,21 +86,28 @@ public:
         freqs_.push_back(freq);
     }
     // As append, for a word and a tag that are each followed by at least
-    // 8 readable bytes (as the dictionary reader gives them): they are
-    // moved 8 bytes at a time.
+    // 16 readable bytes (as the dictionary reader gives them): they are
+    // moved 16 and 8 bytes at a time.
     void append_read_ahead(std::string_view word, std::uint64_t freq, std::string_view tag) {
         const std::size_t at = bytes_.size();
         const std::size_t n = word.size() + tag.size();
-        // Each move ends at most 7 bytes after what it moves; the slack
+        // Each move ends at most 15 bytes after what it moves; the slack
         // covers that.
         bytes_.make_room(n + kReadSlack);
         char* to = bytes_.extend(n);
-        for (std::size_t k = 0; k < word.size(); k += 8) std::memcpy(to + k, word.data() + k, 8);
+        std::memcpy(to, word.data(), 16);
+        for (std::size_t k = 16; k < word.size(); k += 8) std::memcpy(to + k, word.data() + k, 8);
         to += word.size();
-        for (std::size_t k = 0; k < tag.size(); k += 8) std::memcpy(to + k, tag.data() + k, 8);
+        std::memcpy(to, tag.data(), 8);
+        for (std::size_t k = 8; k < tag.size(); k += 8) std::memcpy(to + k, tag.data() + k, 8);
         std::memset(to + tag.size(), 0, kReadSlack);
-        entries_.push_back(Entry{at, static_cast<std::uint32_t>(word.size()), static_cast<std::uint32_t>(tag.size())});
-        freqs_.push_back(freq);
+        // The entries and the frequencies grow together.
+        if (entries_.size() == entries_.capacity() || freqs_.size() == freqs_.capacity()) {
+            entries_.make_room(1);
+            freqs_.make_room(1);
+        }
+        *entries_.extend(1) = Entry{at, static_cast<std::uint32_t>(word.size()), static_cast<std::uint32_t>(tag.size())};
+        *freqs_.extend(1) = freq;
     }
     void set_freq(std::size_t i, std::uint64_t freq) {
         if (i >= viewed_count_) {
@@ -111,29 +118,15 @@ public:
             viewed_freq_changes_[i] = freq;
         }
     }
-    // Whether the word of record i, one of the store's own, sorts strictly
-    // before `next`, which is followed by at least 8 readable bytes.
-    bool word_before(std::size_t i, std::string_view next) const {
-        const Entry& e = entries_[i - viewed_count_];
-        const char* a = bytes_.data() + e.offset;
-        const char* b = next.data();
-        // Both words are followed by at least 8 readable bytes (the
-        // record's by its tag, the next record's bytes or the zero slack),
-        // so they are compared 8 bytes at a time as big-endian numbers, the
-        // bytes past the shorter word masked off.
-        const std::size_t common = std::min<std::size_t>(e.word_len, next.size());
-        for (std::size_t k = 0;; k += 8) {
-            std::uint64_t x = big_endian_8(a + k), y = big_endian_8(b + k);
-            const std::size_t left = common - k;
-            if (left < 8) {
-                const std::uint64_t keep = left == 0 ? 0 : ~std::uint64_t{0} << (8 * (8 - left));
-                x &= keep;
-                y &= keep;
-                if (x != y) return x < y;
-                return e.word_len < next.size();
-            }
-            if (x != y) return x < y;
-        }
+    // The first 8 bytes of a word followed by at least 8 readable bytes,
+    // as a big-endian number, zero past the word's end. Of two words whose
+    // keys differ, the one with the smaller key sorts first; equal keys
+    // leave the order open.
+    static std::uint64_t order_key(std::string_view word) {
+        std::uint64_t v;
+        std::memcpy(&v, word.data(), sizeof v);
+        v = __builtin_bswap64(v);
+        return word.size() >= 8 ? v : v & ~(~std::uint64_t{0} >> (8 * word.size()));
     }
     // Drops record first + k for every k with removed[k], closing the gaps.
     // Only records of the store's own can be dropped.
@@ -166,13 +159,8 @@ public:
 
 private:
     // Bytes kept readable (and zero) after the text.
-    static constexpr std::size_t kReadSlack = 8;
+    static constexpr std::size_t kReadSlack = 16;
 
-    static std::uint64_t big_endian_8(const char* p) {
-        std::uint64_t v;
-        std::memcpy(&v, p, sizeof v);
-        return __builtin_bswap64(v);
-    }
     // A copy for the short lengths words and tags have, without a call.
     static void copy_bytes(char* to, const char* from, std::size_t n) {
         if (n >= 8) {
