@@ -142,7 +142,7 @@ std::optional<Error> Morvik::load_dict(LineSource& source) {
     // reserving for lines of ten keeps the arrays from moving.
     const std::size_t expected_bytes = reserve_hint(source);
     records_.reserve(expected_bytes / 10, expected_bytes);
-    std::vector<double>& logs = own_log_freqs();
+    std::vector<double>& logs = own_log_freqs(expected_bytes / 10);
     logs.reserve(logs.size() + expected_bytes / 10);
     const double* const tabled_logs = log_table();
     std::uint64_t last_key = 0;  // order_key of the word of the last record
