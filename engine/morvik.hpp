@@ -82,9 +82,10 @@ public:
     // A segmenter over a compiled dictionary, used in place: nothing is
     // parsed or built. The file's bytes stay referenced as long as the
     // segmenter (and anything copied from it) lives. Added words go to an
-    // overlay trie of the segmenter's own, and the first change copies the
-    // record arrays, so the file and other segmenters over it never see
-    // the change.
+    // overlay trie and records of the segmenter's own, new frequencies of
+    // the file's words beside its records (only the log-frequencies are
+    // copied on the first change), so the file and other segmenters over it
+    // never see the change.
     static std::variant<Morvik, Error> from_compiled(std::shared_ptr<const CompiledFile> file);
     // Loads the entries of a compiled dictionary as loading the text it was
     // made from would, in their order. Checked whole first: on an error
@@ -185,9 +186,13 @@ private:
     std::span<const double> log_freqs_view() const {
         return viewed_log_freqs_ ? *viewed_log_freqs_ : std::span<const double>(log_freqs_);
     }
-    // The owned logarithms, copied from the viewed ones first if need be.
-    std::vector<double>& own_log_freqs() {
+    // The owned logarithms, copied from the viewed ones first if need be
+    // (with room for `more`, so that they are not moved again at once).
+    // The route reads them as one array by record index, so they are the
+    // one part of a file's records that its first change copies.
+    std::vector<double>& own_log_freqs(std::size_t more = 0) {
         if (viewed_log_freqs_) {
+            log_freqs_.reserve(viewed_log_freqs_->size() + more);
             log_freqs_.assign(viewed_log_freqs_->begin(), viewed_log_freqs_->end());
             viewed_log_freqs_.reset();
         }
@@ -199,9 +204,10 @@ private:
     void set_freq(std::size_t index, std::uint64_t freq);
     // Appends a record without entering it in the trie.
     void append_record(std::string_view word, std::uint64_t freq, std::string_view tag);
-    // Merges the records from `first_new` on that share a word.
-    // True when those words were in strictly increasing byte order.
-    bool merge_repeated_words(std::size_t first_new);
+    // Merges the records from `first_new` on that share a word, unless
+    // they are known to be `increasing` (in strictly increasing byte order).
+    // True when they were.
+    bool merge_repeated_words(std::size_t first_new, bool increasing);
     // Builds the trie anew from all records.
     void rebuild_trie(bool increasing = false);
     // The trie of all records, overlay included (for writing out).
