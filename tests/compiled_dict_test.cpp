@@ -287,7 +287,16 @@ TEST(CompiledDict, TrieValueBeyondTheRecordsIsAnAbsentWord) {
             word.clear();
             for (std::size_t k = 0; k < morvik::utf8::count_chars(lost); ++k) word += "龘";
         }
-        reference_text += word + ' ' + std::to_string(r.freq) + (r.tag.empty() ? "" : " " + std::string(r.tag)) + '\n';
+        // Appended piece by piece: GCC 12 warns (-Wrestrict) on the chain of
+        // temporaries a single concatenation builds.
+        reference_text += word;
+        reference_text += ' ';
+        reference_text += std::to_string(r.freq);
+        if (!r.tag.empty()) {
+            reference_text += ' ';
+            reference_text += r.tag;
+        }
+        reference_text += '\n';
     }
     EXPECT_EQ(observe(m), observe(dict_from(reference_text)));
 
