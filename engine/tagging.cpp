@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
+#include "engine/block_runs.hpp"
 #include "engine/morvik.hpp"
 #include "engine/portable_math.hpp"
 #include "engine/word_class.hpp"
@@ -18,15 +20,39 @@ std::vector<Tag> Morvik::tag(std::string_view sentence, bool hmm) const {
     return tags;
 }
 
-void Morvik::tag_to(std::string_view sentence, bool hmm, Sink<Tag>& tags) const {
-    auto each_word = [&](std::string_view word) {
-        // A dictionary word keeps its record's tag, even an empty one.
-        if (const auto index = lookup(word)) {
-            tags.push_back(Tag{word, records_.tag(*index)});
+namespace {
+
+// Tags the words of the cut as they come. A word of a block finds its
+// record in the block's graph, where the cut found it; a word outside the
+// blocks (punctuation, white space) is looked up.
+class TagEachWord {
+public:
+    TagEachWord(const Morvik& m, Sink<Tag>& tags) : m_(m), tags_(tags) {}
+
+    void enter_block(std::string_view block, const StaticSparseDAG& graph) { runs_.enter(block, graph); }
+
+    void operator()(std::string_view word) {
+        std::optional<std::size_t> index;
+        if (const BlockRuns::Slot* run = runs_.run_of(word)) {
+            const std::int32_t record = BlockRuns::record_in(run, word.size());
+            if (record >= 0) index = static_cast<std::size_t>(record);
         } else {
-            tags.push_back(Tag{word, word_class_tag(word)});
+            index = m_.lookup(word);
         }
-    };
+        // A dictionary word keeps its record's tag, even an empty one.
+        tags_.push_back(Tag{word, index ? m_.records().tag(*index) : word_class_tag(word)});
+    }
+
+private:
+    const Morvik& m_;
+    Sink<Tag>& tags_;
+    BlockRuns runs_;
+};
+
+}  // namespace
+
+void Morvik::tag_to(std::string_view sentence, bool hmm, Sink<Tag>& tags) const {
+    TagEachWord each_word(*this, tags);
     WordSink words(each_word);
     cut_to(sentence, false, hmm, words);
 }

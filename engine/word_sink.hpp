@@ -9,21 +9,43 @@
 
 namespace morvik {
 
+class StaticSparseDAG;
+
 template <class Item>
 class Sink {
 public:
     // Forwards every item to `consume(item)`; `consume` must outlive the sink.
+    // A consumer with a member enter_block(block, graph) also hears of the
+    // word graph of each block the precise cut walks.
     template <class Consume>
     explicit Sink(Consume& consume)
         : target_(&consume), forward_([](void* target, const Item& item) {
               (*static_cast<Consume*>(target))(item);
-          }) {}
+          }) {
+        if constexpr (requires(Consume& c, std::string_view b, const StaticSparseDAG& g) {
+                          c.enter_block(b, g);
+                      }) {
+            enter_block_ = [](void* target, std::string_view block, const StaticSparseDAG& graph) {
+                static_cast<Consume*>(target)->enter_block(block, graph);
+            };
+        }
+    }
 
     void push_back(const Item& item) { forward_(target_, item); }
+
+    // The graph of `block`, whose words come next. It holds every
+    // dictionary word that starts in the block, so a consumer that asks
+    // which pieces of those words are dictionary words reads the answer
+    // there instead of walking the trie again. Valid until the block's last
+    // word has been pushed; words outside the block say nothing about it.
+    void enter_block(std::string_view block, const StaticSparseDAG& graph) {
+        if (enter_block_) enter_block_(target_, block, graph);
+    }
 
 private:
     void* target_;
     void (*forward_)(void*, const Item&);
+    void (*enter_block_)(void*, std::string_view, const StaticSparseDAG&) = nullptr;
 };
 
 using WordSink = Sink<std::string_view>;
