@@ -1,6 +1,7 @@
 // The C exports: conversion of caller bytes, copying of engine results into
 // C records, ownership, and failure reports on standard error.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,10 +87,39 @@ std::string_view caller_text(const char* text, std::uint64_t len, std::string& s
     return morvik::utf8::to_text_lossy(std::string_view(text, static_cast<std::size_t>(len)), storage);
 }
 
+// Copies n > 0 bytes. Words are short (about 5 bytes on average in news
+// text), and a call to memcpy costs more than such a copy: up to 16 bytes
+// move as two loads and two stores that may overlap, never touching a byte
+// outside either range.
+inline void copy_word_bytes(char* to, const char* from, std::size_t n) {
+    if (n >= 8 && n <= 16) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n < 4) {
+        // 1 to 3 bytes: the first, the middle and the last, which coincide
+        // for shorter words.
+        const char first = from[0], middle = from[n / 2], last = from[n - 1];
+        to[0] = first;
+        to[n / 2] = middle;
+        to[n - 1] = last;
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
 CMorvikStr copy_string(ThreadAccess& memory, std::string_view s) {
     if (s.empty()) return CMorvikStr{empty_bytes, 0, true};
     char* block = allocate<char>(memory, s.size());
-    std::memcpy(block, s.data(), s.size());
+    copy_word_bytes(block, s.data(), s.size());
     return CMorvikStr{block, s.size(), true};
 }
 
