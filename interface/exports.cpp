@@ -64,13 +64,18 @@ bool extractor_missing(const MorvikTFIDF* extractor, const char* export_name) {
     return true;
 }
 
+// What every word of a list passes through (its block, its copy, its
+// element) is inlined into the loop that fills the list: a call per word
+// costs as much as the work.
+#define MORVIK_PER_WORD inline __attribute__((always_inline))
+
 // Every block handed to the caller comes from the list allocator and goes
 // back to it with the same size, which each record states.
 // A list is built and released through one look-up of the thread's cache.
 using morvik::list_memory::ThreadAccess;
 
 template <class T>
-T* allocate(ThreadAccess& memory, std::size_t count) {
+MORVIK_PER_WORD T* allocate(ThreadAccess& memory, std::size_t count) {
     void* p = memory.allocate(count * sizeof(T));
     if (!p) morvik::fatal_out_of_memory();
     return static_cast<T*>(p);
@@ -91,32 +96,32 @@ std::string_view caller_text(const char* text, std::uint64_t len, std::string& s
 // text), and a call to memcpy costs more than such a copy: up to 16 bytes
 // move as two loads and two stores that may overlap, never touching a byte
 // outside either range.
-inline void copy_word_bytes(char* to, const char* from, std::size_t n) {
-    if (n >= 8 && n <= 16) {
+MORVIK_PER_WORD void copy_word_bytes(char* to, const char* from, std::size_t n) {
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
         std::uint64_t head, tail;
         std::memcpy(&head, from, 8);
         std::memcpy(&tail, from + n - 8, 8);
         std::memcpy(to, &head, 8);
         std::memcpy(to + n - 8, &tail, 8);
-    } else if (n >= 4 && n < 8) {
+    } else if (n >= 4) {
         std::uint32_t head, tail;
         std::memcpy(&head, from, 4);
         std::memcpy(&tail, from + n - 4, 4);
         std::memcpy(to, &head, 4);
         std::memcpy(to + n - 4, &tail, 4);
-    } else if (n < 4) {
+    } else {
         // 1 to 3 bytes: the first, the middle and the last, which coincide
         // for shorter words.
         const char first = from[0], middle = from[n / 2], last = from[n - 1];
         to[0] = first;
         to[n / 2] = middle;
         to[n - 1] = last;
-    } else {
-        std::memcpy(to, from, n);
     }
 }
 
-CMorvikStr copy_string(ThreadAccess& memory, std::string_view s) {
+MORVIK_PER_WORD CMorvikStr copy_string(ThreadAccess& memory, std::string_view s) {
     if (s.empty()) return CMorvikStr{empty_bytes, 0, true};
     char* block = allocate<char>(memory, s.size());
     copy_word_bytes(block, s.data(), s.size());
@@ -171,7 +176,7 @@ public:
     GrowingArray& operator=(const GrowingArray&) = delete;
     ~GrowingArray() { std::free(data_); }
 
-    void push_back(const Element& e) {
+    MORVIK_PER_WORD void push_back(const Element& e) {
         if (size_ == capacity_) grow();
         data_[size_++] = e;
     }
