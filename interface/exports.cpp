@@ -172,6 +172,12 @@ template <class Element>
 class GrowingArray {
 public:
     GrowingArray() = default;
+    // Room for the elements a text of `text_bytes` bytes usually gives, one
+    // per two bytes at most (the full cut of news text gives about 0.46),
+    // so that a line's list is grown once, not doubled from a small start.
+    // Capped, so that a huge text does not reserve its bound in advance.
+    explicit GrowingArray(std::size_t text_bytes)
+        : first_capacity_(std::clamp<std::size_t>(text_bytes / 2, 64, std::size_t{1} << 14)) {}
     GrowingArray(const GrowingArray&) = delete;
     GrowingArray& operator=(const GrowingArray&) = delete;
     ~GrowingArray() { std::free(data_); }
@@ -201,7 +207,7 @@ public:
 
 private:
     void grow() {
-        const std::size_t capacity = capacity_ == 0 ? 64 : capacity_ * 2;
+        const std::size_t capacity = capacity_ == 0 ? first_capacity_ : capacity_ * 2;
         void* p = std::realloc(data_, capacity * sizeof(Element));
         if (!p) morvik::fatal_out_of_memory();
         data_ = static_cast<Element*>(p);
@@ -212,13 +218,14 @@ private:
     Element* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+    std::size_t first_capacity_ = 64;
 };
 
-// A word list filled by one of the engine's cuts, each word copied into its
-// block as the cut hands it over.
+// A word list filled by one of the engine's cuts of `text`, each word copied
+// into its block as the cut hands it over.
 template <class Cut>
-CMorvikWords* cut_word_list(Cut&& cut) {
-    GrowingArray<CMorvikStr> array;
+CMorvikWords* cut_word_list(std::string_view text, Cut&& cut) {
+    GrowingArray<CMorvikStr> array(text.size());
     auto add = [&](std::string_view w) { array.push_back(copy_string(array.memory(), w)); };
     morvik::WordSink sink(add);
     cut(sink);
@@ -235,7 +242,7 @@ CMorvikWords* empty_word_list() { return make_word_list(std::vector<std::string_
 
 CMorvikTokens* make_token_list(const morvik::Morvik& m, std::string_view text,
                                morvik::TokenizeMode mode, bool hmm) {
-    GrowingArray<CMorvikToken> array;
+    GrowingArray<CMorvikToken> array(text.size());
     auto add = [&](const morvik::Token& t) {
         array.push_back(CMorvikToken{copy_string(array.memory(), t.word), t.start, t.end});
     };
@@ -247,7 +254,7 @@ CMorvikTokens* make_token_list(const morvik::Morvik& m, std::string_view text,
 CMorvikTokens* empty_token_list() { return GrowingArray<CMorvikToken>().finish(&CMorvikTokens::tokens); }
 
 CMorvikTags* make_tag_list(const morvik::Morvik& m, std::string_view text, bool hmm) {
-    GrowingArray<CMorvikTag> array;
+    GrowingArray<CMorvikTag> array(text.size());
     auto add = [&](const morvik::Tag& t) {
         // A braced list copies the word first, then the tag, each into a
         // block of its own.
@@ -448,7 +455,7 @@ MORVIK_EXPORT CMorvikWords* morvik_cut(const Morvik* morvik, const char* text, u
         if (handle_missing(morvik, "morvik_cut")) return empty_word_list();
         std::string storage;
         const std::string_view converted = caller_text(text, len, storage);
-        return cut_word_list([&](morvik::WordSink& sink) { morvik->engine.cut_to(converted, false, hmm, sink); });
+        return cut_word_list(converted, [&](morvik::WordSink& sink) { morvik->engine.cut_to(converted, false, hmm, sink); });
     });
 }
 
@@ -457,7 +464,7 @@ MORVIK_EXPORT CMorvikWords* morvik_cut_all(const Morvik* morvik, const char* tex
         if (handle_missing(morvik, "morvik_cut_all")) return empty_word_list();
         std::string storage;
         const std::string_view converted = caller_text(text, len, storage);
-        return cut_word_list([&](morvik::WordSink& sink) { morvik->engine.cut_to(converted, true, false, sink); });
+        return cut_word_list(converted, [&](morvik::WordSink& sink) { morvik->engine.cut_to(converted, true, false, sink); });
     });
 }
 
@@ -476,7 +483,7 @@ MORVIK_EXPORT CMorvikWords* morvik_cut_for_search(const Morvik* morvik, const ch
         if (handle_missing(morvik, "morvik_cut_for_search")) return empty_word_list();
         std::string storage;
         const std::string_view converted = caller_text(text, len, storage);
-        return cut_word_list([&](morvik::WordSink& sink) { morvik->engine.cut_for_search_to(converted, hmm, sink); });
+        return cut_word_list(converted, [&](morvik::WordSink& sink) { morvik->engine.cut_for_search_to(converted, hmm, sink); });
     });
 }
 
