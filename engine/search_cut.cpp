@@ -11,6 +11,17 @@ namespace {
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// The characters of a word of the cut: whole characters of well-formed
+// text, so stepping from lead byte to lead byte counts them. Words are a
+// few characters long, and this costs a few instructions per character
+// where counting the bytes outside 0x80..0xBF costs a vector loop's setup
+// per word (5 % of the search cut).
+std::size_t chars_of_word(std::string_view word) {
+    std::size_t chars = 0;
+    for (std::size_t at = 0; at < word.size(); at += utf8::char_len(static_cast<unsigned char>(word[at]))) ++chars;
+    return chars;
+}
+
 // Byte offset of the character after the one starting at `pos`; the word's
 // length when that character is the last.
 std::size_t next_char_start(std::string_view word, std::size_t pos) {
@@ -52,7 +63,7 @@ public:
     void enter_block(std::string_view block, const StaticSparseDAG& graph) { runs_.enter(block, graph); }
 
     void operator()(std::string_view word) {
-        const std::size_t chars = utf8::count_chars(word);
+        const std::size_t chars = chars_of_word(word);
         auto emit = [&](std::string_view piece, std::size_t j, std::size_t n) { emit_(piece, j, n, chars); };
         if (chars >= 3) {
             const BlockRuns::Slot* run = runs_.run_of(word);
@@ -100,7 +111,7 @@ void Morvik::tokenize_to(std::string_view sentence, TokenizeMode mode, bool hmm,
     std::uint64_t pos = 0;
     if (mode == TokenizeMode::Default) {
         auto each_word = [&](std::string_view word) {
-            const std::size_t chars = utf8::count_chars(word);
+            const std::size_t chars = chars_of_word(word);
             tokens.push_back(Token{word, pos, pos + chars});
             pos += chars;
         };
