@@ -64,16 +64,25 @@ public:
 
     void operator()(std::string_view word) {
         const std::size_t chars = chars_of_word(word);
-        auto emit = [&](std::string_view piece, std::size_t j, std::size_t n) { emit_(piece, j, n, chars); };
         if (chars >= 3) {
-            const BlockRuns::Slot* run = runs_.run_of(word);
-            emit_pieces<2>(m_, word, run, emit);
-            if (chars >= 4) emit_pieces<3>(m_, word, run, emit);
+            with_pieces(word, chars);
+        } else {
+            emit_(word, 0, chars, chars);
         }
-        emit(word, 0, chars);
     }
 
 private:
+    // Kept out of line: seven words in eight have fewer than three
+    // characters, and their path then saves none of the registers this one
+    // needs (1 % of the search cut's instructions).
+    [[gnu::noinline]] void with_pieces(std::string_view word, std::size_t chars) {
+        auto emit = [&](std::string_view piece, std::size_t j, std::size_t n) { emit_(piece, j, n, chars); };
+        const BlockRuns::Slot* run = runs_.run_of(word);
+        emit_pieces<2>(m_, word, run, emit);
+        if (chars >= 4) emit_pieces<3>(m_, word, run, emit);
+        emit(word, 0, chars);
+    }
+
     const Morvik& m_;
     Emit& emit_;
     BlockRuns runs_;
