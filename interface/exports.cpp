@@ -128,9 +128,19 @@ MORVIK_PER_WORD CMorvikStr copy_string(ThreadAccess& memory, std::string_view s)
     return CMorvikStr{block, s.size(), true};
 }
 
+// The bytes of a string the library owns, released; the record stays as it
+// was. For the strings of a list being freed whole, whose records go with
+// their array.
+MORVIK_PER_WORD void release_owned_bytes(ThreadAccess& memory, const CMorvikStr& s) {
+    if (s.owned && s.data && s.len > 0) release(memory, const_cast<char*>(s.data), static_cast<std::size_t>(s.len));
+}
+
+// What morvik_str_free does: the bytes released, the record marked as
+// owning nothing.
 void release_string(ThreadAccess& memory, CMorvikStr* s) {
-    if (!s || !s->owned || !s->data) return;
-    if (s->len > 0) release(memory, const_cast<char*>(s->data), static_cast<std::size_t>(s->len));
+    if (!s) return;
+    release_owned_bytes(memory, *s);
+    if (!s->owned || !s->data) return;
     s->data = nullptr;
     s->len = 0;
     s->owned = false;
@@ -153,8 +163,9 @@ List* make_list(Element* List::*elements, const Items& items, MakeElement make_e
     return list;
 }
 
-// Releases a list built by make_list: the strings of every element as
-// morvik_str_free does, then the array, then the header.
+// Releases a list built by make_list: the bytes of every element's strings
+// as morvik_str_free would release them, then the array, then the header.
+// The records are not marked released first: nothing reads them again.
 template <class List, class Element, class ReleaseElement>
 void free_list(List* list, Element* List::*elements, ReleaseElement release_element) {
     if (!list) return;
@@ -469,7 +480,8 @@ MORVIK_EXPORT CMorvikWords* morvik_cut_all(const Morvik* morvik, const char* tex
 }
 
 MORVIK_EXPORT void morvik_words_free(CMorvikWords* words) {
-    free_list(words, &CMorvikWords::words, [](ThreadAccess& memory, CMorvikStr& w) { release_string(memory, &w); });
+    free_list(words, &CMorvikWords::words,
+              [](ThreadAccess& memory, const CMorvikStr& w) { release_owned_bytes(memory, w); });
 }
 
 MORVIK_EXPORT void morvik_str_free(CMorvikStr* s) {
@@ -500,7 +512,7 @@ MORVIK_EXPORT CMorvikTokens* morvik_tokenize(const Morvik* morvik, const char* t
 
 MORVIK_EXPORT void morvik_tokens_free(CMorvikTokens* tokens) {
     free_list(tokens, &CMorvikTokens::tokens,
-              [](ThreadAccess& memory, CMorvikToken& t) { release_string(memory, &t.word); });
+              [](ThreadAccess& memory, const CMorvikToken& t) { release_owned_bytes(memory, t.word); });
 }
 
 MORVIK_EXPORT CMorvikTags* morvik_tag(const Morvik* morvik, const char* text, uint64_t len,
@@ -513,9 +525,9 @@ MORVIK_EXPORT CMorvikTags* morvik_tag(const Morvik* morvik, const char* text, ui
 }
 
 MORVIK_EXPORT void morvik_tags_free(CMorvikTags* tags) {
-    free_list(tags, &CMorvikTags::tags, [](ThreadAccess& memory, CMorvikTag& t) {
-        release_string(memory, &t.word);
-        release_string(memory, &t.tag);
+    free_list(tags, &CMorvikTags::tags, [](ThreadAccess& memory, const CMorvikTag& t) {
+        release_owned_bytes(memory, t.word);
+        release_owned_bytes(memory, t.tag);
     });
 }
 
