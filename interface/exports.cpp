@@ -92,6 +92,17 @@ std::string_view caller_text(const char* text, std::uint64_t len, std::string& s
     return morvik::utf8::to_text_lossy(std::string_view(text, static_cast<std::size_t>(len)), storage);
 }
 
+// Copies n bytes, sizeof(Word) <= n <= 2 * sizeof(Word), as two words that
+// may overlap: the first and the last sizeof(Word) bytes.
+template <class Word>
+MORVIK_PER_WORD void copy_two_words(char* to, const char* from, std::size_t n) {
+    Word head, tail;
+    std::memcpy(&head, from, sizeof(Word));
+    std::memcpy(&tail, from + n - sizeof(Word), sizeof(Word));
+    std::memcpy(to, &head, sizeof(Word));
+    std::memcpy(to + n - sizeof(Word), &tail, sizeof(Word));
+}
+
 // Copies n > 0 bytes. Words are short (about 5 bytes on average in news
 // text), and a call to memcpy costs more than such a copy: up to 16 bytes
 // move as two loads and two stores that may overlap, never touching a byte
@@ -100,17 +111,9 @@ MORVIK_PER_WORD void copy_word_bytes(char* to, const char* from, std::size_t n) 
     if (n > 16) {
         std::memcpy(to, from, n);
     } else if (n >= 8) {
-        std::uint64_t head, tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + n - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + n - 8, &tail, 8);
+        copy_two_words<std::uint64_t>(to, from, n);
     } else if (n >= 4) {
-        std::uint32_t head, tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + n - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + n - 4, &tail, 4);
+        copy_two_words<std::uint32_t>(to, from, n);
     } else {
         // 1 to 3 bytes: the first, the middle and the last, which coincide
         // for shorter words.
