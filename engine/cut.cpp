@@ -107,6 +107,7 @@ void Morvik::fill_route(std::string_view block, CutScratch& scratch) const {
 
 void Morvik::route_walk(std::string_view block, CutScratch& scratch, WordSink& words) const {
     fill_route(block, scratch);
+    words.enter_block(block, scratch.graph);
     const std::uint32_t* lengths = scratch.word_lengths.data();
     std::size_t x = 0;
     std::size_t k = 0;  // the character x starts
@@ -135,6 +136,7 @@ void Morvik::route_walk(std::string_view block, CutScratch& scratch, WordSink& w
 
 void Morvik::route_walk_hmm(std::string_view block, CutScratch& scratch, WordSink& words) const {
     fill_route(block, scratch);
+    words.enter_block(block, scratch.graph);
     const std::uint32_t* lengths = scratch.word_lengths.data();
     auto flush = [&](std::string_view run) {
         if (utf8::is_single_char(run)) {
