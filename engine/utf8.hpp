@@ -9,6 +9,15 @@
 
 namespace morvik::utf8 {
 
+// True for the bytes 0x80-0xBF, which continue a character and never begin one.
+constexpr bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// True for the ASCII letters and digits: the bytes the cuts keep together
+// as one run of Latin text.
+constexpr bool is_ascii_alnum(unsigned char b) {
+    return (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+}
+
 // Byte length of the character whose lead byte is `lead`, for valid UTF-8.
 inline std::size_t char_len(unsigned char lead) {
     if (lead < 0x80) return 1;
@@ -42,7 +51,7 @@ inline char32_t decode(std::string_view text, std::size_t pos, std::size_t& len)
 // Number of characters: the bytes that are not continuation bytes.
 inline std::size_t count_chars(std::string_view text) {
     std::size_t n = 0;
-    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    for (unsigned char c : text) n += !is_continuation(c);
     return n;
 }
 
