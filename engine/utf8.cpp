@@ -31,7 +31,7 @@ std::size_t well_formed_len(std::string_view text, std::size_t pos, std::size_t&
             return 0;
         }
         const unsigned char b = p[pos + k];
-        const bool fits = k == 1 ? (b >= lo && b <= hi) : (b >= 0x80 && b <= 0xBF);
+        const bool fits = k == 1 ? (b >= lo && b <= hi) : is_continuation(b);
         if (!fits) {
             maximal_subpart = k;
             return 0;
@@ -64,8 +64,8 @@ Validation validate(std::string_view text) {
         // before each.
         auto plain_three_byte = [&](std::size_t at) {
             const unsigned char b = p[at];
-            return b >= 0xE1 && b <= 0xEF && b != 0xED && at + 2 < n && (p[at + 1] & 0xC0) == 0x80 &&
-                   (p[at + 2] & 0xC0) == 0x80;
+            return b >= 0xE1 && b <= 0xEF && b != 0xED && at + 2 < n && is_continuation(p[at + 1]) &&
+                   is_continuation(p[at + 2]);
         };
         if (plain_three_byte(pos)) {
             do {
