@@ -116,16 +116,15 @@ std::string describe(const Validation& v) {
            std::to_string(v.valid_up_to);
 }
 
-bool is_white_space(char32_t cp) {
-    if (cp <= 0x20) return cp == 0x20 || (cp >= 0x09 && cp <= 0x0D);
-    if (cp < 0x85) return false;
-    switch (cp) {
-        case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-        case 0x202F: case 0x205F: case 0x3000:
-            return true;
-        default:
-            return cp >= 0x2000 && cp <= 0x200A;
-    }
+std::size_t white_space_len(std::string_view text, std::size_t pos) {
+    const unsigned char b = static_cast<unsigned char>(text[pos]);
+    if (b < 0x80) return is_white_space(b) ? 1 : 0;
+    if (!kWhiteSpaceLeadBytes[b]) return 0;
+    std::size_t ill_formed;
+    const std::size_t len = well_formed_len(text, pos, ill_formed);
+    if (len == 0) return 0;
+    std::size_t decoded;
+    return is_white_space(decode(text, pos, decoded)) ? len : 0;
 }
 
 }  // namespace morvik::utf8

@@ -14,49 +14,22 @@
 #include "engine/keywords/decimal_number.hpp"
 #include "engine/keywords/keyword_extract.hpp"
 #include "engine/keywords/seeded_hash.hpp"
+#include "engine/utf8.hpp"
 
 namespace morvik::keywords {
 
 namespace {
 
-// Unicode White_Space, tested on the bytes: the ASCII ones, and the UTF-8
-// forms of U+0085, U+00A0, U+1680, U+2000-U+200A, U+2028, U+2029, U+202F,
-// U+205F and U+3000. Returns the byte length of the white-space character
-// at `pos`, or 0.
-std::size_t white_space_len(std::string_view line, std::size_t pos) {
-    const auto b = [&](std::size_t i) {
-        return pos + i < line.size() ? static_cast<unsigned char>(line[pos + i]) : 0u;
-    };
-    const unsigned c = b(0);
-    if (c < 0x80) return (c == ' ' || (c >= 0x09 && c <= 0x0D)) ? 1 : 0;
-    switch (c) {
-        case 0xC2:
-            return (b(1) == 0x85 || b(1) == 0xA0) ? 2 : 0;
-        case 0xE1:
-            return (b(1) == 0x9A && b(2) == 0x80) ? 3 : 0;
-        case 0xE2:
-            if (b(1) == 0x80) {
-                const unsigned t = b(2);
-                return ((t >= 0x80 && t <= 0x8A) || t == 0xA8 || t == 0xA9 || t == 0xAF) ? 3 : 0;
-            }
-            return (b(1) == 0x81 && b(2) == 0x9F) ? 3 : 0;
-        case 0xE3:
-            return (b(1) == 0x80 && b(2) == 0x80) ? 3 : 0;
-        default:
-            return 0;
-    }
-}
-
 // The next white-space separated field of `line` from `pos`, which moves
 // past it; empty at the end of the line.
 std::string_view next_field(std::string_view line, std::size_t& pos) {
     while (pos < line.size()) {
-        const std::size_t len = white_space_len(line, pos);
+        const std::size_t len = utf8::white_space_len(line, pos);
         if (len == 0) break;
         pos += len;
     }
     const std::size_t start = pos;
-    while (pos < line.size() && white_space_len(line, pos) == 0) ++pos;
+    while (pos < line.size() && utf8::white_space_len(line, pos) == 0) ++pos;
     return line.substr(start, pos - start);
 }
 
@@ -70,11 +43,12 @@ std::uint64_t median_of(std::vector<std::uint64_t>& pool) {
 }
 
 // Bytes that may begin white space: 1 for the ASCII ones, 2 for the lead
-// bytes of the other White_Space characters (see white_space_len).
+// bytes of the others (utf8::white_space_len decides there).
 constexpr auto kByteClass = [] {
     std::array<unsigned char, 256> classes{};
-    for (const unsigned char c : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20}) classes[c] = 1;
-    for (const unsigned char c : {0xC2, 0xE1, 0xE2, 0xE3}) classes[c] = 2;
+    for (unsigned c = 0; c < 256; ++c) {
+        if (utf8::kWhiteSpaceLeadBytes[c]) classes[c] = c < 0x80 ? 1 : 2;
+    }
     return classes;
 }();
 
@@ -162,7 +136,7 @@ bool read_plain_line(std::string_view text, std::size_t pos, std::string_view& w
         while (pos < n && byte_class(text[pos]) == 0) ++pos;
         // White-space sequences hold no line feed, so looking past the end
         // of the line cannot find one that is not there.
-        if (pos < n && byte_class(text[pos]) == 2 && white_space_len(text, pos) == 0) {
+        if (pos < n && byte_class(text[pos]) == 2 && utf8::white_space_len(text, pos) == 0) {
             ++pos;
             continue;
         }
