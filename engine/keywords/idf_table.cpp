@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -54,78 +53,9 @@ constexpr auto kByteClass = [] {
 
 unsigned byte_class(char c) { return kByteClass[static_cast<unsigned char>(c)]; }
 
-// Eight ASCII digits from `p` as a number (the first digit most
-// significant), or false when they are not all digits. A few word-wide
-// operations instead of eight rounds of a byte loop.
-bool eight_digits(const char* p, std::uint64_t& value) {
-    if constexpr (std::endian::native != std::endian::little) {
-        std::uint64_t v = 0;
-        for (int i = 0; i < 8; ++i) {
-            const unsigned d = static_cast<unsigned char>(p[i]) - unsigned{'0'};
-            if (d > 9) return false;
-            v = v * 10 + d;
-        }
-        value = v;
-        return true;
-    } else {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        // Each byte in 0x30..0x39: high nibble 3, and adding 6 keeps it 3.
-        if ((v & 0xF0F0F0F0F0F0F0F0ULL) != 0x3030303030303030ULL ||
-            ((v + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) != 0x3030303030303030ULL) {
-            return false;
-        }
-        v -= 0x3030303030303030ULL;
-        v = (v * 10) + (v >> 8);  // pairs of digits
-        v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
-             (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
-            32;
-        value = v;
-        return true;
-    }
-}
-
-// The number of the common line: digits with one point, at most 19 digits,
-// up to the line feed or the end of the text, read in one pass. It gives
-// the value parse_plain_decimal would, or false for anything else.
-bool read_plain_number(std::string_view text, std::size_t& pos, double& value) {
-    const std::size_t n = text.size();
-    std::uint64_t mantissa = 0;
-    int digits = 0;
-    int fraction_digits = 0;
-    bool point = false;
-    while (pos < n) {
-        if (point && n - pos >= 8 && digits <= 11) {
-            std::uint64_t eight;
-            if (eight_digits(text.data() + pos, eight)) {
-                mantissa = mantissa * 100000000 + eight;
-                digits += 8;
-                fraction_digits += 8;
-                pos += 8;
-                continue;
-            }
-        }
-        const char c = text[pos];
-        const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
-        if (d <= 9) {
-            if (++digits > 19) return false;
-            mantissa = mantissa * 10 + d;
-            fraction_digits += point;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-        ++pos;
-    }
-    if (pos < n && text[pos] != '\n') return false;
-    if (digits == 0 || mantissa > (std::uint64_t{1} << 53)) return false;
-    value = static_cast<double>(mantissa) / detail::kExactPowersOfTen[fraction_digits];
-    return true;
-}
-
 // The common line "word SP number LF" at `pos`: the word, and the number
-// read by read_plain_number; `next` is where the following line starts.
+// in the plain form (read_plain_decimal); `next` is where the following
+// line starts.
 // False when the line has any other shape, and the general reading decides.
 // This reading looks at each byte once and needs no search for the line end.
 bool read_plain_line(std::string_view text, std::size_t pos, std::string_view& word,
@@ -145,7 +75,7 @@ bool read_plain_line(std::string_view text, std::size_t pos, std::string_view& w
     if (pos == start || pos >= n || text[pos] != ' ') return false;
     word = text.substr(start, pos - start);
     ++pos;
-    if (!read_plain_number(text, pos, value)) return false;
+    if (!read_plain_decimal(text, pos, value) || (pos < n && text[pos] != '\n')) return false;
     next = pos + 1;
     return true;
 }
