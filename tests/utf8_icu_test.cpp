@@ -15,6 +15,7 @@
 
 #include "engine/keywords/idf_table.hpp"
 #include "engine/utf8.hpp"
+#include "utf8_encoding.hpp"
 
 namespace {
 
@@ -44,25 +45,7 @@ std::string ours(const std::string& bytes) {
 
 bool icu_white_space(char32_t cp) { return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_WHITE_SPACE); }
 
-std::string encode(char32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
+using morvik::testing::encode_utf8;
 
 bool is_surrogate(char32_t cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
 
@@ -77,7 +60,7 @@ TEST(WhiteSpace, AgreesWithIcuOnEveryCodePoint) {
         if (is_surrogate(cp)) continue;
         // On the bytes: the character's whole length, followed by a letter,
         // or cut short at the end of the text.
-        const std::string bytes = encode(cp);
+        const std::string bytes = encode_utf8(cp);
         ASSERT_EQ(morvik::utf8::white_space_len(bytes + "x", 0), want ? bytes.size() : 0)
             << "U+" << std::hex << unsigned(cp);
         if (bytes.size() > 1) {
@@ -97,7 +80,7 @@ TEST(WhiteSpace, LeadBytesAreThoseOfWhiteSpaceOnly) {
     // decode, but one missing would hide white space from the scanners.
     std::array<bool, 256> want{};
     for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
-        if (!is_surrogate(cp) && icu_white_space(cp)) want[static_cast<unsigned char>(encode(cp)[0])] = true;
+        if (!is_surrogate(cp) && icu_white_space(cp)) want[static_cast<unsigned char>(encode_utf8(cp)[0])] = true;
     }
     for (unsigned b = 0; b < 256; ++b) EXPECT_EQ(morvik::utf8::kWhiteSpaceLeadBytes[b], want[b]) << b;
 }
@@ -112,7 +95,7 @@ TEST(WhiteSpace, IdfTableTextIsSplitAtExactlyTheIcuWhiteSpace) {
         const bool separates = icu_white_space(cp);
         const bool look_alike = cp == 0x180E || cp == 0x200B || cp == 0x2060 || cp == 0xFEFF;
         if (!separates && !look_alike) continue;
-        const std::string sep = encode(cp);
+        const std::string sep = encode_utf8(cp);
         for (const std::string& line : {"甲" + sep + "2.5\n", "甲" + sep + "2.5" + sep + "x\n"}) {
             const auto table = morvik::keywords::parse_idf_table(line);
             EXPECT_EQ(table.view().find("甲") != nullptr, separates) << "U+" << std::hex << unsigned(cp);
