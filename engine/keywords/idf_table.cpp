@@ -63,7 +63,12 @@ bool read_plain_line(std::string_view text, std::size_t pos, std::string_view& w
     const std::size_t start = pos;
     const std::size_t n = text.size();
     for (;;) {
-        while (pos < n && byte_class(text[pos]) == 0) ++pos;
+        // By pointer: the index form kept both the position and the bound
+        // live and cost two more instructions a byte.
+        const char* const end = text.data() + n;
+        const char* p = text.data() + pos;
+        while (p != end && byte_class(*p) == 0) ++p;
+        pos = static_cast<std::size_t>(p - text.data());
         // White-space sequences hold no line feed, so looking past the end
         // of the line cannot find one that is not there.
         if (pos < n && byte_class(text[pos]) == 2 && utf8::white_space_len(text, pos) == 0) {
