@@ -59,6 +59,9 @@ struct Tag {
 namespace hmm {
 struct Buffers;
 }
+namespace testing {
+struct MorvikAccess;
+}
 struct CutScratch;
 
 class Morvik {
@@ -108,8 +111,6 @@ public:
     std::vector<std::string_view> cut_all(std::string_view sentence) const {
         return cut_internal(sentence, true, false);
     }
-    std::vector<std::string_view> cut_internal(std::string_view sentence, bool cut_all,
-                                               bool hmm) const;
     // The same words handed to `words` one by one, with no list in between.
     void cut_to(std::string_view sentence, bool cut_all, bool hmm, WordSink& words) const;
 
@@ -165,18 +166,19 @@ public:
         return Record{records_.word(index), records_.freq(index), records_.tag(index)};
     }
     const RecordStore& records() const { return records_; }
-    // The trie of the words; over a compiled file, the words added since
-    // are in overlay() instead.
-    const DoubleArrayTrie& trie() const { return trie_; }
-    const DoubleArrayTrie& overlay() const { return overlay_; }
     std::uint64_t total() const { return total_; }
     // ln(total()), as the route search uses it.
     double log_total() const { return log_total_; }
     std::uint64_t longest_word_len() const { return longest_word_len_; }
 
 private:
+    friend struct testing::MorvikAccess;
+
     Morvik() = default;
     Morvik(const Morvik&) = default;
+
+    std::vector<std::string_view> cut_internal(std::string_view sentence, bool cut_all,
+                                               bool hmm) const;
 
     // The values of trie_ below this are record indices. A trie built here
     // holds nothing else; one viewed over a file is not scanned when it is

@@ -337,7 +337,7 @@ TEST(CompiledDict, FlippedBytesAnywhereAreHarmless) {
             auto result = Segmenter::from_compiled(file);
             if (auto* error = std::get_if<morvik::Error>(&result)) {
                 ++refused;
-                EXPECT_EQ(error->io_error().kind, "InvalidData") << at;
+                EXPECT_TRUE(error->debug().starts_with("Io(Custom { kind: InvalidData, ")) << at << ": " << error->debug();
                 continue;
             }
             ++loaded;

@@ -279,7 +279,7 @@ TEST(DictLoading, EveryLineParsesLikeTheGeneralParser) {
             case morvik::LineParse::Blank: EXPECT_EQ(next, morvik::DictReader::Next::End); break;
             case morvik::LineParse::BadFrequency:
                 ASSERT_EQ(next, morvik::DictReader::Next::Failed);
-                EXPECT_EQ(reader.error().message(), expected_error);
+                EXPECT_EQ(reader.error().display(), "invalid dictionary entry: " + expected_error);
                 break;
             case morvik::LineParse::Entry:
                 ASSERT_EQ(next, morvik::DictReader::Next::Entry);
