@@ -402,21 +402,73 @@ void DoubleArrayTrie::build(const KeyList& sorted_keys) {
     for (const auto& [key, value] : sorted_keys) store(key, value);
 }
 
-// Keys in byte order are in character order, so the keys below a node form
-// one run per child. Ids go to characters by how often they follow another
-// character, most often first, so that the children of most nodes lie close
-// together.
+// The builder works in two passes. The first turns the sorted keys into a
+// tree of characters: a key shares its first characters with the key
+// before it up to their first differing byte, so only its remaining
+// characters are decoded, each one a new node. Every byte is compared once
+// and every character decoded once. The second pass places the children of
+// every node, wide nodes (the big first characters) before the rest, and
+// then the others depth first in key order. Ids go to characters in the
+// order in which they are first placed, so that the characters below the
+// big first characters, the most common ones, get the small ids.
 bool DoubleArrayTrie::build_valid(const KeyList& keys) {
-    bool valid = true;
+    std::vector<BuildNode> nodes;
+    nodes.reserve(keys.size() * 2 + 1);
+    nodes.push_back({});  // index 0 stands for "no node"
+    std::vector<std::uint32_t> roots;
+    // The nodes of the previous key's characters, and the byte offset just
+    // past each character.
+    std::vector<std::uint32_t> path_node;
+    std::vector<std::size_t> path_end;
+    std::string_view prev;
+    for (const auto& [key, value] : keys) {
+        if (key.empty()) continue;
+        const std::size_t common = std::min(prev.size(), key.size());
+        std::size_t same = 0;
+        while (same < common && key[same] == prev[same]) ++same;
+        std::size_t depth = path_end.size();
+        while (depth > 0 && path_end[depth - 1] > same) --depth;
+        // The previous key's node at this depth is the new node's elder sibling.
+        std::uint32_t elder = depth < path_node.size() ? path_node[depth] : 0;
+        path_node.resize(depth);
+        path_end.resize(depth);
+        const auto* p = reinterpret_cast<const unsigned char*>(key.data());
+        for (std::size_t at = depth == 0 ? 0 : path_end.back(); at < key.size();) {
+            std::size_t len;
+            const std::uint32_t cp = trie_chars::next(p + at, key.size() - at, len);
+            if (cp >= trie_chars::kLoneByteBase) return false;
+            const auto index = static_cast<std::uint32_t>(nodes.size());
+            nodes.push_back({cp, 0, 0, 0, kNoValue});
+            if (path_node.empty()) {
+                roots.push_back(index);
+            } else {
+                BuildNode& parent = nodes[path_node.back()];
+                ++parent.children;
+                if (elder != 0) {
+                    nodes[elder].next_sibling = index;
+                } else {
+                    parent.first_child = index;
+                }
+            }
+            elder = 0;
+            at += len;
+            path_node.push_back(index);
+            path_end.push_back(at);
+        }
+        nodes[path_node.back()].value = value;
+        prev = key;
+    }
+
     grow(keys.size() * 2 + 1024);
-    struct Group {
-        std::uint32_t label;
-        std::size_t lo, len;
-        std::uint32_t cell;
-    };
-    std::vector<Group> groups;
+    std::vector<std::uint32_t> cell(nodes.size(), 0);
+    for (const std::uint32_t r : roots) {
+        cell[r] = new_cell(0);
+        slot_for(nodes[r].cp).root = cell[r];
+    }
+    // Children of the node being placed: (label, node), and scratch lists
+    // of labels.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> group;
     std::vector<std::uint32_t> labels, low;
-    std::vector<std::size_t> order;
     // Finds room for the children of `parent` with these labels (ascending)
     // and takes their cells.
     auto place = [&](std::uint32_t parent, const std::vector<std::uint32_t>& sorted) {
@@ -425,140 +477,73 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
         for (std::uint32_t label : sorted) take(std::size_t{q} + label, parent);
         return q;
     };
-    std::vector<Pending> pending;
-    // Places the children of node n and queues them.
-    // (With `placed`, the children are in place already and only queued.)
-    auto place_children = [&](Pending n, std::vector<Pending>& queue, bool placed) {
-        if (keys[n.lo].first.size() == n.depth) {
-            cells_v_[n.s].base_flag |= kHasValue;  // sorted: the prefix itself comes first
-            values_v_[n.s] = keys[n.lo].second;
-            ++n.lo;
+    auto place_children = [&](std::uint32_t n) {
+        const BuildNode& node = nodes[n];
+        const std::uint32_t s = cell[n];
+        if (node.value != kNoValue) {
+            cells_v_[s].base_flag |= kHasValue;
+            values_v_[s] = node.value;
         }
-        if (n.lo == n.hi) return;
-        groups.clear();
-        for (std::size_t k = n.lo; k < n.hi; ++k) {
-            const std::string_view key = keys[k].first;
-            const char* at = key.data() + n.depth;
-            // The same bytes as the character of the group before: the same
-            // character (the keys are valid UTF-8).
-            if (!groups.empty()) {
-                const Group& g = groups.back();
-                if (key.size() >= n.depth + g.len) {
-                    const char* prev = keys[g.lo].first.data() + n.depth;
-                    bool same = true;
-                    for (std::size_t b = 0; b < g.len; ++b) same &= at[b] == prev[b];
-                    if (same) continue;
-                }
-            }
-            std::size_t len;
-            const std::uint32_t c =
-                trie_chars::next(reinterpret_cast<const unsigned char*>(at), key.size() - n.depth, len);
-            if (c >= trie_chars::kLoneByteBase) {
-                valid = false;
-                return;
-            }
-            groups.push_back({label_for(c), k, len, 0});
+        if (node.children == 0) return;
+        const std::uint32_t flags = cells_v_[s].base_flag & kHasValue;
+        group.clear();
+        for (std::uint32_t c = node.first_child; c != 0; c = nodes[c].next_sibling) {
+            group.emplace_back(label_for(nodes[c].cp), c);
         }
-        const std::uint32_t flags = cells_v_[n.s].base_flag & kHasValue;
-        if (placed) {
-            const Walker walker(*this);
-            for (Group& g : groups) {
-                g.cell = n.s;
-                walker.step(g.cell, g.label);
-            }
-        } else if (groups.size() < kWideChildren) {
+        if (group.size() < kWideChildren) {
             labels.clear();
-            for (const Group& g : groups) labels.push_back(g.label);
+            for (const auto& g : group) labels.push_back(g.first);
             std::sort(labels.begin(), labels.end());
-            const std::uint32_t q = place(n.s, labels);
-            cells_v_[n.s].base_flag = flags | q;
-            for (Group& g : groups) g.cell = q + g.label;
-        } else {
-            // Middle nodes by the high bits of the ids, then their children
-            // by the low bits.
-            order.clear();
-            for (std::size_t g = 0; g < groups.size(); ++g) order.push_back(g);
-            std::sort(order.begin(), order.end(),
-                      [&](std::size_t a, std::size_t b) { return groups[a].label < groups[b].label; });
-            labels.clear();
-            for (std::size_t g : order) {
-                const std::uint32_t h = high_label(groups[g].label);
-                if (labels.empty() || labels.back() != h) labels.push_back(h);
-            }
-            const std::uint32_t q = place(n.s, labels);
-            cells_v_[n.s].base_flag = flags | kWide | q;
-            for (std::size_t k = 0; k < order.size();) {
-                const std::uint32_t h = high_label(groups[order[k]].label);
-                const std::uint32_t middle = q + h;
-                std::size_t end = k;
-                low.clear();
-                while (end < order.size() && high_label(groups[order[end]].label) == h) {
-                    low.push_back(low_label(groups[order[end]].label));
-                    ++end;
-                }
-                const std::uint32_t q2 = place(middle, low);
-                cells_v_[middle].base_flag = q2;
-                for (; k < end; ++k) groups[order[k]].cell = q2 + low_label(groups[order[k]].label);
-            }
+            const std::uint32_t q = place(s, labels);
+            cells_v_[s].base_flag = flags | q;
+            for (const auto& [label, child] : group) cell[child] = q + label;
+            return;
         }
-        // Queued last to first, so that a stack places the first child next.
-        for (std::size_t g = groups.size(); g-- > 0;) {
-            const std::size_t end = g + 1 < groups.size() ? groups[g + 1].lo : n.hi;
-            queue.push_back({groups[g].cell, groups[g].lo, end, n.depth + groups[g].len});
+        // Middle nodes by the high bits of the ids, then their children by
+        // the low bits.
+        std::sort(group.begin(), group.end());
+        labels.clear();
+        for (const auto& g : group) {
+            const std::uint32_t h = high_label(g.first);
+            if (labels.empty() || labels.back() != h) labels.push_back(h);
+        }
+        const std::uint32_t q = place(s, labels);
+        cells_v_[s].base_flag = flags | kWide | q;
+        for (std::size_t k = 0; k < group.size();) {
+            const std::uint32_t h = high_label(group[k].first);
+            const std::uint32_t middle = q + h;
+            std::size_t end = k;
+            low.clear();
+            for (; end < group.size() && high_label(group[end].first) == h; ++end) {
+                low.push_back(low_label(group[end].first));
+            }
+            const std::uint32_t q2 = place(middle, low);
+            cells_v_[middle].base_flag = q2;
+            for (; k < end; ++k) cell[group[k].second] = q2 + low_label(group[k].first);
         }
     };
-
-    // The nodes of first characters, one per run of keys, and how many
-    // children each has.
-    struct Root {
-        Pending node;
-        std::size_t children;
-    };
-    std::vector<Root> roots;
-    for (std::size_t i = 0; i < keys.size();) {
-        const auto* p = reinterpret_cast<const unsigned char*>(keys[i].first.data());
-        std::size_t len;
-        const std::uint32_t cp = trie_chars::next(p, keys[i].first.size(), len);
-        if (cp >= trie_chars::kLoneByteBase) return false;
-        std::size_t hi = i + 1, children = 0;
-        std::uint32_t last = kFree;
-        for (std::size_t k = i; k < keys.size(); ++k) {
-            const std::string_view key = keys[k].first;
-            if (k > i && (key.size() < len || std::memcmp(key.data(), p, len) != 0)) break;
-            hi = k + 1;
-            if (key.size() == len) continue;
-            std::size_t second_len;
-            const std::uint32_t c = trie_chars::next(reinterpret_cast<const unsigned char*>(key.data()) + len,
-                                                     key.size() - len, second_len);
-            children += c != last;
-            last = c;
-        }
-        const std::uint32_t root = new_cell(0);
-        slot_for(cp).root = root;
-        roots.push_back({{root, i, hi, len}, children});
-        i = hi;
-    }
     // Nodes with many children far apart in the id space cannot share
     // cells with each other: placing them first, while the array is empty,
     // packs them end to end, and the small nodes placed after them fill
     // the holes between their children.
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](const Root& a, const Root& b) { return a.children > b.children; });
-    for (const Root& r : roots) {
-        place_children(r.node, pending, false);
-        if (!valid) return false;
-        pending.clear();
-    }
+    std::vector<std::uint32_t> by_size = roots;
+    std::stable_sort(by_size.begin(), by_size.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return nodes[a].children > nodes[b].children; });
+    for (const std::uint32_t r : by_size) place_children(r);
     // The rest depth first, in key order.
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](const Root& a, const Root& b) { return a.node.lo < b.node.lo; });
-    for (const Root& r : roots) {
-        place_children(r.node, pending, true);
-        while (!pending.empty()) {
-            const Pending n = pending.back();
-            pending.pop_back();
-            place_children(n, pending, false);
-            if (!valid) return false;
+    std::vector<std::uint32_t> stack;
+    auto push_children = [&](std::uint32_t n) {
+        const std::size_t from = stack.size();
+        for (std::uint32_t c = nodes[n].first_child; c != 0; c = nodes[c].next_sibling) stack.push_back(c);
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(from), stack.end());
+    };
+    for (const std::uint32_t r : roots) {
+        push_children(r);
+        while (!stack.empty()) {
+            const std::uint32_t n = stack.back();
+            stack.pop_back();
+            place_children(n);
+            push_children(n);
         }
     }
     // The free cells past the last node are dropped (their room is kept:

@@ -267,9 +267,12 @@ public:
     std::uint64_t placement_work() const { return placement_work_; }
 
 private:
-    struct Pending {
-        std::uint32_t s;
-        std::size_t lo, hi, depth;
+    // A node of the tree the builder makes from sorted keys.
+    struct BuildNode {
+        std::uint32_t cp;
+        std::uint32_t first_child, next_sibling;  // 0: none
+        std::uint32_t children;
+        std::int32_t value;
     };
     using KeyList = std::vector<std::pair<std::string_view, std::int32_t>>;
 
