@@ -15,18 +15,19 @@ namespace {
 constexpr std::size_t kMaxCells = DoubleArrayTrie::kBaseMask;
 
 // Placement bound. A node's children go where the first of them lands on
-// a free cell at or after scan_ and every other one lands on a free cell;
-// a bit map of taken cells finds the free cells 64 at a time. At most
-// kMaxProbes free cells are tried and kMaxWords full words of the map
-// stepped over (then scan_ moves past them: they hold fewer than
-// kMaxProbes holes); then kMaxProbes bases that put the highest child just
-// past the last cell in use, and else a base past it. So placing a node
-// with k children examines at most kMaxWords + 2 * kMaxProbes * k cells
-// and words, plus the full words at scan_ that it steps over once for
-// good: building is linear in the key bytes for any keys. (A first fit
-// without the bound took minutes on keys that leave single holes
-// everywhere and then ask for two adjacent cells.)
-constexpr int kMaxProbes = 32;
+// a free cell at or after scan_ and every other one lands on a free cell.
+// A bit map of taken cells tests the 64 bases of one word of the map at
+// once: one word of the map per child. At most kMaxProbes free cells are
+// tried for the first child and kMaxWords full words of the map stepped
+// over (then scan_ moves past them: they hold fewer than kMaxProbes
+// holes); then kMaxProbes bases that put the highest child just past the
+// last cell in use, and else a base past it. So placing a node with k
+// children reads at most kMaxWords + 1 + (kMaxProbes + 1) * k words of the
+// map, plus the full words at scan_ that it steps over once for good:
+// building is linear in the key bytes for any keys. (A first fit without
+// the bound took minutes on keys that leave single holes everywhere and
+// then ask for two adjacent cells.)
+constexpr int kMaxProbes = 32;  // below 64: the bases near the frontier fit one word
 constexpr std::size_t kMaxWords = 64;
 // Nodes built with at least this many children are wide. On the default
 // dictionary (338 k nodes, six low bits): 1.88 M cells with no wide node,
@@ -142,46 +143,126 @@ void DoubleArrayTrie::take(std::size_t i, std::uint32_t parent) {
     if (i >= frontier_) frontier_ = i + 1;
 }
 
+namespace {
+
+// The taken bits of the 64 cells from `pos` on, in a map of `words` words
+// (cells past it are free).
+inline std::uint64_t bits_at(const std::uint64_t* map, std::size_t words, std::size_t pos) {
+    const std::size_t w = pos >> 6;
+    const unsigned shift = pos & 63;
+    const std::uint64_t lo = w < words ? map[w] : 0;
+    if (shift == 0) return lo;
+    const std::uint64_t hi = w + 1 < words ? map[w + 1] : 0;
+    return (lo >> shift) | (hi << (64 - shift));
+}
+
+// Set bits, without the library call that std::popcount becomes on
+// targets without the instruction.
+inline unsigned bit_count(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
+}
+
+}  // namespace
+
 // A base such that base + label is free for every label (ascending).
+// The first child goes on one of the first kMaxProbes free cells at or
+// after scan_; the bases of a whole word of the map are tried at once, a
+// word of the map per label ruling out the bases that put that child on a
+// taken cell.
 std::uint32_t DoubleArrayTrie::find_base(const std::uint32_t* labels, std::size_t count) {
     const std::uint32_t first = labels[0];
     skip_taken_words();
     const std::size_t size = cells_v_.size();
+    const std::uint64_t* map = taken_.data();
+    const std::size_t map_words = taken_.size();
     std::size_t p = std::max<std::size_t>(scan_, first);
-    std::size_t words = 0;
-    for (int probes = 0; probes < kMaxProbes; ++probes, ++p) {
-        p = next_free(p, words);
-        ++placement_work_;
-        if (p >= size) return static_cast<std::uint32_t>(p - first);
-        if (words > kMaxWords) {
-            // Fewer than kMaxProbes free cells in kMaxWords * 64: not
-            // searched again.
-            scan_ = p;
+    std::size_t full_words = 0;
+    std::size_t probes_left = kMaxProbes;
+    std::uint64_t work = 0;
+    std::uint32_t found = 0;
+    for (;;) {
+        const std::size_t w = p >> 6;
+        if (w >= map_words) {
+            found = static_cast<std::uint32_t>(p - first);
             break;
         }
-        const std::size_t base = p - first;
-        bool fits = true;
-        for (std::size_t k = 1; k < count && fits; ++k) {
-            ++placement_work_;
-            fits = !used(base + labels[k]);
+        ++work;
+        const std::uint64_t free = ~map[w] & (~std::uint64_t{0} << (p & 63));
+        if (free == 0) {
+            ++full_words;
+            p = (w + 1) * 64;
+            continue;
         }
-        if (fits) return static_cast<std::uint32_t>(base);
+        const std::size_t word_start = w * 64;
+        const std::size_t first_free = word_start + static_cast<std::size_t>(std::countr_zero(free));
+        if (first_free >= size) {
+            found = static_cast<std::uint32_t>(first_free - first);
+            break;
+        }
+        if (full_words > kMaxWords) {
+            // Fewer than kMaxProbes free cells in kMaxWords * 64: not
+            // searched again.
+            scan_ = first_free;
+            placement_work_ += work;
+            return near_frontier(labels, count);
+        }
+        // Only the free cells below the end of the array are candidates
+        // here; the cells past it are free for every child.
+        std::uint64_t candidates = free;
+        if (size - word_start < 64) candidates &= (std::uint64_t{1} << (size - word_start)) - 1;
+        std::uint64_t fits = candidates;
+        for (std::size_t k = 1; k < count && fits != 0; ++k) {
+            ++work;
+            fits &= ~bits_at(map, map_words, word_start - first + labels[k]);
+        }
+        if (fits != 0) {
+            const unsigned at = static_cast<unsigned>(std::countr_zero(fits));
+            // The free cells before it were tried first.
+            if (at < probes_left || bit_count(candidates & ((std::uint64_t{1} << at) - 1)) < probes_left) {
+                found = static_cast<std::uint32_t>(word_start + at - first);
+                break;
+            }
+            placement_work_ += work;
+            return near_frontier(labels, count);
+        }
+        const std::size_t tried = bit_count(candidates);
+        if (tried >= probes_left) {
+            placement_work_ += work;
+            return near_frontier(labels, count);
+        }
+        probes_left -= tried;
+        if (candidates != free) {
+            // The next free cell is the first past the array.
+            found = static_cast<std::uint32_t>(word_start + std::countr_zero(free & ~candidates) - first);
+            break;
+        }
+        p = word_start + 64;
     }
-    placement_work_ += words;
-    // Near the last cell in use most cells are free: try the bases that put
-    // the highest child just past it, then any base that puts every child
-    // past it, where all cells are free.
+    placement_work_ += work;
+    return found;
+}
+
+// Near the last cell in use most cells are free: the bases that put the
+// highest child just past it, then any base that puts every child past it,
+// where all cells are free.
+std::uint32_t DoubleArrayTrie::near_frontier(const std::uint32_t* labels, std::size_t count) {
+    const std::uint32_t first = labels[0];
     const std::uint32_t last = labels[count - 1];
     const std::size_t beyond = std::max<std::size_t>(frontier_, first) - first;
     std::size_t base = std::max<std::size_t>(frontier_, last) - last;
     base = std::max(base, std::max<std::size_t>(scan_, first) - first);
-    for (int tries = 0; tries < kMaxProbes && base < beyond; ++tries, ++base) {
-        bool fits = true;
-        for (std::size_t k = 0; k < count && fits; ++k) {
+    if (base < beyond) {
+        // The bases base .. base + kMaxProbes - 1, below `beyond`, at once.
+        const std::size_t span = std::min<std::size_t>(kMaxProbes, beyond - base);
+        std::uint64_t fits = (std::uint64_t{1} << span) - 1;
+        for (std::size_t k = 0; k < count && fits != 0; ++k) {
             ++placement_work_;
-            fits = !used(base + labels[k]);
+            fits &= ~bits_at(taken_.data(), taken_.size(), base + labels[k]);
         }
-        if (fits) return static_cast<std::uint32_t>(base);
+        if (fits != 0) return static_cast<std::uint32_t>(base + static_cast<std::size_t>(std::countr_zero(fits)));
     }
     return static_cast<std::uint32_t>(beyond);
 }
@@ -402,47 +483,71 @@ void DoubleArrayTrie::build(const KeyList& sorted_keys) {
     for (const auto& [key, value] : sorted_keys) store(key, value);
 }
 
+namespace {
+
+// How many leading bytes a and b share.
+std::size_t common_prefix(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t same = 0;
+    for (; same + 8 <= n; same += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data() + same, 8);
+        std::memcpy(&y, b.data() + same, 8);
+        if (x != y) {
+            const std::uint64_t d = x ^ y;
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(d) : std::countl_zero(d);
+            return same + static_cast<std::size_t>(bit / 8);
+        }
+    }
+    while (same < n && a[same] == b[same]) ++same;
+    return same;
+}
+
+}  // namespace
+
 // The builder works in two passes. The first turns the sorted keys into a
 // tree of characters: a key shares its first characters with the key
 // before it up to their first differing byte, so only its remaining
 // characters are decoded, each one a new node. Every byte is compared once
-// and every character decoded once. The second pass places the children of
-// every node, wide nodes (the big first characters) before the rest, and
-// then the others depth first in key order. Ids go to characters in the
-// order in which they are first placed, so that the characters below the
-// big first characters, the most common ones, get the small ids.
+// and every character decoded once; the nodes come out in depth-first
+// order. The second pass places the children of every node: those of the
+// first characters with the most children first, then the others in
+// depth-first order. Ids go to characters in the order in which they are
+// first placed, so that the characters below the big first characters,
+// the most common ones, get the small ids.
 bool DoubleArrayTrie::build_valid(const KeyList& keys) {
     std::vector<BuildNode> nodes;
     nodes.reserve(keys.size() * 2 + 1);
     nodes.push_back({});  // index 0 stands for "no node"
     std::vector<std::uint32_t> roots;
     // The nodes of the previous key's characters, and the byte offset just
-    // past each character.
+    // past each character; `depth` of them are in use.
     std::vector<std::uint32_t> path_node;
     std::vector<std::size_t> path_end;
+    std::size_t depth = 0;
     std::string_view prev;
     for (const auto& [key, value] : keys) {
         if (key.empty()) continue;
-        const std::size_t common = std::min(prev.size(), key.size());
-        std::size_t same = 0;
-        while (same < common && key[same] == prev[same]) ++same;
-        std::size_t depth = path_end.size();
+        const std::size_t same = common_prefix(key, prev);
+        const std::size_t old_depth = depth;
         while (depth > 0 && path_end[depth - 1] > same) --depth;
         // The previous key's node at this depth is the new node's elder sibling.
-        std::uint32_t elder = depth < path_node.size() ? path_node[depth] : 0;
-        path_node.resize(depth);
-        path_end.resize(depth);
+        std::uint32_t elder = depth < old_depth ? path_node[depth] : 0;
+        if (path_node.size() < key.size()) {
+            path_node.resize(key.size());
+            path_end.resize(key.size());
+        }
         const auto* p = reinterpret_cast<const unsigned char*>(key.data());
-        for (std::size_t at = depth == 0 ? 0 : path_end.back(); at < key.size();) {
+        for (std::size_t at = depth == 0 ? 0 : path_end[depth - 1]; at < key.size();) {
             std::size_t len;
             const std::uint32_t cp = trie_chars::next(p + at, key.size() - at, len);
             if (cp >= trie_chars::kLoneByteBase) return false;
             const auto index = static_cast<std::uint32_t>(nodes.size());
             nodes.push_back({cp, 0, 0, 0, kNoValue});
-            if (path_node.empty()) {
+            if (depth == 0) {
                 roots.push_back(index);
             } else {
-                BuildNode& parent = nodes[path_node.back()];
+                BuildNode& parent = nodes[path_node[depth - 1]];
                 ++parent.children;
                 if (elder != 0) {
                     nodes[elder].next_sibling = index;
@@ -452,10 +557,11 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
             }
             elder = 0;
             at += len;
-            path_node.push_back(index);
-            path_end.push_back(at);
+            path_node[depth] = index;
+            path_end[depth] = at;
+            ++depth;
         }
-        nodes[path_node.back()].value = value;
+        nodes[path_node[depth - 1]].value = value;
         prev = key;
     }
 
@@ -464,37 +570,62 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
     for (const std::uint32_t r : roots) {
         cell[r] = new_cell(0);
         slot_for(nodes[r].cp).root = cell[r];
+        nodes[r].children |= kRootNode;
     }
-    // Children of the node being placed: (label, node), and scratch lists
-    // of labels.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> group;
-    std::vector<std::uint32_t> labels, low;
+    auto label_of = [&](std::uint32_t cp) {
+        const std::uint32_t block = pages_v_[cp >> 8];
+        CharSlot& slot = block != 0 ? slots_v_[std::size_t{block} * kBlockSlots + (cp & 0xFF)] : slot_for(cp);
+        if (slot.id == 0) slot.id = ++ids_in_use_;
+        return slot.id;
+    };
     // Finds room for the children of `parent` with these labels (ascending)
     // and takes their cells.
-    auto place = [&](std::uint32_t parent, const std::vector<std::uint32_t>& sorted) {
-        const std::uint32_t q = find_base(sorted.data(), sorted.size());
-        grow(std::size_t{q} + sorted.back() + 1);
-        for (std::uint32_t label : sorted) take(std::size_t{q} + label, parent);
+    auto place = [&](std::uint32_t parent, const std::uint32_t* sorted, std::size_t count) {
+        const std::uint32_t q = find_base(sorted, count);
+        const std::size_t end = std::size_t{q} + sorted[count - 1] + 1;
+        if (end > cells_v_.size()) grow(end);
+        for (std::size_t k = 0; k < count; ++k) take(std::size_t{q} + sorted[k], parent);
         return q;
     };
+    // Children of the node being placed, (label, node), and their labels.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> group;
+    std::vector<std::uint32_t> labels;
     auto place_children = [&](std::uint32_t n) {
         const BuildNode& node = nodes[n];
         const std::uint32_t s = cell[n];
+        std::uint32_t flags = 0;
         if (node.value != kNoValue) {
-            cells_v_[s].base_flag |= kHasValue;
+            flags = kHasValue;
             values_v_[s] = node.value;
         }
-        if (node.children == 0) return;
-        const std::uint32_t flags = cells_v_[s].base_flag & kHasValue;
+        const std::uint32_t children = node.children & ~kRootNode;
+        if (children == 0) {
+            cells_v_[s].base_flag = flags;
+            return;
+        }
+        if (children == 1) {
+            const std::uint32_t c = node.first_child;
+            const std::uint32_t label = label_of(nodes[c].cp);
+            const std::uint32_t q = place(s, &label, 1);
+            cells_v_[s].base_flag = flags | q;
+            cell[c] = q + label;
+            return;
+        }
         group.clear();
         for (std::uint32_t c = node.first_child; c != 0; c = nodes[c].next_sibling) {
-            group.emplace_back(label_for(nodes[c].cp), c);
+            group.emplace_back(label_of(nodes[c].cp), c);
         }
         if (group.size() < kWideChildren) {
+            // Few children: sorted by insertion.
+            for (std::size_t k = 1; k < group.size(); ++k) {
+                const auto g = group[k];
+                std::size_t j = k;
+                for (; j > 0 && group[j - 1].first > g.first; --j) group[j] = group[j - 1];
+                group[j] = g;
+            }
             labels.clear();
             for (const auto& g : group) labels.push_back(g.first);
-            std::sort(labels.begin(), labels.end());
-            const std::uint32_t q = place(s, labels);
+            const std::uint32_t q = place(s, labels.data(), labels.size());
             cells_v_[s].base_flag = flags | q;
             for (const auto& [label, child] : group) cell[child] = q + label;
             return;
@@ -507,17 +638,17 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
             const std::uint32_t h = high_label(g.first);
             if (labels.empty() || labels.back() != h) labels.push_back(h);
         }
-        const std::uint32_t q = place(s, labels);
+        const std::uint32_t q = place(s, labels.data(), labels.size());
         cells_v_[s].base_flag = flags | kWide | q;
         for (std::size_t k = 0; k < group.size();) {
             const std::uint32_t h = high_label(group[k].first);
             const std::uint32_t middle = q + h;
             std::size_t end = k;
-            low.clear();
+            labels.clear();
             for (; end < group.size() && high_label(group[end].first) == h; ++end) {
-                low.push_back(low_label(group[end].first));
+                labels.push_back(low_label(group[end].first));
             }
-            const std::uint32_t q2 = place(middle, low);
+            const std::uint32_t q2 = place(middle, labels.data(), labels.size());
             cells_v_[middle].base_flag = q2;
             for (; k < end; ++k) cell[group[k].second] = q2 + low_label(group[k].first);
         }
@@ -526,25 +657,12 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
     // cells with each other: placing them first, while the array is empty,
     // packs them end to end, and the small nodes placed after them fill
     // the holes between their children.
-    std::vector<std::uint32_t> by_size = roots;
-    std::stable_sort(by_size.begin(), by_size.end(),
+    std::stable_sort(roots.begin(), roots.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return nodes[a].children > nodes[b].children; });
-    for (const std::uint32_t r : by_size) place_children(r);
-    // The rest depth first, in key order.
-    std::vector<std::uint32_t> stack;
-    auto push_children = [&](std::uint32_t n) {
-        const std::size_t from = stack.size();
-        for (std::uint32_t c = nodes[n].first_child; c != 0; c = nodes[c].next_sibling) stack.push_back(c);
-        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(from), stack.end());
-    };
-    for (const std::uint32_t r : roots) {
-        push_children(r);
-        while (!stack.empty()) {
-            const std::uint32_t n = stack.back();
-            stack.pop_back();
-            place_children(n);
-            push_children(n);
-        }
+    for (const std::uint32_t r : roots) place_children(r);
+    // The rest depth first, in key order: the order the nodes were made in.
+    for (std::uint32_t n = 1; n < nodes.size(); ++n) {
+        if ((nodes[n].children & kRootNode) == 0) place_children(n);
     }
     // The free cells past the last node are dropped (their room is kept:
     // the first estimate is close, and copying costs more than it frees).

@@ -6,9 +6,9 @@
 // children a character takes two cells (high, then low bits of its id),
 // so that no node's children spread over more than a few hundred cells.
 //
-// Bounds, for any keys: placing a node with k children examines at most
-// 64 words of the taken-cell map and 2 * 32 * k cells, so a build is linear
-// in the key bytes. An insertion places at most two nodes' children and
+// Bounds, for any keys: placing a node with k children reads at most
+// 65 + 33 * k words of the taken-cell map, so a build is linear in the key
+// bytes. An insertion places at most two nodes' children and
 // moves at most one block of children: fewer than 16 below an ordinary
 // node (which turns wide at 16), at most 128 below a middle node, or the
 // middle nodes of a wide node (one per 128 ids); each moved node's children
@@ -271,9 +271,10 @@ private:
     struct BuildNode {
         std::uint32_t cp;
         std::uint32_t first_child, next_sibling;  // 0: none
-        std::uint32_t children;
+        std::uint32_t children;  // with kRootNode on the nodes of first characters
         std::int32_t value;
     };
+    static constexpr std::uint32_t kRootNode = 0x80000000u;
     using KeyList = std::vector<std::pair<std::string_view, std::int32_t>>;
 
     void reset();
@@ -287,6 +288,7 @@ private:
     void grow(std::size_t min_size);
     void take(std::size_t i, std::uint32_t parent);
     std::uint32_t find_base(const std::uint32_t* labels, std::size_t count);
+    std::uint32_t near_frontier(const std::uint32_t* labels, std::size_t count);
     std::uint32_t new_cell(std::uint32_t parent);
     void index_children();
     std::uint32_t add_child(std::uint32_t s, std::uint32_t id);
