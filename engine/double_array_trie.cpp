@@ -503,6 +503,14 @@ std::size_t common_prefix(std::string_view a, std::string_view b) {
     return same;
 }
 
+// The character of a well-formed three-byte sequence at p (most of a
+// Chinese dictionary), else 0.
+inline std::uint32_t three_byte_char(const unsigned char* p, std::size_t n) {
+    if (n < 3 || (p[0] & 0xF0) != 0xE0 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return 0;
+    const std::uint32_t cp = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+    return cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF) ? cp : 0;
+}
+
 }  // namespace
 
 // The builder works in two passes. The first turns the sorted keys into a
@@ -515,20 +523,24 @@ std::size_t common_prefix(std::string_view a, std::string_view b) {
 // depth-first order. Ids go to characters in the order in which they are
 // first placed, so that the characters below the big first characters,
 // the most common ones, get the small ids.
-bool DoubleArrayTrie::build_valid(const KeyList& keys) {
-    std::vector<BuildNode> nodes;
+// The tree of the keys (sorted, unique): nodes in depth-first order from
+// index 1, the first characters' nodes in `roots`. False when a key is
+// not UTF-8.
+bool DoubleArrayTrie::make_tree(const KeyList& keys, std::vector<BuildNode>& nodes,
+                                std::vector<std::uint32_t>& roots) {
     nodes.reserve(keys.size() * 2 + 1);
     nodes.push_back({});  // index 0 stands for "no node"
-    std::vector<std::uint32_t> roots;
     // The nodes of the previous key's characters, and the byte offset just
     // past each character; `depth` of them are in use.
     std::vector<std::uint32_t> path_node;
     std::vector<std::size_t> path_end;
     std::size_t depth = 0;
     std::string_view prev;
-    for (const auto& [key, value] : keys) {
+    for (const auto& entry : keys) {
+        const std::string_view key = entry.first;
         if (key.empty()) continue;
         const std::size_t same = common_prefix(key, prev);
+        prev = key;
         const std::size_t old_depth = depth;
         while (depth > 0 && path_end[depth - 1] > same) --depth;
         // The previous key's node at this depth is the new node's elder sibling.
@@ -537,40 +549,69 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
             path_node.resize(key.size());
             path_end.resize(key.size());
         }
+        std::uint32_t* const node_at = path_node.data();
+        std::size_t* const end_at = path_end.data();
         const auto* p = reinterpret_cast<const unsigned char*>(key.data());
-        for (std::size_t at = depth == 0 ? 0 : path_end[depth - 1]; at < key.size();) {
+        const std::size_t n = key.size();
+        std::size_t at = depth == 0 ? 0 : end_at[depth - 1];
+        if (depth == 0) {
             std::size_t len;
-            const std::uint32_t cp = trie_chars::next(p + at, key.size() - at, len);
-            if (cp >= trie_chars::kLoneByteBase) return false;
+            std::uint32_t cp = three_byte_char(p, n);
+            if (cp != 0) {
+                len = 3;
+            } else {
+                cp = trie_chars::next(p, n, len);
+                if (cp >= trie_chars::kLoneByteBase) return false;
+            }
+            const auto index = static_cast<std::uint32_t>(nodes.size());
+            nodes.push_back({cp, 0, 0, kRootNode, kNoValue});
+            roots.push_back(index);
+            elder = 0;
+            at = len;
+            node_at[0] = index;
+            end_at[0] = at;
+            depth = 1;
+        }
+        std::uint32_t parent = node_at[depth - 1];
+        for (; at < n; ++depth) {
+            std::size_t len;
+            std::uint32_t cp = three_byte_char(p + at, n - at);
+            if (cp != 0) {
+                len = 3;
+            } else {
+                cp = trie_chars::next(p + at, n - at, len);
+                if (cp >= trie_chars::kLoneByteBase) return false;
+            }
             const auto index = static_cast<std::uint32_t>(nodes.size());
             nodes.push_back({cp, 0, 0, 0, kNoValue});
-            if (depth == 0) {
-                roots.push_back(index);
+            BuildNode* const all = nodes.data();
+            ++all[parent].children;
+            if (elder != 0) {
+                all[elder].next_sibling = index;
+                elder = 0;
             } else {
-                BuildNode& parent = nodes[path_node[depth - 1]];
-                ++parent.children;
-                if (elder != 0) {
-                    nodes[elder].next_sibling = index;
-                } else {
-                    parent.first_child = index;
-                }
+                all[parent].first_child = index;
             }
-            elder = 0;
             at += len;
-            path_node[depth] = index;
-            path_end[depth] = at;
-            ++depth;
+            node_at[depth] = index;
+            end_at[depth] = at;
+            parent = index;
         }
-        nodes[path_node[depth - 1]].value = value;
-        prev = key;
+        nodes[parent].value = entry.second;
     }
+    return true;
+}
+
+bool DoubleArrayTrie::build_valid(const KeyList& keys) {
+    std::vector<BuildNode> nodes;
+    std::vector<std::uint32_t> roots;
+    if (!make_tree(keys, nodes, roots)) return false;
 
     grow(keys.size() * 2 + 1024);
     std::vector<std::uint32_t> cell(nodes.size(), 0);
     for (const std::uint32_t r : roots) {
         cell[r] = new_cell(0);
         slot_for(nodes[r].cp).root = cell[r];
-        nodes[r].children |= kRootNode;
     }
     auto label_of = [&](std::uint32_t cp) {
         const std::uint32_t block = pages_v_[cp >> 8];
@@ -632,7 +673,8 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
         }
         // Middle nodes by the high bits of the ids, then their children by
         // the low bits.
-        std::sort(group.begin(), group.end());
+        std::sort(group.begin(), group.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
         labels.clear();
         for (const auto& g : group) {
             const std::uint32_t h = high_label(g.first);

@@ -297,6 +297,7 @@ private:
                         std::uint32_t fresh, std::uint32_t q);
     void move_node(std::size_t from, std::size_t to);
     std::uint32_t widen(std::uint32_t s, const std::vector<std::uint32_t>& ids, std::uint32_t fresh);
+    static bool make_tree(const KeyList& keys, std::vector<BuildNode>& nodes, std::vector<std::uint32_t>& roots);
     // False, having changed the tables, when a key is not UTF-8.
     bool build_valid(const KeyList& keys);
 
