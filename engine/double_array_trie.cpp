@@ -179,6 +179,15 @@ std::uint32_t DoubleArrayTrie::find_base(const std::uint32_t* labels, std::size_
     const std::uint64_t* map = taken_.data();
     const std::size_t map_words = taken_.size();
     std::size_t p = std::max<std::size_t>(scan_, first);
+    if (count == 1 && (p >> 6) < map_words) {
+        // One child: the first free cell, when its word has one.
+        const std::uint64_t free = ~map[p >> 6] & (~std::uint64_t{0} << (p & 63));
+        const std::size_t first_free = (p & ~std::size_t{63}) + static_cast<std::size_t>(std::countr_zero(free));
+        if (free != 0 && first_free < size) {
+            ++placement_work_;
+            return static_cast<std::uint32_t>(first_free - first);
+        }
+    }
     std::size_t full_words = 0;
     std::size_t probes_left = kMaxProbes;
     std::uint64_t work = 0;
