@@ -712,8 +712,16 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
                      [&](std::uint32_t a, std::uint32_t b) { return nodes[a].children > nodes[b].children; });
     for (const std::uint32_t r : roots) place_children(r);
     // The rest depth first, in key order: the order the nodes were made in.
-    for (std::uint32_t n = 1; n < nodes.size(); ++n) {
-        if ((nodes[n].children & kRootNode) == 0) place_children(n);
+    const BuildNode* const all = nodes.data();
+    for (std::size_t n = 1, count = nodes.size(); n < count; ++n) {
+        const BuildNode& node = all[n];
+        if (node.children == 0) {
+            // A leaf: a key's last character.
+            values_v_[cell[n]] = node.value;
+            cells_v_[cell[n]].base_flag = kHasValue;
+        } else if ((node.children & kRootNode) == 0) {
+            place_children(static_cast<std::uint32_t>(n));
+        }
     }
     // The free cells past the last node are dropped (their room is kept:
     // the first estimate is close, and copying costs more than it frees).
