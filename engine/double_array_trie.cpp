@@ -719,6 +719,30 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
             // A leaf: a key's last character.
             values_v_[cell[n]] = node.value;
             cells_v_[cell[n]].base_flag = kHasValue;
+        } else if (node.children == 1) {
+            // One child, most often: on the first free cell when its word
+            // of the map has one, as find_base would choose.
+            const std::uint32_t c = node.first_child;
+            const std::uint32_t label = label_of(all[c].cp);
+            skip_taken_words();
+            const std::size_t p = std::max<std::size_t>(scan_, label);
+            const std::size_t w = p >> 6;
+            const std::uint64_t free = w < taken_.size() ? ~taken_[w] & (~std::uint64_t{0} << (p & 63)) : 0;
+            const std::size_t first_free = (p & ~std::size_t{63}) + static_cast<std::size_t>(std::countr_zero(free));
+            if (free == 0 || first_free >= cells_v_.size()) {
+                place_children(static_cast<std::uint32_t>(n));
+                continue;
+            }
+            ++placement_work_;
+            const std::uint32_t s = cell[n];
+            take(first_free, s);
+            std::uint32_t flags = 0;
+            if (node.value != kNoValue) {
+                flags = kHasValue;
+                values_v_[s] = node.value;
+            }
+            cells_v_[s].base_flag = flags | static_cast<std::uint32_t>(first_free - label);
+            cell[c] = static_cast<std::uint32_t>(first_free);
         } else if ((node.children & kRootNode) == 0) {
             place_children(static_cast<std::uint32_t>(n));
         }
