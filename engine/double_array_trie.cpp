@@ -539,6 +539,7 @@ bool DoubleArrayTrie::make_tree(const KeyList& keys, std::vector<BuildNode>& nod
                                 std::vector<std::uint32_t>& roots) {
     nodes.reserve(keys.size() * 2 + 1);
     nodes.push_back({});  // index 0 stands for "no node"
+    std::uint32_t made = 1;
     // The nodes of the previous key's characters, and the byte offset just
     // past each character; `depth` of them are in use.
     std::vector<std::uint32_t> path_node;
@@ -572,7 +573,7 @@ bool DoubleArrayTrie::make_tree(const KeyList& keys, std::vector<BuildNode>& nod
                 cp = trie_chars::next(p, n, len);
                 if (cp >= trie_chars::kLoneByteBase) return false;
             }
-            const auto index = static_cast<std::uint32_t>(nodes.size());
+            const std::uint32_t index = made++;
             nodes.push_back({cp, 0, 0, kRootNode, kNoValue});
             roots.push_back(index);
             elder = 0;
@@ -591,7 +592,7 @@ bool DoubleArrayTrie::make_tree(const KeyList& keys, std::vector<BuildNode>& nod
                 cp = trie_chars::next(p + at, n - at, len);
                 if (cp >= trie_chars::kLoneByteBase) return false;
             }
-            const auto index = static_cast<std::uint32_t>(nodes.size());
+            const std::uint32_t index = made++;
             nodes.push_back({cp, 0, 0, 0, kNoValue});
             BuildNode* const all = nodes.data();
             ++all[parent].children;
