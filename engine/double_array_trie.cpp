@@ -574,7 +574,7 @@ bool DoubleArrayTrie::make_tree(const KeyList& keys, std::vector<BuildNode>& nod
                 if (cp >= trie_chars::kLoneByteBase) return false;
             }
             const std::uint32_t index = made++;
-            nodes.push_back({cp, 0, 0, kRootNode, kNoValue});
+            nodes.push_back({cp, 0, 0, kNoValue});
             roots.push_back(index);
             elder = 0;
             at = len;
@@ -593,9 +593,8 @@ bool DoubleArrayTrie::make_tree(const KeyList& keys, std::vector<BuildNode>& nod
                 if (cp >= trie_chars::kLoneByteBase) return false;
             }
             const std::uint32_t index = made++;
-            nodes.push_back({cp, 0, 0, 0, kNoValue});
+            nodes.push_back({cp, 0, 0, kNoValue});
             BuildNode* const all = nodes.data();
-            ++all[parent].children;
             if (elder != 0) {
                 all[elder].next_sibling = index;
                 elder = 0;
@@ -618,10 +617,12 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
     if (!make_tree(keys, nodes, roots)) return false;
 
     grow(keys.size() * 2 + 1024);
-    std::vector<std::uint32_t> cell(nodes.size(), 0);
+    // A node's character is read when its parent is placed, and then
+    // replaced by the node's cell.
     for (const std::uint32_t r : roots) {
-        cell[r] = new_cell(0);
-        slot_for(nodes[r].cp).root = cell[r];
+        const std::uint32_t s = new_cell(0);
+        slot_for(nodes[r].cp_or_cell).root = s;
+        nodes[r].cp_or_cell = s;
     }
     auto label_of = [&](std::uint32_t cp) {
         const std::uint32_t block = pages_v_[cp >> 8];
@@ -642,29 +643,21 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> group;
     std::vector<std::uint32_t> labels;
     auto place_children = [&](std::uint32_t n) {
-        const BuildNode& node = nodes[n];
-        const std::uint32_t s = cell[n];
+        BuildNode* const all = nodes.data();
+        const BuildNode& node = all[n];
+        const std::uint32_t s = node.cp_or_cell;
         std::uint32_t flags = 0;
         if (node.value != kNoValue) {
             flags = kHasValue;
             values_v_[s] = node.value;
         }
-        const std::uint32_t children = node.children & ~kRootNode;
-        if (children == 0) {
+        group.clear();
+        for (std::uint32_t c = node.first_child; c != 0; c = all[c].next_sibling) {
+            group.emplace_back(label_of(all[c].cp_or_cell), c);
+        }
+        if (group.empty()) {
             cells_v_[s].base_flag = flags;
             return;
-        }
-        if (children == 1) {
-            const std::uint32_t c = node.first_child;
-            const std::uint32_t label = label_of(nodes[c].cp);
-            const std::uint32_t q = place(s, &label, 1);
-            cells_v_[s].base_flag = flags | q;
-            cell[c] = q + label;
-            return;
-        }
-        group.clear();
-        for (std::uint32_t c = node.first_child; c != 0; c = nodes[c].next_sibling) {
-            group.emplace_back(label_of(nodes[c].cp), c);
         }
         if (group.size() < kWideChildren) {
             // Few children: sorted by insertion.
@@ -678,7 +671,7 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
             for (const auto& g : group) labels.push_back(g.first);
             const std::uint32_t q = place(s, labels.data(), labels.size());
             cells_v_[s].base_flag = flags | q;
-            for (const auto& [label, child] : group) cell[child] = q + label;
+            for (const auto& [label, child] : group) all[child].cp_or_cell = q + label;
             return;
         }
         // Middle nodes by the high bits of the ids, then their children by
@@ -702,51 +695,68 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
             }
             const std::uint32_t q2 = place(middle, labels.data(), labels.size());
             cells_v_[middle].base_flag = q2;
-            for (; k < end; ++k) cell[group[k].second] = q2 + low_label(group[k].first);
+            for (; k < end; ++k) all[group[k].second].cp_or_cell = q2 + low_label(group[k].first);
         }
     };
     // Nodes with many children far apart in the id space cannot share
     // cells with each other: placing them first, while the array is empty,
     // packs them end to end, and the small nodes placed after them fill
     // the holes between their children.
-    std::stable_sort(roots.begin(), roots.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return nodes[a].children > nodes[b].children; });
-    for (const std::uint32_t r : roots) place_children(r);
-    // The rest depth first, in key order: the order the nodes were made in.
-    const BuildNode* const all = nodes.data();
-    for (std::size_t n = 1, count = nodes.size(); n < count; ++n) {
-        const BuildNode& node = all[n];
-        if (node.children == 0) {
-            // A leaf: a key's last character.
-            values_v_[cell[n]] = node.value;
-            cells_v_[cell[n]].base_flag = kHasValue;
-        } else if (node.children == 1) {
-            // One child, most often: on the first free cell when its word
-            // of the map has one, as find_base would choose.
-            const std::uint32_t c = node.first_child;
-            const std::uint32_t label = label_of(all[c].cp);
-            skip_taken_words();
-            const std::size_t p = std::max<std::size_t>(scan_, label);
-            const std::size_t w = p >> 6;
-            const std::uint64_t free = w < taken_.size() ? ~taken_[w] & (~std::uint64_t{0} << (p & 63)) : 0;
-            const std::size_t first_free = (p & ~std::size_t{63}) + static_cast<std::size_t>(std::countr_zero(free));
-            if (free == 0 || first_free >= cells_v_.size()) {
-                place_children(static_cast<std::uint32_t>(n));
-                continue;
-            }
-            ++placement_work_;
-            const std::uint32_t s = cell[n];
-            take(first_free, s);
-            std::uint32_t flags = 0;
-            if (node.value != kNoValue) {
-                flags = kHasValue;
-                values_v_[s] = node.value;
-            }
-            cells_v_[s].base_flag = flags | static_cast<std::uint32_t>(first_free - label);
-            cell[c] = static_cast<std::uint32_t>(first_free);
-        } else if ((node.children & kRootNode) == 0) {
-            place_children(static_cast<std::uint32_t>(n));
+    {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> by_size;  // (children, root)
+        by_size.reserve(roots.size());
+        for (const std::uint32_t r : roots) {
+            std::uint32_t children = 0;
+            for (std::uint32_t c = nodes[r].first_child; c != 0; c = nodes[c].next_sibling) ++children;
+            by_size.emplace_back(children, r);
         }
+        std::stable_sort(by_size.begin(), by_size.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [children, r] : by_size) place_children(r);
+    }
+    // The rest depth first, in key order: the order the nodes were made in
+    // (the roots among them, in key order too, are placed already).
+    BuildNode* const all = nodes.data();
+    std::size_t next_root = 0;
+    for (std::size_t n = 1, count = nodes.size(); n < count; ++n) {
+        if (next_root < roots.size() && roots[next_root] == n) {
+            ++next_root;
+            continue;
+        }
+        const BuildNode& node = all[n];
+        const std::uint32_t s = node.cp_or_cell;
+        const std::uint32_t c = node.first_child;
+        if (c == 0) {
+            // A leaf: a key's last character.
+            values_v_[s] = node.value;
+            cells_v_[s].base_flag = kHasValue;
+            continue;
+        }
+        if (all[c].next_sibling != 0) {
+            place_children(static_cast<std::uint32_t>(n));
+            continue;
+        }
+        // One child, most often: on the first free cell when its word of
+        // the map has one, as find_base would choose.
+        const std::uint32_t label = label_of(all[c].cp_or_cell);
+        skip_taken_words();
+        const std::size_t p = std::max<std::size_t>(scan_, label);
+        const std::size_t w = p >> 6;
+        const std::uint64_t free = w < taken_.size() ? ~taken_[w] & (~std::uint64_t{0} << (p & 63)) : 0;
+        const std::size_t first_free = (p & ~std::size_t{63}) + static_cast<std::size_t>(std::countr_zero(free));
+        if (free == 0 || first_free >= cells_v_.size()) {
+            place_children(static_cast<std::uint32_t>(n));
+            continue;
+        }
+        ++placement_work_;
+        take(first_free, s);
+        std::uint32_t flags = 0;
+        if (node.value != kNoValue) {
+            flags = kHasValue;
+            values_v_[s] = node.value;
+        }
+        cells_v_[s].base_flag = flags | static_cast<std::uint32_t>(first_free - label);
+        all[c].cp_or_cell = static_cast<std::uint32_t>(first_free);
     }
     // The free cells past the last node are dropped (their room is kept:
     // the first estimate is close, and copying costs more than it frees).

@@ -267,14 +267,13 @@ public:
     std::uint64_t placement_work() const { return placement_work_; }
 
 private:
-    // A node of the tree the builder makes from sorted keys.
+    // A node of the tree the builder makes from sorted keys: its character
+    // until its parent is placed, its cell after.
     struct BuildNode {
-        std::uint32_t cp;
+        std::uint32_t cp_or_cell;
         std::uint32_t first_child, next_sibling;  // 0: none
-        std::uint32_t children;  // with kRootNode on the nodes of first characters
         std::int32_t value;
     };
-    static constexpr std::uint32_t kRootNode = 0x80000000u;
     using KeyList = std::vector<std::pair<std::string_view, std::int32_t>>;
 
     void reset();
