@@ -522,16 +522,6 @@ inline std::uint32_t three_byte_char(const unsigned char* p, std::size_t n) {
 
 }  // namespace
 
-// The builder works in two passes. The first turns the sorted keys into a
-// tree of characters: a key shares its first characters with the key
-// before it up to their first differing byte, so only its remaining
-// characters are decoded, each one a new node. Every byte is compared once
-// and every character decoded once; the nodes come out in depth-first
-// order. The second pass places the children of every node: those of the
-// first characters with the most children first, then the others in
-// depth-first order. Ids go to characters in the order in which they are
-// first placed, so that the characters below the big first characters,
-// the most common ones, get the small ids.
 // The tree of the keys (sorted, unique): nodes in depth-first order from
 // index 1, the first characters' nodes in `roots`. False when a key is
 // not UTF-8.
@@ -611,6 +601,16 @@ bool DoubleArrayTrie::make_tree(const KeyList& keys, std::vector<BuildNode>& nod
     return true;
 }
 
+// The builder works in two passes. The first turns the sorted keys into a
+// tree of characters: a key shares its first characters with the key
+// before it up to their first differing byte, so only its remaining
+// characters are decoded, each one a new node. Every byte is compared once
+// and every character decoded once; the nodes come out in depth-first
+// order. The second pass places the children of every node: those of the
+// first characters with the most children first, then the others in
+// depth-first order. Ids go to characters in the order in which they are
+// first placed, so that the characters below the big first characters,
+// the most common ones, get the small ids.
 bool DoubleArrayTrie::build_valid(const KeyList& keys) {
     std::vector<BuildNode> nodes;
     std::vector<std::uint32_t> roots;
