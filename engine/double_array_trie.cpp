@@ -508,6 +508,17 @@ std::size_t common_prefix(std::string_view a, std::string_view b) {
             return same + static_cast<std::size_t>(bit / 8);
         }
     }
+    if (same + 4 <= n) {
+        std::uint32_t x, y;
+        std::memcpy(&x, a.data() + same, 4);
+        std::memcpy(&y, b.data() + same, 4);
+        if (x != y) {
+            const std::uint32_t d = x ^ y;
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(d) : std::countl_zero(d);
+            return same + static_cast<std::size_t>(bit / 8);
+        }
+        same += 4;
+    }
     while (same < n && a[same] == b[same]) ++same;
     return same;
 }
