@@ -4,10 +4,11 @@
 //
 //   cut_driver MODE TEXT [--whole] [--dry] [--han-only] [--repeat-to MB] [--dict PATH]
 //
-// MODE: icu, hmm, no_hmm, full, search. Line by line unless --whole. --dry
-// does everything but the cutting (the baseline to subtract). --han-only
-// keeps only the Han characters (U+4E00..U+9FFF) of the text; --repeat-to
-// repeats it to at least MB megabytes. It prints the bytes cut, the pieces
+// MODE: icu, hmm, no_hmm, full, search, tag (search and tag with the HMM).
+// Line by line unless --whole. --dry does everything but the cutting (the
+// baseline to subtract). --han-only keeps only the Han characters
+// (U+4E00..U+9FFF) of the text; --repeat-to repeats it to at least MB
+// megabytes. It prints the bytes cut, the pieces
 // returned and, with --whole, the peak resident memory the call added as a
 // multiple of the input.
 #include <sys/resource.h>
@@ -76,6 +77,13 @@ std::int64_t cut(const Morvik* m, morvik_bench::IcuWordBreak& icu, const std::st
     else if (mode == "no_hmm") words = morvik_cut(m, text.data(), text.size(), false);
     else if (mode == "full") words = morvik_cut_all(m, text.data(), text.size());
     else if (mode == "search") words = morvik_cut_for_search(m, text.data(), text.size(), true);
+    else if (mode == "tag") {
+        CMorvikTags* tags = morvik_tag(m, text.data(), text.size(), true);
+        if (!tags) return -1;
+        const auto n = static_cast<std::int64_t>(tags->len);
+        morvik_tags_free(tags);
+        return n;
+    }
     if (!words) return -1;
     const auto n = static_cast<std::int64_t>(words->len);
     morvik_words_free(words);
@@ -106,7 +114,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (mode != "icu" && mode != "hmm" && mode != "no_hmm" && mode != "full" && mode != "search") {
+    if (mode != "icu" && mode != "hmm" && mode != "no_hmm" && mode != "full" && mode != "search" &&
+        mode != "tag") {
         std::fprintf(stderr, "cut_driver: unknown mode %s\n", mode.c_str());
         return 2;
     }

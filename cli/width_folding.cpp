@@ -18,7 +18,7 @@ FoldedLine::FoldedLine(std::string_view line, bool fold) : fold_(fold), line_(li
     original_ = morvik::utf8::to_text_lossy(line, converted_);
     folded_ = morvik::fold_width(original_);
     for (std::size_t pos = 0; pos < original_.size(); ++pos) {
-        if ((static_cast<unsigned char>(original_[pos]) & 0xC0) != 0x80) starts_.push_back(pos);
+        if (!morvik::utf8::is_continuation(static_cast<unsigned char>(original_[pos]))) starts_.push_back(pos);
     }
     starts_.push_back(original_.size());
 }

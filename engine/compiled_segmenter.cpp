@@ -1,5 +1,6 @@
 // A segmenter and compiled dictionaries: writing its compiled form, using
 // one in place, and loading one onto a live segmenter.
+#include <optional>
 #include <string>
 
 #include "engine/compiled_dict.hpp"
@@ -45,8 +46,12 @@ std::string Morvik::compile(std::string_view made_from) const {
     // Words added over a compiled file are in the overlay; the file written
     // holds one trie of them all.
     const DoubleArrayTrie whole = has_overlay_ ? whole_trie() : DoubleArrayTrie();
-    return compiled::write(
-        compiled::Parts{records_, log_freqs_view(), has_overlay_ ? whole : trie_, total_, longest_word_len_, made_from});
+    // Records added over a mapped file, or new frequencies of its records,
+    // lie apart from the file's arrays; the file written holds them as one.
+    const std::optional<RecordStore> flat =
+        records_.is_flat() ? std::nullopt : std::optional<RecordStore>(records_.flattened());
+    return compiled::write(compiled::Parts{flat ? *flat : records_, log_freqs_view(), has_overlay_ ? whole : trie_,
+                                           total_, longest_word_len_, made_from});
 }
 
 std::variant<Morvik, Error> Morvik::from_compiled(std::shared_ptr<const CompiledFile> file) {

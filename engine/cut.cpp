@@ -135,7 +135,16 @@ void Morvik::full_walk(std::string_view block, StaticSparseDAG& graph, WordSink&
 template <class Runs>
 void Morvik::route_walk(std::string_view block, CutScratch& scratch, const Runs& runs, WordSink& words) const {
     // The route, kept as the best first word's length at each character.
-    route_lengths(block, scratch);
+    // A consumer that reads the block's word graph gets it built, and the
+    // route taken from it; the others get the route with no graph stored.
+    const bool with_graph = words.reads_blocks();
+    if (with_graph) {
+        dag(block, scratch.graph);
+        calc_word_lengths(block, scratch.graph, scratch.word_lengths, scratch.near_scores);
+        words.enter_block(block, scratch.graph);
+    } else {
+        route_lengths(block, scratch);
+    }
     const std::uint32_t* lengths = scratch.word_lengths.data();
     std::size_t x = 0;
     std::size_t k = 0;  // the character x starts
@@ -159,6 +168,7 @@ void Morvik::route_walk(std::string_view block, CutScratch& scratch, const Runs&
         x = y;
     }
     if (in_run) runs.flush(block.substr(run_start), words);
+    if (with_graph) scratch.graph.clear();
 }
 
 }  // namespace morvik

@@ -18,9 +18,10 @@ namespace morvik {
 
 struct CutScratch {
     StaticSparseDAG graph;
-    // The route as route_lengths gives it, the scores by character it is
-    // made from, the block's characters: their trie entries and the offsets
-    // past them.
+    // The route as route_lengths or calc_word_lengths gives it, the scores
+    // it is made from (by character, or calc_word_lengths's ring), and
+    // route_lengths's characters: their trie entries and the offsets past
+    // them.
     std::vector<std::uint32_t> word_lengths;
     std::vector<double> near_scores;
     std::vector<DoubleArrayTrie::CharSlot> char_slots;

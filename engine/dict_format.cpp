@@ -1,6 +1,8 @@
 #include "engine/dict_format.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "engine/utf8.hpp"
 
@@ -58,58 +60,6 @@ bool next_field(std::string_view s, std::size_t& pos, std::string_view& field) {
     return true;
 }
 
-// One pass over a line that both checks it and splits it into its first
-// three fields, for the lines nearly every dictionary consists of: ASCII and
-// three-byte characters without range exceptions (lead bytes E1 to EF but
-// ED, which covers all of CJK). Returns false at any other byte; the line
-// then goes through validation and parse_dict_line, which decide alike.
-bool split_common_line(std::string_view line, std::string_view (&fields)[3], std::size_t& count) {
-    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
-    const std::size_t n = line.size();
-    count = 0;
-    std::size_t start = 0;
-    bool in_field = false;
-    auto separator = [&](std::size_t at) {
-        if (in_field && count < 3) fields[count++] = line.substr(start, at - start);
-        in_field = false;
-    };
-    auto word_char = [&](std::size_t at) {
-        if (!in_field) start = at;
-        in_field = true;
-    };
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char b = p[i];
-        if (b < 0x80) {
-            if (kByteClasses[b] == kAsciiSpace) separator(i);
-            else word_char(i);
-            ++i;
-            continue;
-        }
-        if (b < 0xE1 || b == 0xED || b > 0xEF || i + 2 >= n || (p[i + 1] & 0xC0) != 0x80 ||
-            (p[i + 2] & 0xC0) != 0x80) {
-            return false;
-        }
-        if (kByteClasses[b] == kMaybeSpace && white_space_at(line, i) != 0) separator(i);
-        else word_char(i);
-        i += 3;
-    }
-    separator(n);
-    return true;
-}
-
-// The entry of a line split by split_common_line, by the rules of
-// parse_dict_line.
-LineParse entry_of_fields(const std::string_view (&fields)[3], std::size_t count, DictEntry& entry,
-                          std::string& error) {
-    if (count == 0) return LineParse::Blank;
-    entry.word = fields[0];
-    entry.freq = 0;
-    entry.tag = count > 2 ? fields[2] : std::string_view{};
-    if (count > 1 && !parse_frequency(fields[1], entry.freq, error)) return LineParse::BadFrequency;
-    return LineParse::Entry;
-}
-
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
@@ -151,31 +101,102 @@ LineParse parse_dict_line(std::string_view line, DictEntry& entry, std::string& 
     return LineParse::Entry;
 }
 
-DictReader::Next DictReader::next(DictEntry& entry) {
+bool DictReader::next_run(Next& result) {
+    if (copy_pending_) {
+        copy_pending_ = false;
+        lines_ = std::string_view(copy_.data(), copy_length_);
+        pos_ = 0;
+        in_copy_ = true;
+        return true;
+    }
+    std::string_view run;
+    switch (source_.next_lines(run, io_)) {
+        case LineSource::Read::End: result = Next::End; return false;
+        case LineSource::Read::Failed: result = Next::Failed; return false;
+        case LineSource::Read::Line: break;
+    }
+    pos_ = 0;
+    in_copy_ = false;
+    if (at_start_) {
+        at_start_ = false;
+        if (run.starts_with(kByteOrderMark)) {
+            pos_ = kByteOrderMark.size();
+            skipped_ = kByteOrderMark.size();
+        }
+    }
+    // The lines that end within kReadAhead bytes of the run's end, and a
+    // last line without a line feed, are read from the copy, after the
+    // others. rfind gives npos (and npos + 1 is 0) when there is no such
+    // line feed.
+    const bool ended = run.back() == '\n';
+    std::size_t split = 0;
+    if (run.size() > kReadAhead) split = run.rfind('\n', run.size() - kReadAhead - 1) + 1;
+    split = std::max(split, pos_);
+    copy_.assign(run.substr(split));
+    added_line_feed_ = std::string::npos;
+    if (!ended) {
+        added_line_feed_ = copy_.size();
+        copy_.push_back('\n');
+    }
+    copy_length_ = copy_.size();
+    copy_.append(kReadAhead, '\0');
+    copy_pending_ = true;
+    lines_ = run.substr(0, split);
+    return true;
+}
+
+DictReader::Next DictReader::general_line(DictEntry& entry, bool& blank) {
+    const char* start = lines_.data() + pos_;
+    const auto* lf = static_cast<const char*>(std::memchr(start, '\n', lines_.size() - pos_));
+    const std::size_t length = static_cast<std::size_t>(lf - start);
+    pos_ += length + 1;
+    if (length + skipped_ > kMaxDictLineBytes) {
+        io_ = IoError::line_too_long(kMaxDictLineBytes);
+        return Next::Failed;
+    }
+    skipped_ = 0;
+    line_ = start;
+    line_size_ = length + 1;
+    const std::string_view line(start, length + 1);
+    if (!utf8::validate(line).ok) {
+        io_ = IoError::invalid_utf8();
+        return Next::Failed;
+    }
+    switch (parse_dict_line(line, entry, parse_error_)) {
+        case LineParse::Entry:
+            // An empty tag still points into the line, so that it can be
+            // read ahead like any.
+            if (entry.tag.empty()) entry.tag = std::string_view(start + length, 0);
+            blank = false;
+            return Next::Entry;
+        case LineParse::Blank: blank = true; return Next::Entry;
+        case LineParse::BadFrequency: bad_entry_ = true; return Next::Failed;
+    }
+    return Next::Failed;
+}
+
+DictReader::Next DictReader::next_otherwise(DictEntry& entry) {
     for (;;) {
-        const LineSource::Read r = source_.next_line(line_, io_);
-        if (r == LineSource::Read::End) return Next::End;
-        if (r == LineSource::Read::Failed) return Next::Failed;
-        if (at_start_) {
-            at_start_ = false;
-            if (line_.starts_with(kByteOrderMark)) line_.remove_prefix(kByteOrderMark.size());
+        if (pos_ == lines_.size()) {
+            Next result;
+            if (!next_run(result)) return result;
+            continue;
         }
-        std::string_view fields[3];
-        std::size_t count;
-        LineParse parsed;
-        if (split_common_line(line_, fields, count)) {
-            parsed = entry_of_fields(fields, count, entry, parse_error_);
-        } else if (!utf8::validate(line_).ok) {
-            io_ = IoError::invalid_utf8();
-            return Next::Failed;
-        } else {
-            parsed = parse_dict_line(line_, entry, parse_error_);
+        const auto* line = reinterpret_cast<const unsigned char*>(lines_.data() + pos_);
+        const unsigned char* end;
+        const line_scan::Scan scan = line_scan::scan_line(line, entry, end);
+        const std::size_t length = static_cast<std::size_t>(end - line);
+        if (scan == line_scan::Scan::General || length + skipped_ > kMaxDictLineBytes) {
+            bool blank = false;
+            const Next next = general_line(entry, blank);
+            if (next == Next::Entry && blank) continue;
+            return next;
         }
-        switch (parsed) {
-            case LineParse::Entry: return Next::Entry;
-            case LineParse::Blank: continue;
-            case LineParse::BadFrequency: bad_entry_ = true; return Next::Failed;
-        }
+        skipped_ = 0;
+        line_ = lines_.data() + pos_;
+        line_size_ = length + 1;
+        pos_ += length + 1;
+        if (scan == line_scan::Scan::Entry) return Next::Entry;
     }
 }
 

@@ -15,18 +15,19 @@ namespace {
 constexpr std::size_t kMaxCells = DoubleArrayTrie::kBaseMask;
 
 // Placement bound. A node's children go where the first of them lands on
-// a free cell at or after scan_ and every other one lands on a free cell;
-// a bit map of taken cells finds the free cells 64 at a time. At most
-// kMaxProbes free cells are tried and kMaxWords full words of the map
-// stepped over (then scan_ moves past them: they hold fewer than
-// kMaxProbes holes); then kMaxProbes bases that put the highest child just
-// past the last cell in use, and else a base past it. So placing a node
-// with k children examines at most kMaxWords + 2 * kMaxProbes * k cells
-// and words, plus the full words at scan_ that it steps over once for
-// good: building is linear in the key bytes for any keys. (A first fit
-// without the bound took minutes on keys that leave single holes
-// everywhere and then ask for two adjacent cells.)
-constexpr int kMaxProbes = 32;
+// a free cell at or after scan_ and every other one lands on a free cell.
+// A bit map of taken cells tests the 64 bases of one word of the map at
+// once: one word of the map per child. At most kMaxProbes free cells are
+// tried for the first child and kMaxWords full words of the map stepped
+// over (then scan_ moves past them: they hold fewer than kMaxProbes
+// holes); then kMaxProbes bases that put the highest child just past the
+// last cell in use, and else a base past it. So placing a node with k
+// children reads at most kMaxWords + 1 + (kMaxProbes + 1) * k words of the
+// map, plus the full words at scan_ that it steps over once for good:
+// building is linear in the key bytes for any keys. (A first fit without
+// the bound took minutes on keys that leave single holes everywhere and
+// then ask for two adjacent cells.)
+constexpr int kMaxProbes = 32;  // below 64: the bases near the frontier fit one word
 constexpr std::size_t kMaxWords = 64;
 // Nodes built with at least this many children are wide. On the default
 // dictionary (338 k nodes, six low bits): 1.88 M cells with no wide node,
@@ -142,46 +143,135 @@ void DoubleArrayTrie::take(std::size_t i, std::uint32_t parent) {
     if (i >= frontier_) frontier_ = i + 1;
 }
 
+namespace {
+
+// The taken bits of the 64 cells from `pos` on, in a map of `words` words
+// (cells past it are free).
+inline std::uint64_t bits_at(const std::uint64_t* map, std::size_t words, std::size_t pos) {
+    const std::size_t w = pos >> 6;
+    const unsigned shift = pos & 63;
+    const std::uint64_t lo = w < words ? map[w] : 0;
+    if (shift == 0) return lo;
+    const std::uint64_t hi = w + 1 < words ? map[w + 1] : 0;
+    return (lo >> shift) | (hi << (64 - shift));
+}
+
+// Set bits, without the library call that std::popcount becomes on
+// targets without the instruction.
+inline unsigned bit_count(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
+}
+
+}  // namespace
+
 // A base such that base + label is free for every label (ascending).
+// The first child goes on one of the first kMaxProbes free cells at or
+// after scan_; the bases of a whole word of the map are tried at once, a
+// word of the map per label ruling out the bases that put that child on a
+// taken cell.
 std::uint32_t DoubleArrayTrie::find_base(const std::uint32_t* labels, std::size_t count) {
     const std::uint32_t first = labels[0];
     skip_taken_words();
     const std::size_t size = cells_v_.size();
+    const std::uint64_t* map = taken_.data();
+    const std::size_t map_words = taken_.size();
     std::size_t p = std::max<std::size_t>(scan_, first);
-    std::size_t words = 0;
-    for (int probes = 0; probes < kMaxProbes; ++probes, ++p) {
-        p = next_free(p, words);
-        ++placement_work_;
-        if (p >= size) return static_cast<std::uint32_t>(p - first);
-        if (words > kMaxWords) {
-            // Fewer than kMaxProbes free cells in kMaxWords * 64: not
-            // searched again.
-            scan_ = p;
+    if (count == 1 && (p >> 6) < map_words) {
+        // One child: the first free cell, when its word has one.
+        const std::uint64_t free = ~map[p >> 6] & (~std::uint64_t{0} << (p & 63));
+        const std::size_t first_free = (p & ~std::size_t{63}) + static_cast<std::size_t>(std::countr_zero(free));
+        if (free != 0 && first_free < size) {
+            ++placement_work_;
+            return static_cast<std::uint32_t>(first_free - first);
+        }
+    }
+    std::size_t full_words = 0;
+    std::size_t probes_left = kMaxProbes;
+    std::uint64_t work = 0;
+    std::uint32_t found = 0;
+    for (;;) {
+        const std::size_t w = p >> 6;
+        if (w >= map_words) {
+            found = static_cast<std::uint32_t>(p - first);
             break;
         }
-        const std::size_t base = p - first;
-        bool fits = true;
-        for (std::size_t k = 1; k < count && fits; ++k) {
-            ++placement_work_;
-            fits = !used(base + labels[k]);
+        ++work;
+        const std::uint64_t free = ~map[w] & (~std::uint64_t{0} << (p & 63));
+        if (free == 0) {
+            ++full_words;
+            p = (w + 1) * 64;
+            continue;
         }
-        if (fits) return static_cast<std::uint32_t>(base);
+        const std::size_t word_start = w * 64;
+        const std::size_t first_free = word_start + static_cast<std::size_t>(std::countr_zero(free));
+        if (first_free >= size) {
+            found = static_cast<std::uint32_t>(first_free - first);
+            break;
+        }
+        if (full_words > kMaxWords) {
+            // Fewer than kMaxProbes free cells in kMaxWords * 64: not
+            // searched again.
+            scan_ = first_free;
+            placement_work_ += work;
+            return near_frontier(labels, count);
+        }
+        // Only the free cells below the end of the array are candidates
+        // here; the cells past it are free for every child.
+        std::uint64_t candidates = free;
+        if (size - word_start < 64) candidates &= (std::uint64_t{1} << (size - word_start)) - 1;
+        std::uint64_t fits = candidates;
+        for (std::size_t k = 1; k < count && fits != 0; ++k) {
+            ++work;
+            fits &= ~bits_at(map, map_words, word_start - first + labels[k]);
+        }
+        if (fits != 0) {
+            const unsigned at = static_cast<unsigned>(std::countr_zero(fits));
+            // The free cells before it were tried first.
+            if (at < probes_left || bit_count(candidates & ((std::uint64_t{1} << at) - 1)) < probes_left) {
+                found = static_cast<std::uint32_t>(word_start + at - first);
+                break;
+            }
+            placement_work_ += work;
+            return near_frontier(labels, count);
+        }
+        const std::size_t tried = bit_count(candidates);
+        if (tried >= probes_left) {
+            placement_work_ += work;
+            return near_frontier(labels, count);
+        }
+        probes_left -= tried;
+        if (candidates != free) {
+            // The next free cell is the first past the array.
+            found = static_cast<std::uint32_t>(word_start + std::countr_zero(free & ~candidates) - first);
+            break;
+        }
+        p = word_start + 64;
     }
-    placement_work_ += words;
-    // Near the last cell in use most cells are free: try the bases that put
-    // the highest child just past it, then any base that puts every child
-    // past it, where all cells are free.
+    placement_work_ += work;
+    return found;
+}
+
+// Near the last cell in use most cells are free: the bases that put the
+// highest child just past it, then any base that puts every child past it,
+// where all cells are free.
+std::uint32_t DoubleArrayTrie::near_frontier(const std::uint32_t* labels, std::size_t count) {
+    const std::uint32_t first = labels[0];
     const std::uint32_t last = labels[count - 1];
     const std::size_t beyond = std::max<std::size_t>(frontier_, first) - first;
     std::size_t base = std::max<std::size_t>(frontier_, last) - last;
     base = std::max(base, std::max<std::size_t>(scan_, first) - first);
-    for (int tries = 0; tries < kMaxProbes && base < beyond; ++tries, ++base) {
-        bool fits = true;
-        for (std::size_t k = 0; k < count && fits; ++k) {
+    if (base < beyond) {
+        // The bases base .. base + kMaxProbes - 1, below `beyond`, at once.
+        const std::size_t span = std::min<std::size_t>(kMaxProbes, beyond - base);
+        std::uint64_t fits = (std::uint64_t{1} << span) - 1;
+        for (std::size_t k = 0; k < count && fits != 0; ++k) {
             ++placement_work_;
-            fits = !used(base + labels[k]);
+            fits &= ~bits_at(taken_.data(), taken_.size(), base + labels[k]);
         }
-        if (fits) return static_cast<std::uint32_t>(base);
+        if (fits != 0) return static_cast<std::uint32_t>(base + static_cast<std::size_t>(std::countr_zero(fits)));
     }
     return static_cast<std::uint32_t>(beyond);
 }
@@ -402,164 +492,282 @@ void DoubleArrayTrie::build(const KeyList& sorted_keys) {
     for (const auto& [key, value] : sorted_keys) store(key, value);
 }
 
-// Keys in byte order are in character order, so the keys below a node form
-// one run per child. Ids go to characters by how often they follow another
-// character, most often first, so that the children of most nodes lie close
-// together.
+namespace {
+
+// How many leading bytes a and b share.
+std::size_t common_prefix(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t same = 0;
+    for (; same + 8 <= n; same += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data() + same, 8);
+        std::memcpy(&y, b.data() + same, 8);
+        if (x != y) {
+            const std::uint64_t d = x ^ y;
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(d) : std::countl_zero(d);
+            return same + static_cast<std::size_t>(bit / 8);
+        }
+    }
+    if (same + 4 <= n) {
+        std::uint32_t x, y;
+        std::memcpy(&x, a.data() + same, 4);
+        std::memcpy(&y, b.data() + same, 4);
+        if (x != y) {
+            const std::uint32_t d = x ^ y;
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(d) : std::countl_zero(d);
+            return same + static_cast<std::size_t>(bit / 8);
+        }
+        same += 4;
+    }
+    while (same < n && a[same] == b[same]) ++same;
+    return same;
+}
+
+// The character of a well-formed three-byte sequence at p (most of a
+// Chinese dictionary), else 0.
+inline std::uint32_t three_byte_char(const unsigned char* p, std::size_t n) {
+    if (n < 3 || (p[0] & 0xF0) != 0xE0 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return 0;
+    const std::uint32_t cp = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+    return cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF) ? cp : 0;
+}
+
+}  // namespace
+
+// The tree of the keys (sorted, unique): nodes in depth-first order from
+// index 1, the first characters' nodes in `roots`. False when a key is
+// not UTF-8.
+bool DoubleArrayTrie::make_tree(const KeyList& keys, std::vector<BuildNode>& nodes,
+                                std::vector<std::uint32_t>& roots) {
+    nodes.reserve(keys.size() * 2 + 1);
+    nodes.push_back({});  // index 0 stands for "no node"
+    std::uint32_t made = 1;
+    // The nodes of the previous key's characters, and the byte offset just
+    // past each character; `depth` of them are in use.
+    std::vector<std::uint32_t> path_node;
+    std::vector<std::size_t> path_end;
+    std::size_t depth = 0;
+    std::string_view prev;
+    for (const auto& entry : keys) {
+        const std::string_view key = entry.first;
+        if (key.empty()) continue;
+        const std::size_t same = common_prefix(key, prev);
+        prev = key;
+        const std::size_t old_depth = depth;
+        while (depth > 0 && path_end[depth - 1] > same) --depth;
+        // The previous key's node at this depth is the new node's elder sibling.
+        std::uint32_t elder = depth < old_depth ? path_node[depth] : 0;
+        if (path_node.size() < key.size()) {
+            path_node.resize(key.size());
+            path_end.resize(key.size());
+        }
+        std::uint32_t* const node_at = path_node.data();
+        std::size_t* const end_at = path_end.data();
+        const auto* p = reinterpret_cast<const unsigned char*>(key.data());
+        const std::size_t n = key.size();
+        std::size_t at = depth == 0 ? 0 : end_at[depth - 1];
+        if (depth == 0) {
+            std::size_t len;
+            std::uint32_t cp = three_byte_char(p, n);
+            if (cp != 0) {
+                len = 3;
+            } else {
+                cp = trie_chars::next(p, n, len);
+                if (cp >= trie_chars::kLoneByteBase) return false;
+            }
+            const std::uint32_t index = made++;
+            nodes.push_back({cp, 0, 0, kNoValue});
+            roots.push_back(index);
+            elder = 0;
+            at = len;
+            node_at[0] = index;
+            end_at[0] = at;
+            depth = 1;
+        }
+        std::uint32_t parent = node_at[depth - 1];
+        for (; at < n; ++depth) {
+            std::size_t len;
+            std::uint32_t cp = three_byte_char(p + at, n - at);
+            if (cp != 0) {
+                len = 3;
+            } else {
+                cp = trie_chars::next(p + at, n - at, len);
+                if (cp >= trie_chars::kLoneByteBase) return false;
+            }
+            const std::uint32_t index = made++;
+            nodes.push_back({cp, 0, 0, kNoValue});
+            BuildNode* const all = nodes.data();
+            if (elder != 0) {
+                all[elder].next_sibling = index;
+                elder = 0;
+            } else {
+                all[parent].first_child = index;
+            }
+            at += len;
+            node_at[depth] = index;
+            end_at[depth] = at;
+            parent = index;
+        }
+        nodes[parent].value = entry.second;
+    }
+    return true;
+}
+
+// The builder works in two passes. The first turns the sorted keys into a
+// tree of characters: a key shares its first characters with the key
+// before it up to their first differing byte, so only its remaining
+// characters are decoded, each one a new node. Every byte is compared once
+// and every character decoded once; the nodes come out in depth-first
+// order. The second pass places the children of every node: those of the
+// first characters with the most children first, then the others in
+// depth-first order. Ids go to characters in the order in which they are
+// first placed, so that the characters below the big first characters,
+// the most common ones, get the small ids.
 bool DoubleArrayTrie::build_valid(const KeyList& keys) {
-    bool valid = true;
+    std::vector<BuildNode> nodes;
+    std::vector<std::uint32_t> roots;
+    if (!make_tree(keys, nodes, roots)) return false;
+
     grow(keys.size() * 2 + 1024);
-    struct Group {
-        std::uint32_t label;
-        std::size_t lo, len;
-        std::uint32_t cell;
+    // A node's character is read when its parent is placed, and then
+    // replaced by the node's cell.
+    for (const std::uint32_t r : roots) {
+        const std::uint32_t s = new_cell(0);
+        slot_for(nodes[r].cp_or_cell).root = s;
+        nodes[r].cp_or_cell = s;
+    }
+    auto label_of = [&](std::uint32_t cp) {
+        const std::uint32_t block = pages_v_[cp >> 8];
+        CharSlot& slot = block != 0 ? slots_v_[std::size_t{block} * kBlockSlots + (cp & 0xFF)] : slot_for(cp);
+        if (slot.id == 0) slot.id = ++ids_in_use_;
+        return slot.id;
     };
-    std::vector<Group> groups;
-    std::vector<std::uint32_t> labels, low;
-    std::vector<std::size_t> order;
     // Finds room for the children of `parent` with these labels (ascending)
     // and takes their cells.
-    auto place = [&](std::uint32_t parent, const std::vector<std::uint32_t>& sorted) {
-        const std::uint32_t q = find_base(sorted.data(), sorted.size());
-        grow(std::size_t{q} + sorted.back() + 1);
-        for (std::uint32_t label : sorted) take(std::size_t{q} + label, parent);
+    auto place = [&](std::uint32_t parent, const std::uint32_t* sorted, std::size_t count) {
+        const std::uint32_t q = find_base(sorted, count);
+        const std::size_t end = std::size_t{q} + sorted[count - 1] + 1;
+        if (end > cells_v_.size()) grow(end);
+        for (std::size_t k = 0; k < count; ++k) take(std::size_t{q} + sorted[k], parent);
         return q;
     };
-    std::vector<Pending> pending;
-    // Places the children of node n and queues them.
-    // (With `placed`, the children are in place already and only queued.)
-    auto place_children = [&](Pending n, std::vector<Pending>& queue, bool placed) {
-        if (keys[n.lo].first.size() == n.depth) {
-            cells_v_[n.s].base_flag |= kHasValue;  // sorted: the prefix itself comes first
-            values_v_[n.s] = keys[n.lo].second;
-            ++n.lo;
+    // Children of the node being placed, (label, node), and their labels.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> group;
+    std::vector<std::uint32_t> labels;
+    auto place_children = [&](std::uint32_t n) {
+        BuildNode* const all = nodes.data();
+        const BuildNode& node = all[n];
+        const std::uint32_t s = node.cp_or_cell;
+        std::uint32_t flags = 0;
+        if (node.value != kNoValue) {
+            flags = kHasValue;
+            values_v_[s] = node.value;
         }
-        if (n.lo == n.hi) return;
-        groups.clear();
-        for (std::size_t k = n.lo; k < n.hi; ++k) {
-            const std::string_view key = keys[k].first;
-            const char* at = key.data() + n.depth;
-            // The same bytes as the character of the group before: the same
-            // character (the keys are valid UTF-8).
-            if (!groups.empty()) {
-                const Group& g = groups.back();
-                if (key.size() >= n.depth + g.len) {
-                    const char* prev = keys[g.lo].first.data() + n.depth;
-                    bool same = true;
-                    for (std::size_t b = 0; b < g.len; ++b) same &= at[b] == prev[b];
-                    if (same) continue;
-                }
-            }
-            std::size_t len;
-            const std::uint32_t c =
-                trie_chars::next(reinterpret_cast<const unsigned char*>(at), key.size() - n.depth, len);
-            if (c >= trie_chars::kLoneByteBase) {
-                valid = false;
-                return;
-            }
-            groups.push_back({label_for(c), k, len, 0});
+        group.clear();
+        for (std::uint32_t c = node.first_child; c != 0; c = all[c].next_sibling) {
+            group.emplace_back(label_of(all[c].cp_or_cell), c);
         }
-        const std::uint32_t flags = cells_v_[n.s].base_flag & kHasValue;
-        if (placed) {
-            const Walker walker(*this);
-            for (Group& g : groups) {
-                g.cell = n.s;
-                walker.step(g.cell, g.label);
+        if (group.empty()) {
+            cells_v_[s].base_flag = flags;
+            return;
+        }
+        if (group.size() < kWideChildren) {
+            // Few children: sorted by insertion.
+            for (std::size_t k = 1; k < group.size(); ++k) {
+                const auto g = group[k];
+                std::size_t j = k;
+                for (; j > 0 && group[j - 1].first > g.first; --j) group[j] = group[j - 1];
+                group[j] = g;
             }
-        } else if (groups.size() < kWideChildren) {
             labels.clear();
-            for (const Group& g : groups) labels.push_back(g.label);
-            std::sort(labels.begin(), labels.end());
-            const std::uint32_t q = place(n.s, labels);
-            cells_v_[n.s].base_flag = flags | q;
-            for (Group& g : groups) g.cell = q + g.label;
-        } else {
-            // Middle nodes by the high bits of the ids, then their children
-            // by the low bits.
-            order.clear();
-            for (std::size_t g = 0; g < groups.size(); ++g) order.push_back(g);
-            std::sort(order.begin(), order.end(),
-                      [&](std::size_t a, std::size_t b) { return groups[a].label < groups[b].label; });
-            labels.clear();
-            for (std::size_t g : order) {
-                const std::uint32_t h = high_label(groups[g].label);
-                if (labels.empty() || labels.back() != h) labels.push_back(h);
-            }
-            const std::uint32_t q = place(n.s, labels);
-            cells_v_[n.s].base_flag = flags | kWide | q;
-            for (std::size_t k = 0; k < order.size();) {
-                const std::uint32_t h = high_label(groups[order[k]].label);
-                const std::uint32_t middle = q + h;
-                std::size_t end = k;
-                low.clear();
-                while (end < order.size() && high_label(groups[order[end]].label) == h) {
-                    low.push_back(low_label(groups[order[end]].label));
-                    ++end;
-                }
-                const std::uint32_t q2 = place(middle, low);
-                cells_v_[middle].base_flag = q2;
-                for (; k < end; ++k) groups[order[k]].cell = q2 + low_label(groups[order[k]].label);
-            }
+            for (const auto& g : group) labels.push_back(g.first);
+            const std::uint32_t q = place(s, labels.data(), labels.size());
+            cells_v_[s].base_flag = flags | q;
+            for (const auto& [label, child] : group) all[child].cp_or_cell = q + label;
+            return;
         }
-        // Queued last to first, so that a stack places the first child next.
-        for (std::size_t g = groups.size(); g-- > 0;) {
-            const std::size_t end = g + 1 < groups.size() ? groups[g + 1].lo : n.hi;
-            queue.push_back({groups[g].cell, groups[g].lo, end, n.depth + groups[g].len});
+        // Middle nodes by the high bits of the ids, then their children by
+        // the low bits.
+        std::sort(group.begin(), group.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        labels.clear();
+        for (const auto& g : group) {
+            const std::uint32_t h = high_label(g.first);
+            if (labels.empty() || labels.back() != h) labels.push_back(h);
+        }
+        const std::uint32_t q = place(s, labels.data(), labels.size());
+        cells_v_[s].base_flag = flags | kWide | q;
+        for (std::size_t k = 0; k < group.size();) {
+            const std::uint32_t h = high_label(group[k].first);
+            const std::uint32_t middle = q + h;
+            std::size_t end = k;
+            labels.clear();
+            for (; end < group.size() && high_label(group[end].first) == h; ++end) {
+                labels.push_back(low_label(group[end].first));
+            }
+            const std::uint32_t q2 = place(middle, labels.data(), labels.size());
+            cells_v_[middle].base_flag = q2;
+            for (; k < end; ++k) all[group[k].second].cp_or_cell = q2 + low_label(group[k].first);
         }
     };
-
-    // The nodes of first characters, one per run of keys, and how many
-    // children each has.
-    struct Root {
-        Pending node;
-        std::size_t children;
-    };
-    std::vector<Root> roots;
-    for (std::size_t i = 0; i < keys.size();) {
-        const auto* p = reinterpret_cast<const unsigned char*>(keys[i].first.data());
-        std::size_t len;
-        const std::uint32_t cp = trie_chars::next(p, keys[i].first.size(), len);
-        if (cp >= trie_chars::kLoneByteBase) return false;
-        std::size_t hi = i + 1, children = 0;
-        std::uint32_t last = kFree;
-        for (std::size_t k = i; k < keys.size(); ++k) {
-            const std::string_view key = keys[k].first;
-            if (k > i && (key.size() < len || std::memcmp(key.data(), p, len) != 0)) break;
-            hi = k + 1;
-            if (key.size() == len) continue;
-            std::size_t second_len;
-            const std::uint32_t c = trie_chars::next(reinterpret_cast<const unsigned char*>(key.data()) + len,
-                                                     key.size() - len, second_len);
-            children += c != last;
-            last = c;
-        }
-        const std::uint32_t root = new_cell(0);
-        slot_for(cp).root = root;
-        roots.push_back({{root, i, hi, len}, children});
-        i = hi;
-    }
     // Nodes with many children far apart in the id space cannot share
     // cells with each other: placing them first, while the array is empty,
     // packs them end to end, and the small nodes placed after them fill
     // the holes between their children.
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](const Root& a, const Root& b) { return a.children > b.children; });
-    for (const Root& r : roots) {
-        place_children(r.node, pending, false);
-        if (!valid) return false;
-        pending.clear();
-    }
-    // The rest depth first, in key order.
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](const Root& a, const Root& b) { return a.node.lo < b.node.lo; });
-    for (const Root& r : roots) {
-        place_children(r.node, pending, true);
-        while (!pending.empty()) {
-            const Pending n = pending.back();
-            pending.pop_back();
-            place_children(n, pending, false);
-            if (!valid) return false;
+    {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> by_size;  // (children, root)
+        by_size.reserve(roots.size());
+        for (const std::uint32_t r : roots) {
+            std::uint32_t children = 0;
+            for (std::uint32_t c = nodes[r].first_child; c != 0; c = nodes[c].next_sibling) ++children;
+            by_size.emplace_back(children, r);
         }
+        std::stable_sort(by_size.begin(), by_size.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [children, r] : by_size) place_children(r);
+    }
+    // The rest depth first, in key order: the order the nodes were made in
+    // (the roots among them, in key order too, are placed already).
+    BuildNode* const all = nodes.data();
+    std::size_t next_root = 0;
+    for (std::size_t n = 1, count = nodes.size(); n < count; ++n) {
+        if (next_root < roots.size() && roots[next_root] == n) {
+            ++next_root;
+            continue;
+        }
+        const BuildNode& node = all[n];
+        const std::uint32_t s = node.cp_or_cell;
+        const std::uint32_t c = node.first_child;
+        if (c == 0) {
+            // A leaf: a key's last character.
+            values_v_[s] = node.value;
+            cells_v_[s].base_flag = kHasValue;
+            continue;
+        }
+        if (all[c].next_sibling != 0) {
+            place_children(static_cast<std::uint32_t>(n));
+            continue;
+        }
+        // One child, most often: on the first free cell when its word of
+        // the map has one, as find_base would choose.
+        const std::uint32_t label = label_of(all[c].cp_or_cell);
+        skip_taken_words();
+        const std::size_t p = std::max<std::size_t>(scan_, label);
+        const std::size_t w = p >> 6;
+        const std::uint64_t free = w < taken_.size() ? ~taken_[w] & (~std::uint64_t{0} << (p & 63)) : 0;
+        const std::size_t first_free = (p & ~std::size_t{63}) + static_cast<std::size_t>(std::countr_zero(free));
+        if (free == 0 || first_free >= cells_v_.size()) {
+            place_children(static_cast<std::uint32_t>(n));
+            continue;
+        }
+        ++placement_work_;
+        take(first_free, s);
+        std::uint32_t flags = 0;
+        if (node.value != kNoValue) {
+            flags = kHasValue;
+            values_v_[s] = node.value;
+        }
+        cells_v_[s].base_flag = flags | static_cast<std::uint32_t>(first_free - label);
+        all[c].cp_or_cell = static_cast<std::uint32_t>(first_free);
     }
     // The free cells past the last node are dropped (their room is kept:
     // the first estimate is close, and copying costs more than it frees).

@@ -6,9 +6,9 @@
 // children a character takes two cells (high, then low bits of its id),
 // so that no node's children spread over more than a few hundred cells.
 //
-// Bounds, for any keys: placing a node with k children examines at most
-// 64 words of the taken-cell map and 2 * 32 * k cells, so a build is linear
-// in the key bytes. An insertion places at most two nodes' children and
+// Bounds, for any keys: placing a node with k children reads at most
+// 65 + 33 * k words of the taken-cell map, so a build is linear in the key
+// bytes. An insertion places at most two nodes' children and
 // moves at most one block of children: fewer than 16 below an ordinary
 // node (which turns wide at 16), at most 128 below a middle node, or the
 // middle nodes of a wide node (one per 128 ids); each moved node's children
@@ -346,9 +346,12 @@ public:
     std::uint64_t placement_work() const { return placement_work_; }
 
 private:
-    struct Pending {
-        std::uint32_t s;
-        std::size_t lo, hi, depth;
+    // A node of the tree the builder makes from sorted keys: its character
+    // until its parent is placed, its cell after.
+    struct BuildNode {
+        std::uint32_t cp_or_cell;
+        std::uint32_t first_child, next_sibling;  // 0: none
+        std::int32_t value;
     };
     using KeyList = std::vector<std::pair<std::string_view, std::int32_t>>;
 
@@ -363,6 +366,7 @@ private:
     void grow(std::size_t min_size);
     void take(std::size_t i, std::uint32_t parent);
     std::uint32_t find_base(const std::uint32_t* labels, std::size_t count);
+    std::uint32_t near_frontier(const std::uint32_t* labels, std::size_t count);
     std::uint32_t new_cell(std::uint32_t parent);
     void index_children();
     std::uint32_t add_child(std::uint32_t s, std::uint32_t id);
@@ -371,6 +375,7 @@ private:
                         std::uint32_t fresh, std::uint32_t q);
     void move_node(std::size_t from, std::size_t to);
     std::uint32_t widen(std::uint32_t s, const std::vector<std::uint32_t>& ids, std::uint32_t fresh);
+    static bool make_tree(const KeyList& keys, std::vector<BuildNode>& nodes, std::vector<std::uint32_t>& roots);
     // False, having changed the tables, when a key is not UTF-8.
     bool build_valid(const KeyList& keys);
 

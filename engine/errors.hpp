@@ -35,8 +35,6 @@ public:
     }
 
     Kind kind() const { return kind_; }
-    const IoError& io_error() const { return io_; }
-    const std::string& message() const { return message_; }
 
     // Display text: the source failure, or "invalid dictionary entry: " + message.
     std::string display() const;

@@ -42,7 +42,7 @@ std::unique_ptr<FileLineSource> FileLineSource::open(const std::string& utf8_pat
     return std::unique_ptr<FileLineSource>(new FileLineSource(f));
 }
 
-FileLineSource::FileLineSource(std::FILE* f) : file_(f), buffer_(new char[kBufferSize]) {
+FileLineSource::FileLineSource(std::FILE* f) : file_(f) {
     // Our own buffer does the buffering; the stream's would copy twice.
     std::setvbuf(file_, nullptr, _IONBF, 0);
 #ifdef _WIN32
@@ -54,17 +54,36 @@ FileLineSource::FileLineSource(std::FILE* f) : file_(f), buffer_(new char[kBuffe
     struct stat st;
     if (fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode)) size_ = static_cast<std::uint64_t>(st.st_size);
 #endif
+    // A small file is read whole into room of its size (and a byte to see
+    // its end); a large one, or a stream, a block at a time.
+    constexpr std::size_t kSmallest = 4096;
+    capacity_ = kBlockSize;
+    if (size_ && *size_ < kBlockSize) capacity_ = std::max(static_cast<std::size_t>(*size_) + 1, kSmallest);
+    buffer_.reset(new char[capacity_]);
 }
 
 FileLineSource::~FileLineSource() { std::fclose(file_); }
 
-bool FileLineSource::fill(IoError& error) {
+bool FileLineSource::read_more(IoError& error) {
+    if (begin_ > 0) {
+        std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    if (end_ == capacity_) {
+        // Only a line longer than the buffer gets here; no line longer than
+        // the limit needs more than this to be told apart.
+        const std::size_t grown = std::min(capacity_ * 2, kMaxDictLineBytes + 2);
+        std::unique_ptr<char[]> bigger(new char[grown]);
+        std::memcpy(bigger.get(), buffer_.get(), end_);
+        buffer_ = std::move(bigger);
+        capacity_ = grown;
+    }
     for (;;) {
         errno = 0;
-        const std::size_t got = std::fread(buffer_.get(), 1, kBufferSize, file_);
+        const std::size_t got = std::fread(buffer_.get() + end_, 1, capacity_ - end_, file_);
         if (got > 0) {
-            begin_ = 0;
-            end_ = got;
+            end_ += got;
             return true;
         }
         if (std::feof(file_)) {
@@ -84,7 +103,7 @@ bool FileLineSource::fill(IoError& error) {
 }
 
 bool FileLineSource::peek(std::size_t count, std::string_view& head, IoError& error) {
-    if (begin_ == end_ && !eof_ && !fill(error)) return false;
+    if (begin_ == end_ && !eof_ && !read_more(error)) return false;
     head = std::string_view(buffer_.get() + begin_, std::min(count, end_ - begin_));
     return true;
 }
@@ -92,43 +111,66 @@ bool FileLineSource::peek(std::size_t count, std::string_view& head, IoError& er
 bool FileLineSource::read_rest(std::size_t limit, std::string& out, IoError& error) {
     for (;;) {
         out.append(buffer_.get() + begin_, end_ - begin_);
-        begin_ = end_;
+        begin_ = end_ = searched_ = 0;
         if (eof_ || out.size() > limit) return true;
-        if (!fill(error)) return false;
+        if (!read_more(error)) return false;
     }
 }
 
 LineSource::Read FileLineSource::next_line(std::string_view& line, IoError& error) {
-    spanning_.clear();
+    searched_ = 0;
     for (;;) {
-        if (begin_ == end_) {
-            if (!eof_ && !fill(error)) return Read::Failed;
-            if (eof_) {
-                if (spanning_.empty()) return Read::End;
-                line = spanning_;
-                return Read::Line;
-            }
-        }
         const char* start = buffer_.get() + begin_;
         const std::size_t available = end_ - begin_;
         const auto* lf = static_cast<const char*>(std::memchr(start, '\n', available));
-        const std::size_t take = lf ? static_cast<std::size_t>(lf - start) + 1 : available;
+        if (lf || eof_) {
+            if (available == 0) return Read::End;
+            const std::size_t take = lf ? static_cast<std::size_t>(lf - start) + 1 : available;
+            if (take - (lf ? 1 : 0) > kMaxDictLineBytes) {
+                error = IoError::line_too_long(kMaxDictLineBytes);
+                return Read::Failed;
+            }
+            line = std::string_view(start, take);
+            begin_ += take;
+            return Read::Line;
+        }
         // Checked before more is read: an endless line stops here.
-        const std::size_t content = spanning_.size() + take - (lf ? 1 : 0);
-        if (content > kMaxDictLineBytes) {
+        if (available > kMaxDictLineBytes) {
             error = IoError::line_too_long(kMaxDictLineBytes);
             return Read::Failed;
         }
-        begin_ += take;
-        if (lf && spanning_.empty()) {
-            line = std::string_view(start, take);  // the common case: no copy
+        if (!read_more(error)) return Read::Failed;
+    }
+}
+
+LineSource::Read FileLineSource::next_lines(std::string_view& lines, IoError& error) {
+    for (;;) {
+        const char* start = buffer_.get() + begin_;
+        const std::size_t available = end_ - begin_;
+        // The last line feed ends the run; the search goes back from the
+        // end only over bytes not searched before.
+        std::size_t k = available;
+        while (k > searched_ && start[k - 1] != '\n') --k;
+        if (k > searched_) {
+            lines = std::string_view(start, k);
+            begin_ += k;
+            searched_ = 0;
             return Read::Line;
         }
-        spanning_.append(start, take);
-        if (lf) {
-            line = spanning_;
+        searched_ = available;
+        if (eof_) {
+            if (available == 0) return Read::End;
+            lines = std::string_view(start, available);
+            begin_ = end_;
+            searched_ = 0;
             return Read::Line;
         }
+        // No line feed in more than the limit: an endless line stops here.
+        if (available > kMaxDictLineBytes) {
+            error = IoError::line_too_long(kMaxDictLineBytes);
+            return Read::Failed;
+        }
+        if (!read_more(error)) return Read::Failed;
     }
 }
 

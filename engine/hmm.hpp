@@ -16,6 +16,16 @@ enum State : std::uint8_t { B = 0, E = 1, M = 2, S = 3 };
 // An optional state: one of the four, or none.
 inline constexpr std::uint8_t NONE = 4;
 
+// The start and transition values are natural log-probabilities of the
+// states B, E, M, S, fixed with the model (the emission tables are the part
+// derived from data/): the label frequencies of a segmented corpus, each
+// row a distribution (start: B 0.77, S 0.23; after B: E 0.6, M 0.4; after
+// E: B 0.55, S 0.45; after M: E 0.72, M 0.28; after S: B 0.49, S 0.51).
+// MIN_PROB marks what no labelling of words allows: a text
+// cannot begin inside a word (E, M); after B or M the word goes on (M) or
+// ends (E); after E or S a new one begins (B or S). PREV_STATUS lists only
+// the allowed predecessors, so the decoder never adds a MIN_PROB
+// transition.
 inline constexpr double INITIAL_PROBS[4] = {-0.26268660809250016, MIN_PROB, MIN_PROB,
                                             -1.4652633398537678};
 

@@ -26,6 +26,12 @@ public:
     // bytes stay valid until the next call. On Failed, `error` describes the
     // failure; a line longer than kMaxDictLineBytes is one.
     virtual Read next_line(std::string_view& line, IoError& error) = 0;
+    // Points `lines` at the next run of whole lines: one or more, each with
+    // its line feed but the text's last, which may lack it. A line is never
+    // split between two runs. The lengths of the lines are not checked
+    // against kMaxDictLineBytes here; the reader does that. The bytes stay
+    // valid until the next call. By default a run is one line.
+    virtual Read next_lines(std::string_view& lines, IoError& error) { return next_line(lines, error); }
     // How many bytes the source holds, when it can tell without reading; a
     // guess for reserving room, never trusted beyond that.
     virtual std::optional<std::uint64_t> size_hint() const { return std::nullopt; }
@@ -56,6 +62,13 @@ public:
         }
         line = text_.substr(pos_, end - pos_);
         pos_ = end;
+        return Read::Line;
+    }
+    // The whole rest of the text at once.
+    Read next_lines(std::string_view& lines, IoError&) override {
+        if (pos_ >= text_.size()) return Read::End;
+        lines = text_.substr(pos_);
+        pos_ = text_.size();
         return Read::Line;
     }
     std::optional<std::uint64_t> size_hint() const override { return text_.size(); }

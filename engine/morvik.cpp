@@ -15,16 +15,22 @@ namespace morvik {
 
 namespace {
 
-// ln of a frequency. Most words of any dictionary have small ones, taken
-// from a table made once with the same function (so with the same bits).
-double log_frequency(std::uint64_t freq) {
-    constexpr std::size_t kTabled = 1024;
-    static const std::array<double, kTabled> table = [] {
-        std::array<double, kTabled> t{};
-        for (std::size_t f = 0; f < kTabled; ++f) t[f] = math::ln(static_cast<double>(f));
+// ln of the frequencies below kTabledLogs, which most words of any
+// dictionary have (of the shipped one, 93 %), made once with the same
+// function (so with the same bits).
+constexpr std::size_t kTabledLogs = 4096;
+const double* log_table() {
+    static const std::array<double, kTabledLogs> table = [] {
+        std::array<double, kTabledLogs> t{};
+        for (std::size_t f = 0; f < kTabledLogs; ++f) t[f] = math::ln(static_cast<double>(f));
         return t;
     }();
-    return freq < kTabled ? table[freq] : math::ln(static_cast<double>(freq));
+    return table.data();
+}
+
+// ln of a frequency.
+double log_frequency(std::uint64_t freq) {
+    return freq < kTabledLogs ? log_table()[freq] : math::ln(static_cast<double>(freq));
 }
 
 }  // namespace
@@ -124,18 +130,23 @@ std::optional<Error> Morvik::load_dict(LineSource& source) {
     // New words go into the trie together once the text has been read: one
     // build is much faster than inserting them one by one. Until then a word
     // that repeats within the text gets a record of its own; the repeats are
-    // merged at the end.
+    // merged at the end. Whether the new words come in strictly increasing
+    // order (no repeat then) is followed as they come.
     const std::size_t first_new = records_.size();
+    bool increasing = true;
     auto finish = [&] {
-        const bool increasing = merge_repeated_words(first_new);
+        increasing = merge_repeated_words(first_new, increasing);
         if (records_.size() > first_new) add_to_trie(first_new, increasing);
     };
     // A dictionary line takes some fifteen bytes, most of them its word's;
     // reserving for lines of ten keeps the arrays from moving.
     const std::size_t expected_bytes = reserve_hint(source);
     records_.reserve(expected_bytes / 10, expected_bytes);
-    std::vector<double>& logs = own_log_freqs();
+    std::vector<double>& logs = own_log_freqs(expected_bytes / 10);
     logs.reserve(logs.size() + expected_bytes / 10);
+    const double* const tabled_logs = log_table();
+    std::uint64_t last_key = 0;  // order_key of the word of the last record
+    std::uint64_t text_total = 0;
 
     DictReader reader(source);
     DictEntry entry;
@@ -146,30 +157,44 @@ std::optional<Error> Morvik::load_dict(LineSource& source) {
             finish();
             return reader.error();
         }
-        const std::uint64_t chars = utf8::count_chars(entry.word);
-        if (chars > longest_word_len_) longest_word_len_ = chars;
+        // A word of no more bytes than the longest has characters cannot
+        // be longer; most words are not counted.
+        if (entry.word.size() > longest_word_len_) {
+            const std::uint64_t chars = utf8::count_chars(entry.word);
+            if (chars > longest_word_len_) longest_word_len_ = chars;
+        }
         const std::optional<std::size_t> known = first_new > 0 ? lookup(entry.word) : std::nullopt;
         if (known) {
             set_freq(*known, entry.freq);
-        } else {
-            append_record(entry.word, entry.freq, entry.tag);
+            continue;
         }
+        // Words and tags are no longer than a line; only the count needs a
+        // check.
+        const std::size_t index = records_.size();
+        if (index >= kMaxRecords) fatal_limit("the dictionary holds 2^31 words, the most it can");
+        if (increasing) {
+            const std::uint64_t key = RecordStore::order_key(entry.word);
+            if (index > first_new && key <= last_key) {
+                increasing = key == last_key && records_.word(index - 1) < entry.word;
+            }
+            last_key = key;
+        }
+        records_.append_read_ahead(entry.word, entry.freq, entry.tag);
+        text_total += entry.freq;  // wraps modulo 2^64
+        logs.push_back(entry.freq < kTabledLogs ? tabled_logs[entry.freq] : log_frequency(entry.freq));
     }
     finish();
-    set_total(records_.freq_sum());
+    // Into an empty segmenter, without repeats, the total is the sum of
+    // the text's frequencies.
+    set_total(first_new == 0 && increasing ? text_total : records_.freq_sum());
     return std::nullopt;
 }
 
-bool Morvik::merge_repeated_words(std::size_t first_new) {
+bool Morvik::merge_repeated_words(std::size_t first_new, bool increasing) {
     const std::size_t count = records_.size() - first_new;
-    if (count < 2) return true;
     // Words in strictly increasing order, as in most dictionary files, hold
-    // no repeat; checking costs one comparison per word.
-    bool increasing = true;
-    for (std::size_t i = first_new + 1; i < records_.size() && increasing; ++i) {
-        increasing = records_.word(i - 1) < records_.word(i);
-    }
-    if (increasing) return true;
+    // no repeat.
+    if (count < 2 || increasing) return true;
 
     std::vector<std::size_t> order(count);
     for (std::size_t k = 0; k < count; ++k) order[k] = first_new + k;

@@ -59,6 +59,9 @@ struct Tag {
 namespace hmm {
 struct Buffers;
 }
+namespace testing {
+struct MorvikAccess;
+}
 struct CutScratch;
 
 class Morvik {
@@ -82,9 +85,10 @@ public:
     // A segmenter over a compiled dictionary, used in place: nothing is
     // parsed or built. The file's bytes stay referenced as long as the
     // segmenter (and anything copied from it) lives. Added words go to an
-    // overlay trie of the segmenter's own, and the first change copies the
-    // record arrays, so the file and other segmenters over it never see
-    // the change.
+    // overlay trie and records of the segmenter's own, new frequencies of
+    // the file's words beside its records (only the log-frequencies are
+    // copied on the first change), so the file and other segmenters over it
+    // never see the change.
     static std::variant<Morvik, Error> from_compiled(std::shared_ptr<const CompiledFile> file);
     // Loads the entries of a compiled dictionary as loading the text it was
     // made from would, in their order. Checked whole first: on an error
@@ -107,8 +111,6 @@ public:
     std::vector<std::string_view> cut_all(std::string_view sentence) const {
         return cut_internal(sentence, true, false);
     }
-    std::vector<std::string_view> cut_internal(std::string_view sentence, bool cut_all,
-                                               bool hmm) const;
     // The same words handed to `words` one by one, with no list in between.
     void cut_to(std::string_view sentence, bool cut_all, bool hmm, WordSink& words) const;
 
@@ -145,9 +147,13 @@ public:
                       RouteEntry tail, std::vector<double>& ring) const;
     // What the cut keeps of that route (with the block's end scored 0): the
     // length in bytes of the best first word at each character, 4 bytes per
-    // character, in scratch.word_lengths. No graph is stored: the walks go
-    // from the block's end back, a group of characters at a time, and each
-    // position takes its best route from its edges as they are found.
+    // character.
+    void calc_word_lengths(std::string_view block, const StaticSparseDAG& graph,
+                           std::vector<std::uint32_t>& lengths, std::vector<double>& ring) const;
+    // The same lengths, in scratch.word_lengths, with no graph stored: the
+    // walks go from the block's end back, a group of characters at a time,
+    // and each position takes its best route from its edges as they are
+    // found. What the precise cut uses unless its consumer reads the graph.
     void route_lengths(std::string_view block, CutScratch& scratch) const;
 
     // Index of the record of `word`, if it is a dictionary word. A value of
@@ -165,18 +171,19 @@ public:
         return Record{records_.word(index), records_.freq(index), records_.tag(index)};
     }
     const RecordStore& records() const { return records_; }
-    // The trie of the words; over a compiled file, the words added since
-    // are in overlay() instead.
-    const DoubleArrayTrie& trie() const { return trie_; }
-    const DoubleArrayTrie& overlay() const { return overlay_; }
     std::uint64_t total() const { return total_; }
     // ln(total()), as the route search uses it.
     double log_total() const { return log_total_; }
     std::uint64_t longest_word_len() const { return longest_word_len_; }
 
 private:
+    friend struct testing::MorvikAccess;
+
     Morvik() = default;
     Morvik(const Morvik&) = default;
+
+    std::vector<std::string_view> cut_internal(std::string_view sentence, bool cut_all,
+                                               bool hmm) const;
 
     // The values of trie_ below this are record indices. A trie built here
     // holds nothing else; one viewed over a file is not scanned when it is
@@ -186,9 +193,13 @@ private:
     std::span<const double> log_freqs_view() const {
         return viewed_log_freqs_ ? *viewed_log_freqs_ : std::span<const double>(log_freqs_);
     }
-    // The owned logarithms, copied from the viewed ones first if need be.
-    std::vector<double>& own_log_freqs() {
+    // The owned logarithms, copied from the viewed ones first if need be
+    // (with room for `more`, so that they are not moved again at once).
+    // The route reads them as one array by record index, so they are the
+    // one part of a file's records that its first change copies.
+    std::vector<double>& own_log_freqs(std::size_t more = 0) {
         if (viewed_log_freqs_) {
+            log_freqs_.reserve(viewed_log_freqs_->size() + more);
             log_freqs_.assign(viewed_log_freqs_->begin(), viewed_log_freqs_->end());
             viewed_log_freqs_.reset();
         }
@@ -200,9 +211,10 @@ private:
     void set_freq(std::size_t index, std::uint64_t freq);
     // Appends a record without entering it in the trie.
     void append_record(std::string_view word, std::uint64_t freq, std::string_view tag);
-    // Merges the records from `first_new` on that share a word.
-    // True when those words were in strictly increasing byte order.
-    bool merge_repeated_words(std::size_t first_new);
+    // Merges the records from `first_new` on that share a word, unless
+    // they are known to be `increasing` (in strictly increasing byte order).
+    // True when they were.
+    bool merge_repeated_words(std::size_t first_new, bool increasing);
     // Builds the trie anew from all records.
     void rebuild_trie(bool increasing = false);
     // The trie of all records, overlay included (for writing out).

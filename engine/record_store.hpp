@@ -1,15 +1,23 @@
 // The dictionary's records in a few flat arrays: the bytes of every word and
 // tag in one arena, a compact table of where each record's bytes lie, and the
 // frequencies. Appending a record costs no allocation of its own, and the
-// arrays can be written out as they are and viewed again over a mapped
-// file, in which case the first change copies them into memory of their own.
+// arrays can be written out as they are.
+//
+// The records may also start with arrays viewed over a mapped file. Records
+// appended after them, and new frequencies of viewed records, are kept in
+// arrays of the store's own: the viewed arrays are never copied or written.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include "engine/flat_array.hpp"
 
 namespace morvik {
 
@@ -27,59 +35,174 @@ public:
     RecordStore() = default;
     RecordStore(const RecordStore& other) { *this = other; }
     RecordStore& operator=(const RecordStore& other);
-    RecordStore(RecordStore&& other) noexcept { *this = std::move(other); }
-    RecordStore& operator=(RecordStore&& other) noexcept;
+    RecordStore(RecordStore&&) noexcept = default;
+    RecordStore& operator=(RecordStore&&) noexcept = default;
 
-    std::size_t size() const { return count_; }
-    bool empty() const { return count_ == 0; }
+    std::size_t size() const { return viewed_count_ + entries_.size(); }
+    bool empty() const { return size() == 0; }
 
     std::string_view word(std::size_t i) const {
-        const Entry& e = entries_[i];
-        return {bytes_ + e.offset, e.word_len};
+        if (i < viewed_count_) {
+            const Entry& e = viewed_entries_[i];
+            return {viewed_bytes_ + e.offset, e.word_len};
+        }
+        const Entry& e = entries_[i - viewed_count_];
+        return {bytes_.data() + e.offset, e.word_len};
     }
     std::string_view tag(std::size_t i) const {
-        const Entry& e = entries_[i];
-        return {bytes_ + e.offset + e.word_len, e.tag_len};
+        if (i < viewed_count_) {
+            const Entry& e = viewed_entries_[i];
+            return {viewed_bytes_ + e.offset + e.word_len, e.tag_len};
+        }
+        const Entry& e = entries_[i - viewed_count_];
+        return {bytes_.data() + e.offset + e.word_len, e.tag_len};
     }
-    std::uint64_t freq(std::size_t i) const { return freqs_[i]; }
+    std::uint64_t freq(std::size_t i) const {
+        if (i >= viewed_count_) return freqs_[i - viewed_count_];
+        if (!viewed_freq_changes_.empty()) {
+            const auto changed = viewed_freq_changes_.find(i);
+            if (changed != viewed_freq_changes_.end()) return changed->second;
+        }
+        return viewed_freqs_[i];
+    }
 
     // Room for `records` more records holding `bytes` more bytes of text.
-    void reserve(std::size_t records, std::size_t bytes);
+    void reserve(std::size_t records, std::size_t bytes) {
+        entries_.reserve(entries_.size() + records);
+        freqs_.reserve(freqs_.size() + records);
+        bytes_.reserve(bytes_.size() + bytes + kReadSlack);
+    }
     // Word and tag must each be shorter than 4 GiB.
-    void append(std::string_view word, std::uint64_t freq, std::string_view tag);
+    void append(std::string_view word, std::uint64_t freq, std::string_view tag) {
+        const std::size_t at = bytes_.size();
+        bytes_.make_room(word.size() + tag.size() + kReadSlack);
+        char* to = bytes_.extend(word.size() + tag.size());
+        copy_bytes(to, word.data(), word.size());
+        copy_bytes(to + word.size(), tag.data(), tag.size());
+        // The slack after the text is always zero, so that words can be
+        // read 8 bytes at a time (see word_less).
+        std::memset(to + word.size() + tag.size(), 0, kReadSlack);
+        entries_.push_back(Entry{at, static_cast<std::uint32_t>(word.size()), static_cast<std::uint32_t>(tag.size())});
+        freqs_.push_back(freq);
+    }
+    // As append, for a word and a tag that are each followed by at least
+    // 16 readable bytes (as the dictionary reader gives them): they are
+    // moved 16 and 8 bytes at a time.
+    void append_read_ahead(std::string_view word, std::uint64_t freq, std::string_view tag) {
+        const std::size_t at = bytes_.size();
+        const std::size_t n = word.size() + tag.size();
+        // Each move ends at most 15 bytes after what it moves; the slack
+        // covers that.
+        bytes_.make_room(n + kReadSlack);
+        char* to = bytes_.extend(n);
+        std::memcpy(to, word.data(), 16);
+        for (std::size_t k = 16; k < word.size(); k += 8) std::memcpy(to + k, word.data() + k, 8);
+        to += word.size();
+        std::memcpy(to, tag.data(), 8);
+        for (std::size_t k = 8; k < tag.size(); k += 8) std::memcpy(to + k, tag.data() + k, 8);
+        std::memset(to + tag.size(), 0, kReadSlack);
+        // The entries and the frequencies grow together.
+        if (entries_.size() == entries_.capacity() || freqs_.size() == freqs_.capacity()) {
+            entries_.make_room(1);
+            freqs_.make_room(1);
+        }
+        *entries_.extend(1) = Entry{at, static_cast<std::uint32_t>(word.size()), static_cast<std::uint32_t>(tag.size())};
+        *freqs_.extend(1) = freq;
+    }
     void set_freq(std::size_t i, std::uint64_t freq) {
-        own();
-        freqs_v_[i] = freq;
+        if (i >= viewed_count_) {
+            freqs_[i - viewed_count_] = freq;
+        } else if (freq == viewed_freqs_[i]) {
+            viewed_freq_changes_.erase(i);
+        } else {
+            viewed_freq_changes_[i] = freq;
+        }
+    }
+    // The first 8 bytes of a word followed by at least 8 readable bytes,
+    // as a big-endian number, zero past the word's end. Of two words whose
+    // keys differ, the one with the smaller key sorts first; equal keys
+    // leave the order open.
+    static std::uint64_t order_key(std::string_view word) {
+        std::uint64_t v;
+        std::memcpy(&v, word.data(), sizeof v);
+        v = __builtin_bswap64(v);
+        return word.size() >= 8 ? v : v & ~(~std::uint64_t{0} >> (8 * word.size()));
     }
     // Drops record first + k for every k with removed[k], closing the gaps.
+    // Only records of the store's own can be dropped.
     void remove_from(std::size_t first, const std::vector<bool>& removed);
     // The sum of all frequencies, wrapping modulo 2^64.
     std::uint64_t freq_sum() const;
 
-    // The arrays, for writing out.
-    std::span<const char> bytes() const { return {bytes_, byte_count_}; }
-    std::span<const Entry> entries() const { return {entries_, count_}; }
-    std::span<const std::uint64_t> freqs() const { return {freqs_, count_}; }
+    // The arrays, for writing out; only whole when is_flat().
+    std::span<const char> bytes() const { return viewed_count_ ? viewed_bytes_span() : std::span<const char>(bytes_.data(), bytes_.size()); }
+    std::span<const Entry> entries() const {
+        return viewed_count_ ? std::span<const Entry>(viewed_entries_, viewed_count_)
+                             : std::span<const Entry>(entries_.data(), entries_.size());
+    }
+    std::span<const std::uint64_t> freqs() const {
+        return viewed_count_ ? std::span<const std::uint64_t>(viewed_freqs_, viewed_count_)
+                             : std::span<const std::uint64_t>(freqs_.data(), freqs_.size());
+    }
+    // Whether bytes(), entries() and freqs() hold every record as it is.
+    bool is_flat() const { return viewed_count_ == 0 || (entries_.empty() && viewed_freq_changes_.empty()); }
+    // All records in arrays of a store's own, as is_flat() needs.
+    RecordStore flattened() const;
+
     // Views arrays that the caller keeps alive and unchanged, and has
-    // checked: every entry lies within `bytes`.
+    // checked: every entry lies within `bytes`. Records of the store's own
+    // are dropped.
     void view(std::span<const char> bytes, std::span<const Entry> entries, std::span<const std::uint64_t> freqs);
-    bool is_view() const { return viewing_; }
+    bool is_view() const { return viewed_count_ != 0; }
+    // How many records lie in viewed arrays: the first ones.
+    std::size_t viewed_count() const { return viewed_count_; }
 
 private:
-    // Copies viewed arrays into owned ones with room for as many more.
-    void own(std::size_t more_records = 0, std::size_t more_bytes = 0);
-    void sync();  // points the views at the owned arrays
+    // Bytes kept readable (and zero) after the text.
+    static constexpr std::size_t kReadSlack = 16;
 
-    std::vector<char> bytes_v_;
-    std::vector<Entry> entries_v_;
-    std::vector<std::uint64_t> freqs_v_;
-    // What the accessors read: the owned arrays, or viewed ones.
-    const char* bytes_ = nullptr;
-    std::size_t byte_count_ = 0;
-    const Entry* entries_ = nullptr;
-    const std::uint64_t* freqs_ = nullptr;
-    std::size_t count_ = 0;
-    bool viewing_ = false;
+    // A copy for the short lengths words and tags have, without a call.
+    static void copy_bytes(char* to, const char* from, std::size_t n) {
+        if (n >= 8) {
+            if (n > 32) {
+                std::memcpy(to, from, n);
+                return;
+            }
+            // Overlapping 8-byte moves, the last one ending at n.
+            for (std::size_t k = 0; k + 8 < n; k += 8) std::memcpy(to + k, from + k, 8);
+            std::memcpy(to + n - 8, from + n - 8, 8);
+        } else if (n >= 4) {
+            std::uint32_t a, b;
+            std::memcpy(&a, from, 4);
+            std::memcpy(&b, from + n - 4, 4);
+            std::memcpy(to, &a, 4);
+            std::memcpy(to + n - 4, &b, 4);
+        } else if (n > 0) {
+            to[0] = from[0];
+            to[n / 2] = from[n / 2];
+            to[n - 1] = from[n - 1];
+        }
+    }
+    std::span<const char> viewed_bytes_span() const { return {viewed_bytes_, viewed_byte_count_}; }
+    // Zeroes the slack after the text, making room for it first.
+    void clear_slack() {
+        bytes_.make_room(kReadSlack);
+        std::memset(bytes_.data() + bytes_.size(), 0, kReadSlack);
+    }
+
+    // The viewed records, 0 to viewed_count_ - 1.
+    const char* viewed_bytes_ = nullptr;
+    std::size_t viewed_byte_count_ = 0;
+    const Entry* viewed_entries_ = nullptr;
+    const std::uint64_t* viewed_freqs_ = nullptr;
+    std::size_t viewed_count_ = 0;
+    // Frequencies given to viewed records since, by record index.
+    std::unordered_map<std::size_t, std::uint64_t> viewed_freq_changes_;
+    // The records of the store's own, from viewed_count_ on; offsets are
+    // into bytes_.
+    FlatArray<char> bytes_;
+    FlatArray<Entry> entries_;
+    FlatArray<std::uint64_t> freqs_;
 };
 
 }  // namespace morvik

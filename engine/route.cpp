@@ -161,6 +161,14 @@ void Morvik::calc_by_char(std::string_view block, const StaticSparseDAG& graph, 
                [&](std::size_t k, std::size_t, const RouteEntry& best) { route[k] = best; });
 }
 
+void Morvik::calc_word_lengths(std::string_view block, const StaticSparseDAG& graph,
+                               std::vector<std::uint32_t>& lengths, std::vector<double>& ring) const {
+    lengths.resize(graph.position_count());
+    best_route(block, graph, 0.0, ring, [&](std::size_t k, std::size_t i, const RouteEntry& best) {
+        lengths[k] = static_cast<std::uint32_t>(best.end - i);
+    });
+}
+
 void Morvik::route_lengths(std::string_view block, CutScratch& scratch) const {
     const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
     const std::size_t n = block.size();

@@ -2,6 +2,7 @@
 // three-character dictionary words inside each longer word added before it.
 #include <cstddef>
 
+#include "engine/block_runs.hpp"
 #include "engine/morvik.hpp"
 #include "engine/utf8.hpp"
 
@@ -9,6 +10,17 @@ namespace morvik {
 namespace {
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The characters of a word of the cut: whole characters of well-formed
+// text, so stepping from lead byte to lead byte counts them. Words are a
+// few characters long, and this costs a few instructions per character
+// where counting the bytes outside 0x80..0xBF costs a vector loop's setup
+// per word (5 % of the search cut).
+std::size_t chars_of_word(std::string_view word) {
+    std::size_t chars = 0;
+    for (std::size_t at = 0; at < word.size(); at += utf8::char_len(static_cast<unsigned char>(word[at]))) ++chars;
+    return chars;
+}
 
 // Byte offset of the character after the one starting at `pos`; the word's
 // length when that character is the last.
@@ -21,30 +33,60 @@ std::size_t next_char_start(std::string_view word, std::size_t pos) {
 // Calls emit(piece, j, piece_chars) for every dictionary word of
 // `piece_chars` characters starting at character j of `word`, in increasing
 // j. The window slides over the word, so no offset table is built even for
-// very long words.
+// very long words. With the graph's run of the word's first character, the
+// runs of its characters answer which pieces are words; without, lookups do.
 template <std::size_t PieceChars, class Emit>
-void emit_pieces(const Morvik& m, std::string_view word, Emit& emit) {
+void emit_pieces(const Morvik& m, std::string_view word, const BlockRuns::Slot* run, Emit& emit) {
     std::size_t starts[PieceChars + 1];
     starts[0] = 0;
     for (std::size_t k = 1; k <= PieceChars; ++k) starts[k] = next_char_start(word, starts[k - 1]);
     for (std::size_t j = 0;; ++j) {
         const std::string_view piece = word.substr(starts[0], starts[PieceChars] - starts[0]);
-        if (m.lookup(piece)) emit(piece, j, PieceChars);
+        const bool known = run ? BlockRuns::record_in(run, piece.size()) >= 0 : m.lookup(piece).has_value();
+        if (known) emit(piece, j, PieceChars);
         if (starts[PieceChars] >= word.size()) return;
         for (std::size_t k = 0; k < PieceChars; ++k) starts[k] = starts[k + 1];
         starts[PieceChars] = next_char_start(word, starts[PieceChars]);
+        if (run) run = BlockRuns::next_run(run);
     }
 }
 
-// The sub-word rule for one word of `chars` characters: its two-character
-// dictionary pieces, then its three-character ones (both only when the word
-// is longer than the piece), then the word itself at j = 0.
+// The sub-word rule for each word of the cut, handed to `emit`: a word's
+// two-character dictionary pieces, then its three-character ones (both only
+// when the word is longer than the piece), then the word itself at j = 0,
+// as emit(piece, j, piece_chars, word_chars).
 template <class Emit>
-void emit_sub_words(const Morvik& m, std::string_view word, std::size_t chars, Emit&& emit) {
-    if (chars >= 3) emit_pieces<2>(m, word, emit);
-    if (chars >= 4) emit_pieces<3>(m, word, emit);
-    emit(word, 0, chars);
-}
+class SubWords {
+public:
+    SubWords(const Morvik& m, Emit& emit) : m_(m), emit_(emit) {}
+
+    void enter_block(std::string_view block, const StaticSparseDAG& graph) { runs_.enter(block, graph); }
+
+    void operator()(std::string_view word) {
+        const std::size_t chars = chars_of_word(word);
+        if (chars >= 3) {
+            with_pieces(word, chars);
+        } else {
+            emit_(word, 0, chars, chars);
+        }
+    }
+
+private:
+    // Kept out of line: seven words in eight have fewer than three
+    // characters, and their path then saves none of the registers this one
+    // needs (1 % of the search cut's instructions).
+    [[gnu::noinline]] void with_pieces(std::string_view word, std::size_t chars) {
+        auto emit = [&](std::string_view piece, std::size_t j, std::size_t n) { emit_(piece, j, n, chars); };
+        const BlockRuns::Slot* run = runs_.run_of(word);
+        emit_pieces<2>(m_, word, run, emit);
+        if (chars >= 4) emit_pieces<3>(m_, word, run, emit);
+        emit(word, 0, chars);
+    }
+
+    const Morvik& m_;
+    Emit& emit_;
+    BlockRuns runs_;
+};
 
 }  // namespace
 
@@ -57,10 +99,8 @@ std::vector<std::string_view> Morvik::cut_for_search(std::string_view sentence, 
 }
 
 void Morvik::cut_for_search_to(std::string_view sentence, bool hmm, WordSink& out) const {
-    auto each_word = [&](std::string_view word) {
-        emit_sub_words(*this, word, utf8::count_chars(word),
-                       [&](std::string_view piece, std::size_t, std::size_t) { out.push_back(piece); });
-    };
+    auto emit = [&](std::string_view piece, std::size_t, std::size_t, std::size_t) { out.push_back(piece); };
+    SubWords each_word(*this, emit);
     WordSink words(each_word);
     cut_to(sentence, false, hmm, words);
 }
@@ -78,17 +118,23 @@ void Morvik::tokenize_to(std::string_view sentence, TokenizeMode mode, bool hmm,
     // The cut covers the sentence without gaps, so the running count of
     // characters is the offset in the sentence.
     std::uint64_t pos = 0;
-    auto each_word = [&](std::string_view word) {
-        const std::size_t chars = utf8::count_chars(word);
-        if (mode == TokenizeMode::Default) {
+    if (mode == TokenizeMode::Default) {
+        auto each_word = [&](std::string_view word) {
+            const std::size_t chars = chars_of_word(word);
             tokens.push_back(Token{word, pos, pos + chars});
-        } else {
-            emit_sub_words(*this, word, chars, [&](std::string_view piece, std::size_t j, std::size_t n) {
-                tokens.push_back(Token{piece, pos + j, pos + j + n});
-            });
-        }
-        pos += chars;
+            pos += chars;
+        };
+        WordSink words(each_word);
+        cut_to(sentence, false, hmm, words);
+        return;
+    }
+    // Pieces are shorter than their word, so the piece as long as the word
+    // is the word itself, which comes last: then the offset moves past it.
+    auto emit = [&](std::string_view piece, std::size_t j, std::size_t n, std::size_t word_chars) {
+        tokens.push_back(Token{piece, pos + j, pos + j + n});
+        if (n == word_chars) pos += word_chars;
     };
+    SubWords each_word(*this, emit);
     WordSink words(each_word);
     cut_to(sentence, false, hmm, words);
 }

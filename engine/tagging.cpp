@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
+#include "engine/block_runs.hpp"
 #include "engine/morvik.hpp"
 #include "engine/portable_math.hpp"
 #include "engine/word_class.hpp"
@@ -18,17 +20,80 @@ std::vector<Tag> Morvik::tag(std::string_view sentence, bool hmm) const {
     return tags;
 }
 
-void Morvik::tag_to(std::string_view sentence, bool hmm, Sink<Tag>& tags) const {
-    auto each_word = [&](std::string_view word) {
-        // A dictionary word keeps its record's tag, even an empty one.
-        if (const auto index = lookup(word)) {
-            tags.push_back(Tag{word, records_.tag(*index)});
+namespace {
+
+// Tags the words of the cut as they come. A word of a block finds its
+// record in the block's graph, where the cut found it; a word outside the
+// blocks (punctuation, white space) is looked up.
+//
+// A record's tag lies behind two loads that mostly miss the cache: its
+// entry in the record table, then the tag's bytes. So each word's tag is
+// handed on two words later: its entry is fetched when the word comes, its
+// tag's bytes when the next one does, and both are in the cache by the time
+// the tag is read and copied. The tags leave in the same order; finish()
+// hands on the last two.
+class TagEachWord {
+public:
+    TagEachWord(const Morvik& m, Sink<Tag>& tags)
+        : m_(m), tags_(tags), entries_(m.records().entries().data()) {}
+
+    void enter_block(std::string_view block, const StaticSparseDAG& graph) { runs_.enter(block, graph); }
+
+    void operator()(std::string_view word) {
+        std::optional<std::size_t> index;
+        if (const BlockRuns::Slot* run = runs_.run_of(word)) {
+            const std::int32_t record = BlockRuns::record_in(run, word.size());
+            if (record >= 0) index = static_cast<std::size_t>(record);
         } else {
-            tags.push_back(Tag{word, word_class_tag(word)});
+            index = m_.lookup(word);
         }
+        if (index) __builtin_prefetch(entries_ + *index);
+        step();
+        fetched_ = Pending{word, index};
+        has_fetched_ = true;
+    }
+
+    void finish() {
+        step();
+        step();
+    }
+
+private:
+    struct Pending {
+        std::string_view word;
+        std::optional<std::size_t> index;
     };
+
+    // Hands on the oldest tag and reads the entry of the next one.
+    void step() {
+        if (has_resolved_) tags_.push_back(resolved_);
+        has_resolved_ = has_fetched_;
+        if (!has_fetched_) return;
+        has_fetched_ = false;
+        // A dictionary word keeps its record's tag, even an empty one.
+        const std::string_view tag =
+            fetched_.index ? m_.records().tag(*fetched_.index) : word_class_tag(fetched_.word);
+        __builtin_prefetch(tag.data());
+        resolved_ = Tag{fetched_.word, tag};
+    }
+
+    const Morvik& m_;
+    Sink<Tag>& tags_;
+    const RecordStore::Entry* entries_;
+    BlockRuns runs_;
+    Pending fetched_;  // its record's entry on its way
+    Tag resolved_;     // its tag's bytes on their way
+    bool has_fetched_ = false;
+    bool has_resolved_ = false;
+};
+
+}  // namespace
+
+void Morvik::tag_to(std::string_view sentence, bool hmm, Sink<Tag>& tags) const {
+    TagEachWord each_word(*this, tags);
     WordSink words(each_word);
     cut_to(sentence, false, hmm, words);
+    each_word.finish();
 }
 
 std::uint64_t Morvik::suggest_freq(std::string_view segment) const {

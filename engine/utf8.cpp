@@ -31,7 +31,7 @@ std::size_t well_formed_len(std::string_view text, std::size_t pos, std::size_t&
             return 0;
         }
         const unsigned char b = p[pos + k];
-        const bool fits = k == 1 ? (b >= lo && b <= hi) : (b >= 0x80 && b <= 0xBF);
+        const bool fits = k == 1 ? (b >= lo && b <= hi) : is_continuation(b);
         if (!fits) {
             maximal_subpart = k;
             return 0;
@@ -64,8 +64,8 @@ Validation validate(std::string_view text) {
         // before each.
         auto plain_three_byte = [&](std::size_t at) {
             const unsigned char b = p[at];
-            return b >= 0xE1 && b <= 0xEF && b != 0xED && at + 2 < n && (p[at + 1] & 0xC0) == 0x80 &&
-                   (p[at + 2] & 0xC0) == 0x80;
+            return b >= 0xE1 && b <= 0xEF && b != 0xED && at + 2 < n && is_continuation(p[at + 1]) &&
+                   is_continuation(p[at + 2]);
         };
         if (plain_three_byte(pos)) {
             do {
@@ -116,16 +116,15 @@ std::string describe(const Validation& v) {
            std::to_string(v.valid_up_to);
 }
 
-bool is_white_space(char32_t cp) {
-    if (cp <= 0x20) return cp == 0x20 || (cp >= 0x09 && cp <= 0x0D);
-    if (cp < 0x85) return false;
-    switch (cp) {
-        case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-        case 0x202F: case 0x205F: case 0x3000:
-            return true;
-        default:
-            return cp >= 0x2000 && cp <= 0x200A;
-    }
+std::size_t white_space_len(std::string_view text, std::size_t pos) {
+    const unsigned char b = static_cast<unsigned char>(text[pos]);
+    if (b < 0x80) return is_white_space(b) ? 1 : 0;
+    if (!kWhiteSpaceLeadBytes[b]) return 0;
+    std::size_t ill_formed;
+    const std::size_t len = well_formed_len(text, pos, ill_formed);
+    if (len == 0) return 0;
+    std::size_t decoded;
+    return is_white_space(decode(text, pos, decoded)) ? len : 0;
 }
 
 }  // namespace morvik::utf8

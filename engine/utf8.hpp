@@ -2,8 +2,10 @@
 // counts, validation and the lossy conversion of caller bytes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -85,7 +87,51 @@ std::string_view to_text_lossy(std::string_view bytes, std::string& storage);
 // bytes from index 3" or "incomplete utf-8 byte sequence from index 3".
 std::string describe(const Validation& v);
 
-// Unicode White_Space property.
-bool is_white_space(char32_t cp);
+// The Unicode White_Space property: these ranges of code points, and no
+// other (tests compare them with ICU over every code point).
+struct CodePointRange {
+    char32_t lo, hi;
+};
+inline constexpr CodePointRange kWhiteSpace[] = {
+    {0x09, 0x0D}, {0x20, 0x20},     {0x85, 0x85},     {0xA0, 0xA0},     {0x1680, 0x1680},
+    {0x2000, 0x200A}, {0x2028, 0x2029}, {0x202F, 0x202F}, {0x205F, 0x205F}, {0x3000, 0x3000},
+};
+
+static_assert([] {
+    for (std::size_t i = 1; i < std::size(kWhiteSpace); ++i) {
+        if (kWhiteSpace[i].lo <= kWhiteSpace[i - 1].hi) return false;
+    }
+    return true;
+}(), "is_white_space needs kWhiteSpace ascending and disjoint");
+
+constexpr bool is_white_space(char32_t cp) {
+    // Han and most punctuation lie above the last range; ASCII letters and
+    // digits leave the loop at the third.
+    if (cp > kWhiteSpace[std::size(kWhiteSpace) - 1].hi) return false;
+    for (const CodePointRange& r : kWhiteSpace) {
+        if (cp < r.lo) return false;
+        if (cp <= r.hi) return true;
+    }
+    return false;
+}
+
+// The bytes that begin the UTF-8 form of some White_Space character, so a
+// scanner can pass over every other byte without decoding.
+inline constexpr auto kWhiteSpaceLeadBytes = [] {
+    std::array<bool, 256> lead{};
+    for (const CodePointRange& r : kWhiteSpace) {
+        for (char32_t cp = r.lo; cp <= r.hi; ++cp) {
+            const char32_t first = cp < 0x80 ? cp : cp < 0x800 ? 0xC0 | (cp >> 6)
+                                                 : cp < 0x10000 ? 0xE0 | (cp >> 12) : 0xF0 | (cp >> 18);
+            lead[first] = true;
+        }
+    }
+    return lead;
+}();
+
+// Byte length of the White_Space character at `pos` of `text`, or 0 when
+// the bytes there are none (also when they are ill-formed, which any
+// text may be here).
+std::size_t white_space_len(std::string_view text, std::size_t pos);
 
 }  // namespace morvik::utf8

@@ -5,25 +5,56 @@
 #pragma once
 
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace morvik {
 
+class StaticSparseDAG;
+
 template <class Item>
 class Sink {
+    // A word (a view: two registers) is passed by value, so that no copy of
+    // it goes through memory on its way to the consumer; larger items by
+    // reference.
+    using Arg = std::conditional_t<sizeof(Item) <= 16 && std::is_trivially_copyable_v<Item>, Item, const Item&>;
+
 public:
     // Forwards every item to `consume(item)`; `consume` must outlive the sink.
+    // A consumer with a member enter_block(block, graph) also hears of the
+    // word graph of each block the precise cut walks.
     template <class Consume>
     explicit Sink(Consume& consume)
-        : target_(&consume), forward_([](void* target, const Item& item) {
+        : target_(&consume), forward_([](void* target, Arg item) {
               (*static_cast<Consume*>(target))(item);
-          }) {}
+          }) {
+        if constexpr (requires(Consume& c, std::string_view b, const StaticSparseDAG& g) {
+                          c.enter_block(b, g);
+                      }) {
+            enter_block_ = [](void* target, std::string_view block, const StaticSparseDAG& graph) {
+                static_cast<Consume*>(target)->enter_block(block, graph);
+            };
+        }
+    }
 
-    void push_back(const Item& item) { forward_(target_, item); }
+    void push_back(Arg item) { forward_(target_, item); }
+
+    // The graph of `block`, whose words come next. It holds every
+    // dictionary word that starts in the block, so a consumer that asks
+    // which pieces of those words are dictionary words reads the answer
+    // there instead of walking the trie again. Valid until the block's last
+    // word has been pushed; words outside the block say nothing about it.
+    void enter_block(std::string_view block, const StaticSparseDAG& graph) {
+        if (enter_block_) enter_block_(target_, block, graph);
+    }
+    // Whether the consumer reads the graphs, so that a cut that can do
+    // without one builds it only then.
+    bool reads_blocks() const { return enter_block_ != nullptr; }
 
 private:
     void* target_;
-    void (*forward_)(void*, const Item&);
+    void (*forward_)(void*, Arg);
+    void (*enter_block_)(void*, std::string_view, const StaticSparseDAG&) = nullptr;
 };
 
 using WordSink = Sink<std::string_view>;

@@ -1,6 +1,7 @@
 // The C exports: conversion of caller bytes, copying of engine results into
 // C records, ownership, and failure reports on standard error.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,13 +64,18 @@ bool extractor_missing(const MorvikTFIDF* extractor, const char* export_name) {
     return true;
 }
 
+// What every word of a list passes through (its block, its copy, its
+// element) is inlined into the loop that fills the list: a call per word
+// costs as much as the work.
+#define MORVIK_PER_WORD inline __attribute__((always_inline))
+
 // Every block handed to the caller comes from the list allocator and goes
 // back to it with the same size, which each record states.
 // A list is built and released through one look-up of the thread's cache.
 using morvik::list_memory::ThreadAccess;
 
 template <class T>
-T* allocate(ThreadAccess& memory, std::size_t count) {
+MORVIK_PER_WORD T* allocate(ThreadAccess& memory, std::size_t count) {
     void* p = memory.allocate(count * sizeof(T));
     if (!p) morvik::fatal_out_of_memory();
     return static_cast<T*>(p);
@@ -86,16 +92,58 @@ std::string_view caller_text(const char* text, std::uint64_t len, std::string& s
     return morvik::utf8::to_text_lossy(std::string_view(text, static_cast<std::size_t>(len)), storage);
 }
 
-CMorvikStr copy_string(ThreadAccess& memory, std::string_view s) {
+// Copies n bytes, sizeof(Word) <= n <= 2 * sizeof(Word), as two words that
+// may overlap: the first and the last sizeof(Word) bytes.
+template <class Word>
+MORVIK_PER_WORD void copy_two_words(char* to, const char* from, std::size_t n) {
+    Word head, tail;
+    std::memcpy(&head, from, sizeof(Word));
+    std::memcpy(&tail, from + n - sizeof(Word), sizeof(Word));
+    std::memcpy(to, &head, sizeof(Word));
+    std::memcpy(to + n - sizeof(Word), &tail, sizeof(Word));
+}
+
+// Copies n > 0 bytes. Words are short (about 5 bytes on average in news
+// text), and a call to memcpy costs more than such a copy: up to 16 bytes
+// move as two loads and two stores that may overlap, never touching a byte
+// outside either range.
+MORVIK_PER_WORD void copy_word_bytes(char* to, const char* from, std::size_t n) {
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        copy_two_words<std::uint64_t>(to, from, n);
+    } else if (n >= 4) {
+        copy_two_words<std::uint32_t>(to, from, n);
+    } else {
+        // 1 to 3 bytes: the first, the middle and the last, which coincide
+        // for shorter words.
+        const char first = from[0], middle = from[n / 2], last = from[n - 1];
+        to[0] = first;
+        to[n / 2] = middle;
+        to[n - 1] = last;
+    }
+}
+
+MORVIK_PER_WORD CMorvikStr copy_string(ThreadAccess& memory, std::string_view s) {
     if (s.empty()) return CMorvikStr{empty_bytes, 0, true};
     char* block = allocate<char>(memory, s.size());
-    std::memcpy(block, s.data(), s.size());
+    copy_word_bytes(block, s.data(), s.size());
     return CMorvikStr{block, s.size(), true};
 }
 
+// The bytes of a string the library owns, released; the record stays as it
+// was. For the strings of a list being freed whole, whose records go with
+// their array.
+MORVIK_PER_WORD void release_owned_bytes(ThreadAccess& memory, const CMorvikStr& s) {
+    if (s.owned && s.data && s.len > 0) release(memory, const_cast<char*>(s.data), static_cast<std::size_t>(s.len));
+}
+
+// What morvik_str_free does: the bytes released, the record marked as
+// owning nothing.
 void release_string(ThreadAccess& memory, CMorvikStr* s) {
-    if (!s || !s->owned || !s->data) return;
-    if (s->len > 0) release(memory, const_cast<char*>(s->data), static_cast<std::size_t>(s->len));
+    if (!s) return;
+    release_owned_bytes(memory, *s);
+    if (!s->owned || !s->data) return;
     s->data = nullptr;
     s->len = 0;
     s->owned = false;
@@ -118,8 +166,9 @@ List* make_list(Element* List::*elements, const Items& items, MakeElement make_e
     return list;
 }
 
-// Releases a list built by make_list: the strings of every element as
-// morvik_str_free does, then the array, then the header.
+// Releases a list built by make_list: the bytes of every element's strings
+// as morvik_str_free would release them, then the array, then the header.
+// The records are not marked released first: nothing reads them again.
 template <class List, class Element, class ReleaseElement>
 void free_list(List* list, Element* List::*elements, ReleaseElement release_element) {
     if (!list) return;
@@ -137,11 +186,17 @@ template <class Element>
 class GrowingArray {
 public:
     GrowingArray() = default;
+    // Room for the elements a text of `text_bytes` bytes usually gives, one
+    // per two bytes at most (the full cut of news text gives about 0.46),
+    // so that a line's list is grown once, not doubled from a small start.
+    // Capped, so that a huge text does not reserve its bound in advance.
+    explicit GrowingArray(std::size_t text_bytes)
+        : first_capacity_(std::clamp<std::size_t>(text_bytes / 2, 64, std::size_t{1} << 14)) {}
     GrowingArray(const GrowingArray&) = delete;
     GrowingArray& operator=(const GrowingArray&) = delete;
     ~GrowingArray() { std::free(data_); }
 
-    void push_back(const Element& e) {
+    MORVIK_PER_WORD void push_back(const Element& e) {
         if (size_ == capacity_) grow();
         data_[size_++] = e;
     }
@@ -166,7 +221,7 @@ public:
 
 private:
     void grow() {
-        const std::size_t capacity = capacity_ == 0 ? 64 : capacity_ * 2;
+        const std::size_t capacity = capacity_ == 0 ? first_capacity_ : capacity_ * 2;
         void* p = std::realloc(data_, capacity * sizeof(Element));
         if (!p) morvik::fatal_out_of_memory();
         data_ = static_cast<Element*>(p);
@@ -177,13 +232,14 @@ private:
     Element* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+    std::size_t first_capacity_ = 64;
 };
 
-// A word list filled by one of the engine's cuts, each word copied into its
-// block as the cut hands it over.
+// A word list filled by one of the engine's cuts of `text`, each word copied
+// into its block as the cut hands it over.
 template <class Cut>
-CMorvikWords* cut_word_list(Cut&& cut) {
-    GrowingArray<CMorvikStr> array;
+CMorvikWords* cut_word_list(std::string_view text, Cut&& cut) {
+    GrowingArray<CMorvikStr> array(text.size());
     auto add = [&](std::string_view w) { array.push_back(copy_string(array.memory(), w)); };
     morvik::WordSink sink(add);
     cut(sink);
@@ -200,7 +256,7 @@ CMorvikWords* empty_word_list() { return make_word_list(std::vector<std::string_
 
 CMorvikTokens* make_token_list(const morvik::Morvik& m, std::string_view text,
                                morvik::TokenizeMode mode, bool hmm) {
-    GrowingArray<CMorvikToken> array;
+    GrowingArray<CMorvikToken> array(text.size());
     auto add = [&](const morvik::Token& t) {
         array.push_back(CMorvikToken{copy_string(array.memory(), t.word), t.start, t.end});
     };
@@ -212,7 +268,7 @@ CMorvikTokens* make_token_list(const morvik::Morvik& m, std::string_view text,
 CMorvikTokens* empty_token_list() { return GrowingArray<CMorvikToken>().finish(&CMorvikTokens::tokens); }
 
 CMorvikTags* make_tag_list(const morvik::Morvik& m, std::string_view text, bool hmm) {
-    GrowingArray<CMorvikTag> array;
+    GrowingArray<CMorvikTag> array(text.size());
     auto add = [&](const morvik::Tag& t) {
         // A braced list copies the word first, then the tag, each into a
         // block of its own.
@@ -413,7 +469,7 @@ MORVIK_EXPORT CMorvikWords* morvik_cut(const Morvik* morvik, const char* text, u
         if (handle_missing(morvik, "morvik_cut")) return empty_word_list();
         std::string storage;
         const std::string_view converted = caller_text(text, len, storage);
-        return cut_word_list([&](morvik::WordSink& sink) { morvik->engine.cut_to(converted, false, hmm, sink); });
+        return cut_word_list(converted, [&](morvik::WordSink& sink) { morvik->engine.cut_to(converted, false, hmm, sink); });
     });
 }
 
@@ -422,12 +478,13 @@ MORVIK_EXPORT CMorvikWords* morvik_cut_all(const Morvik* morvik, const char* tex
         if (handle_missing(morvik, "morvik_cut_all")) return empty_word_list();
         std::string storage;
         const std::string_view converted = caller_text(text, len, storage);
-        return cut_word_list([&](morvik::WordSink& sink) { morvik->engine.cut_to(converted, true, false, sink); });
+        return cut_word_list(converted, [&](morvik::WordSink& sink) { morvik->engine.cut_to(converted, true, false, sink); });
     });
 }
 
 MORVIK_EXPORT void morvik_words_free(CMorvikWords* words) {
-    free_list(words, &CMorvikWords::words, [](ThreadAccess& memory, CMorvikStr& w) { release_string(memory, &w); });
+    free_list(words, &CMorvikWords::words,
+              [](ThreadAccess& memory, const CMorvikStr& w) { release_owned_bytes(memory, w); });
 }
 
 MORVIK_EXPORT void morvik_str_free(CMorvikStr* s) {
@@ -441,7 +498,7 @@ MORVIK_EXPORT CMorvikWords* morvik_cut_for_search(const Morvik* morvik, const ch
         if (handle_missing(morvik, "morvik_cut_for_search")) return empty_word_list();
         std::string storage;
         const std::string_view converted = caller_text(text, len, storage);
-        return cut_word_list([&](morvik::WordSink& sink) { morvik->engine.cut_for_search_to(converted, hmm, sink); });
+        return cut_word_list(converted, [&](morvik::WordSink& sink) { morvik->engine.cut_for_search_to(converted, hmm, sink); });
     });
 }
 
@@ -458,7 +515,7 @@ MORVIK_EXPORT CMorvikTokens* morvik_tokenize(const Morvik* morvik, const char* t
 
 MORVIK_EXPORT void morvik_tokens_free(CMorvikTokens* tokens) {
     free_list(tokens, &CMorvikTokens::tokens,
-              [](ThreadAccess& memory, CMorvikToken& t) { release_string(memory, &t.word); });
+              [](ThreadAccess& memory, const CMorvikToken& t) { release_owned_bytes(memory, t.word); });
 }
 
 MORVIK_EXPORT CMorvikTags* morvik_tag(const Morvik* morvik, const char* text, uint64_t len,
@@ -471,9 +528,9 @@ MORVIK_EXPORT CMorvikTags* morvik_tag(const Morvik* morvik, const char* text, ui
 }
 
 MORVIK_EXPORT void morvik_tags_free(CMorvikTags* tags) {
-    free_list(tags, &CMorvikTags::tags, [](ThreadAccess& memory, CMorvikTag& t) {
-        release_string(memory, &t.word);
-        release_string(memory, &t.tag);
+    free_list(tags, &CMorvikTags::tags, [](ThreadAccess& memory, const CMorvikTag& t) {
+        release_owned_bytes(memory, t.word);
+        release_owned_bytes(memory, t.tag);
     });
 }
 

@@ -19,21 +19,34 @@ namespace morvik::list_memory {
 
 #if defined(MORVIK_PLAIN_MALLOC)
 
+namespace detail {
+std::atomic<bool> heap_gone{false};
+}  // namespace detail
+
 void* allocate(std::size_t size) { return std::malloc(size); }
 void release(void* block, std::size_t) { std::free(block); }
-ThreadAccess::ThreadAccess() : cache_(nullptr) {}
-void* ThreadAccess::allocate(std::size_t size) { return std::malloc(size); }
-void ThreadAccess::release(void* block, std::size_t) { std::free(block); }
+ThreadAccess::ThreadAccess() : lists_(nullptr) {}
+void* ThreadAccess::allocate_slow(std::size_t size) { return std::malloc(size); }
+void ThreadAccess::release_slow(void* block, std::size_t) { std::free(block); }
+void ThreadAccess::drain(std::size_t) {}
 void* adopt(void* malloc_block, std::size_t size) { return std::realloc(malloc_block, size); }
 Usage usage() { return Usage{0, 0}; }
 
 #else
 
+namespace detail {
+// Once set, a call that still comes in (another thread while the process
+// exits) is served by malloc, and its release, which cannot tell such a
+// block from a slab's, does nothing.
+std::atomic<bool> heap_gone{false};
+}  // namespace detail
+
 namespace {
 
-// Classes of 8 to 64 bytes in steps of 8 (most words are 3 to 12 bytes),
-// then steps of 32 to 256 and of 128 to 1024. Larger blocks go to malloc.
-constexpr std::size_t kClassCount = 8 + 6 + 6;
+using detail::FreeBlock;
+using detail::kClassCount;
+
+// The classes are those of detail::kClassCount. Larger blocks go to malloc.
 constexpr std::size_t kLargestClass = 1024;
 
 constexpr std::size_t class_of(std::size_t size) {
@@ -49,6 +62,9 @@ constexpr std::size_t class_size(std::size_t c) {
 }
 
 static_assert(class_of(kLargestClass) == kClassCount - 1);
+// The inline paths of ThreadAccess find these classes as (size - 1) / 8.
+static_assert(class_of(detail::kInlineLargest) == (detail::kInlineLargest - 1) / 8);
+static_assert(class_size(class_of(detail::kInlineLargest)) == detail::kInlineLargest);
 static_assert(class_size(kClassCount - 1) == kLargestClass);
 
 // Slabs are taken from malloc in this size; a class carves its blocks from
@@ -61,17 +77,11 @@ constexpr std::uint32_t kCacheBlocks = 512;
 constexpr std::size_t kCacheBytesPerClass = std::size_t{32} << 10;
 constexpr std::uint32_t kRefillBlocks = 64;
 
-struct FreeBlock {
-    FreeBlock* next;
-};
-
 struct Slab {
     Slab* next;
 };
 
-struct ThreadCache {
-    FreeBlock* head[kClassCount];
-    std::uint32_t count[kClassCount];
+struct ThreadCache : detail::ClassLists {
     ThreadCache* prev;
     ThreadCache* next;
 };
@@ -94,6 +104,13 @@ struct ClassTables {
     }
 };
 constexpr ClassTables kTables;
+// The inline release keeps as many blocks of each of its classes as give().
+static_assert([] {
+    for (std::size_t c = 0; c <= class_of(detail::kInlineLargest); ++c) {
+        if (cache_limit(c) != detail::kInlineCacheBlocks) return false;
+    }
+    return true;
+}());
 
 void thread_ended(void* cache);
 
@@ -113,7 +130,7 @@ public:
 
     ~SharedHeap() {
         std::lock_guard<std::mutex> lock(mutex_);
-        gone.store(true, std::memory_order_relaxed);
+        detail::heap_gone.store(true, std::memory_order_relaxed);
         // No thread-end call may reach this library once it is gone.
         thread_end_.stop();
         while (caches_) {
@@ -131,12 +148,6 @@ public:
 #if MORVIK_FORK_HOOK
     static SharedHeap& heap();
 #endif
-
-    // Set once the heap has given its memory back: a call that still comes
-    // in (another thread while the process exits) is served by malloc, and
-    // its release, which cannot tell such a block from a slab's, does
-    // nothing.
-    static inline std::atomic<bool> gone{false};
 
     // A new cache for the calling thread, registered so that unloading
     // frees it even if the thread never ends; null when out of memory.
@@ -262,7 +273,7 @@ ThreadCache* cache_of_this_thread() {
 }
 
 void* take(ThreadCache* cache, std::size_t size) {
-    if (size > kLargestClass || SharedHeap::gone.load(std::memory_order_relaxed)) return std::malloc(size);
+    if (size > kLargestClass || detail::heap_gone.load(std::memory_order_relaxed)) return std::malloc(size);
     if (!cache) return nullptr;
     const std::size_t c = kTables.class_of_size[size];
     if (!cache->head[c] && !shared_heap.refill(*cache, c)) return nullptr;
@@ -278,7 +289,7 @@ void give(ThreadCache* cache, void* block, std::size_t size) {
         std::free(block);
         return;
     }
-    if (SharedHeap::gone.load(std::memory_order_relaxed)) return;
+    if (detail::heap_gone.load(std::memory_order_relaxed)) return;
     const std::size_t c = kTables.class_of_size[size];
     auto* b = static_cast<FreeBlock*>(block);
     if (!cache) {
@@ -296,14 +307,15 @@ void give(ThreadCache* cache, void* block, std::size_t size) {
 void* allocate(std::size_t size) { return take(cache_of_this_thread(), size); }
 void release(void* block, std::size_t size) { give(cache_of_this_thread(), block, size); }
 
-ThreadAccess::ThreadAccess() : cache_(cache_of_this_thread()) {}
-void* ThreadAccess::allocate(std::size_t size) { return take(static_cast<ThreadCache*>(cache_), size); }
-void ThreadAccess::release(void* block, std::size_t size) {
-    give(static_cast<ThreadCache*>(cache_), block, size);
+ThreadAccess::ThreadAccess() : lists_(cache_of_this_thread()) {}
+void* ThreadAccess::allocate_slow(std::size_t size) { return take(static_cast<ThreadCache*>(lists_), size); }
+void ThreadAccess::release_slow(void* block, std::size_t size) {
+    give(static_cast<ThreadCache*>(lists_), block, size);
 }
+void ThreadAccess::drain(std::size_t c) { shared_heap.drain(*static_cast<ThreadCache*>(lists_), c); }
 
 void* adopt(void* malloc_block, std::size_t size) {
-    if (size > kLargestClass || SharedHeap::gone.load(std::memory_order_relaxed)) {
+    if (size > kLargestClass || detail::heap_gone.load(std::memory_order_relaxed)) {
         return std::realloc(malloc_block, size);
     }
     void* block = allocate(size);

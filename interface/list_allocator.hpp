@@ -14,7 +14,9 @@
 // so that memory checkers see every block.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 namespace morvik::list_memory {
 
@@ -25,17 +27,76 @@ void* allocate(std::size_t size);
 // Releases a block from allocate(size) with the same size.
 void release(void* block, std::size_t size);
 
+namespace detail {
+
+// Free blocks, linked through their first bytes.
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+// Classes of 8 to 64 bytes in steps of 8 (most words are 3 to 12 bytes),
+// then steps of 32 to 256 and of 128 to 1024.
+inline constexpr std::size_t kClassCount = 8 + 6 + 6;
+// The classes up to this size are taken and given back inline (below):
+// nearly every word block falls in them, and the call, the size-class
+// table and the checks of the general path cost more than the block.
+inline constexpr std::size_t kInlineLargest = 64;
+// What a thread keeps of each of those classes before it gives half back.
+inline constexpr std::uint32_t kInlineCacheBlocks = 512;
+
+// The free lists of a thread's cache, one per class.
+struct ClassLists {
+    FreeBlock* head[kClassCount];
+    std::uint32_t count[kClassCount];
+};
+
+// Set once the allocator has given its memory back (the library is being
+// unloaded or the process is exiting); no cache may be touched from then on.
+extern std::atomic<bool> heap_gone;
+
+}  // namespace detail
+
 // The calling thread's cache, looked up once for a run of allocations or
 // releases (a whole list) instead of once per block: a thread-local of a
 // shared library costs a call to reach. Use it on the thread that made it.
 class ThreadAccess {
 public:
     ThreadAccess();
-    void* allocate(std::size_t size);
-    void release(void* block, std::size_t size);
+
+    void* allocate(std::size_t size) {
+        if (size - 1 < detail::kInlineLargest && lists_ &&
+            !detail::heap_gone.load(std::memory_order_relaxed)) {
+            const std::size_t c = (size - 1) >> 3;
+            if (detail::FreeBlock* b = lists_->head[c]) {
+                lists_->head[c] = b->next;
+                --lists_->count[c];
+                return b;
+            }
+        }
+        return allocate_slow(size);
+    }
+
+    void release(void* block, std::size_t size) {
+        if (block && size - 1 < detail::kInlineLargest && lists_ &&
+            !detail::heap_gone.load(std::memory_order_relaxed)) {
+            const std::size_t c = (size - 1) >> 3;
+            auto* b = static_cast<detail::FreeBlock*>(block);
+            b->next = lists_->head[c];
+            lists_->head[c] = b;
+            if (++lists_->count[c] > detail::kInlineCacheBlocks) drain(c);
+            return;
+        }
+        release_slow(block, size);
+    }
 
 private:
-    void* cache_;
+    void* allocate_slow(std::size_t size);
+    void release_slow(void* block, std::size_t size);
+    void drain(std::size_t c);
+
+    // Null when there is no cache: built with MORVIK_PLAIN_MALLOC, or out of
+    // memory for one.
+    detail::ClassLists* lists_;
 };
 
 // Turns a malloc block whose first `size` bytes (size > 0) are used into a

@@ -287,7 +287,16 @@ TEST(CompiledDict, TrieValueBeyondTheRecordsIsAnAbsentWord) {
             word.clear();
             for (std::size_t k = 0; k < morvik::utf8::count_chars(lost); ++k) word += "龘";
         }
-        reference_text += word + ' ' + std::to_string(r.freq) + (r.tag.empty() ? "" : " " + std::string(r.tag)) + '\n';
+        // Appended piece by piece: GCC 12 warns (-Wrestrict) on the chain of
+        // temporaries a single concatenation builds.
+        reference_text += word;
+        reference_text += ' ';
+        reference_text += std::to_string(r.freq);
+        if (!r.tag.empty()) {
+            reference_text += ' ';
+            reference_text += r.tag;
+        }
+        reference_text += '\n';
     }
     EXPECT_EQ(observe(m), observe(dict_from(reference_text)));
 
@@ -328,7 +337,7 @@ TEST(CompiledDict, FlippedBytesAnywhereAreHarmless) {
             auto result = Segmenter::from_compiled(file);
             if (auto* error = std::get_if<morvik::Error>(&result)) {
                 ++refused;
-                EXPECT_EQ(error->io_error().kind, "InvalidData") << at;
+                EXPECT_TRUE(error->debug().starts_with("Io(Custom { kind: InvalidData, ")) << at << ": " << error->debug();
                 continue;
             }
             ++loaded;
@@ -452,4 +461,68 @@ TEST(CompiledDict, ThroughAPipeItIsRead) {
     EXPECT_EQ(observe_handle(piped), observe_handle(by_text));
     morvik_free(piped);
     morvik_free(by_text);
+}
+
+// Changes to a segmenter over a compiled file are kept beside the file's
+// records, which stay where they are: a word of the file re-added with a
+// new frequency, and a new word, are found, cut and counted by the new
+// figures, another segmenter on the same bytes keeps the old ones, and the
+// compiled form written afterwards is that of the text with the changes.
+TEST(CompiledDict, ChangesOverAFileLeaveItsRecordsInPlace) {
+    const std::string compiled = small_compiled();
+    const auto file = morvik::CompiledFile::copy_of(std::as_bytes(std::span(compiled.data(), compiled.size())));
+    auto made = Segmenter::from_compiled(file);
+    auto other_made = Segmenter::from_compiled(file);
+    ASSERT_TRUE(std::holds_alternative<Segmenter>(made) && std::holds_alternative<Segmenter>(other_made));
+    Segmenter& m = std::get<Segmenter>(made);
+    const Segmenter& other = std::get<Segmenter>(other_made);
+    Segmenter by_text = dict_from(kSmallDict);
+
+    const std::size_t china = *m.lookup("中国");
+    const std::uint64_t total_before = m.total();
+    const std::vector<std::string_view> cut_before = m.cut("清华大学", false);
+    EXPECT_EQ(cut_before, by_text.cut("清华大学", false));
+    for (Segmenter* s : {&m, &by_text}) {
+        s->add_word("中国", 3, std::nullopt);
+        s->add_word("华大", 1000, std::string_view("x"));  // known: the tag stays
+        s->add_word("新词", 7, std::string_view("nz"));
+    }
+    EXPECT_EQ(m.lookup("中国"), china);
+    EXPECT_EQ(m.record(china).freq, 3u);
+    EXPECT_EQ(m.total(), total_before - 10 + 3 - 2 + 1000 + 7);
+    EXPECT_EQ(m.total(), m.records().freq_sum());
+    EXPECT_EQ(m.record(*m.lookup("华大")).tag, "");
+    EXPECT_EQ(m.lookup("新词"), m.record_count() - 1);
+    EXPECT_EQ(m.cut("清华大学", false), by_text.cut("清华大学", false));
+    EXPECT_EQ(m.tag("新词中国", false).front().tag, "nz");
+
+    // The file's records are still read where they lie.
+    const auto* first = reinterpret_cast<const char*>(file->bytes().data());
+    const std::string_view word = m.record(china).word;
+    EXPECT_TRUE(word.data() >= first && word.data() < first + file->bytes().size());
+    EXPECT_EQ(m.records().viewed_count(), other.record_count());
+
+    EXPECT_EQ(other.record(china).freq, 10u);
+    EXPECT_EQ(other.total(), total_before);
+    EXPECT_EQ(other.cut("清华大学", false), cut_before);
+    EXPECT_FALSE(other.lookup("新词"));
+
+    // Written out and mapped again, the records are those of the text with
+    // the changes (the trie is laid out anew, so its bytes may differ).
+    const std::string rewritten = m.compile("small.txt");
+    auto again = Segmenter::from_compiled(
+        morvik::CompiledFile::copy_of(std::as_bytes(std::span(rewritten.data(), rewritten.size()))));
+    ASSERT_TRUE(std::holds_alternative<Segmenter>(again));
+    const Segmenter& reread = std::get<Segmenter>(again);
+    ASSERT_EQ(reread.record_count(), by_text.record_count());
+    for (std::size_t i = 0; i < by_text.record_count(); ++i) {
+        EXPECT_EQ(reread.record(i).word, by_text.record(i).word);
+        EXPECT_EQ(reread.record(i).freq, by_text.record(i).freq);
+        EXPECT_EQ(reread.record(i).tag, by_text.record(i).tag);
+        EXPECT_EQ(reread.lookup(by_text.record(i).word), i);
+    }
+    EXPECT_EQ(reread.total(), by_text.total());
+    // Setting a file's word back to its own frequency reads the file again.
+    m.add_word("中国", 10, std::nullopt);
+    EXPECT_EQ(m.record(china).freq, 10u);
 }

@@ -74,8 +74,12 @@ TEST(Cut, FullModeListsEveryWordAtEveryStart) {
         {"word without its start char", Mode::All, "甲中国", {"中", "中国", "国"}},
     });
     // The HMM flag plays no part in full mode.
-    EXPECT_EQ(strings(m.cut_internal("中国人abc", true, true)),
-              strings(m.cut_internal("中国人abc", true, false)));
+    std::vector<std::string_view> with_hmm, without;
+    morvik::AppendTo<std::string_view> append_with{with_hmm}, append_without{without};
+    morvik::WordSink with_sink(append_with), without_sink(append_without);
+    m.cut_to("中国人abc", true, true, with_sink);
+    m.cut_to("中国人abc", true, false, without_sink);
+    EXPECT_EQ(strings(with_hmm), strings(without));
 }
 
 TEST(Cut, PreciseModeFollowsTheRoute) {

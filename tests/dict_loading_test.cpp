@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/dict_format.hpp"
+#include "engine/file_line_source.hpp"
 #include "engine/portable_math.hpp"
 #include "test_support.hpp"
 
@@ -278,7 +279,7 @@ TEST(DictLoading, EveryLineParsesLikeTheGeneralParser) {
             case morvik::LineParse::Blank: EXPECT_EQ(next, morvik::DictReader::Next::End); break;
             case morvik::LineParse::BadFrequency:
                 ASSERT_EQ(next, morvik::DictReader::Next::Failed);
-                EXPECT_EQ(reader.error().message(), expected_error);
+                EXPECT_EQ(reader.error().display(), "invalid dictionary entry: " + expected_error);
                 break;
             case morvik::LineParse::Entry:
                 ASSERT_EQ(next, morvik::DictReader::Next::Entry);
@@ -314,4 +315,184 @@ TEST(DictLoading, LogTotalFollowsEveryChangeOfTheTotal) {
     expect_fresh("a failed load");
     ASSERT_FALSE(load(m, "甲 2\n"));
     expect_fresh("a load onto words");
+}
+
+namespace {
+
+// Hands out a text's lines in runs of `per_run` lines, as a file source
+// does at the ends of its buffer.
+class RunsOfLines final : public morvik::LineSource {
+public:
+    RunsOfLines(std::string_view text, std::size_t per_run) : text_(text), per_run_(per_run) {}
+    Read next_line(std::string_view& line, morvik::IoError& error) override {
+        StringLineSource one(text_.substr(pos_));
+        const Read r = one.next_line(line, error);
+        if (r == Read::Line) pos_ += line.size();
+        return r;
+    }
+    Read next_lines(std::string_view& lines, morvik::IoError&) override {
+        if (pos_ >= text_.size()) return Read::End;
+        std::size_t end = pos_;
+        for (std::size_t k = 0; k < per_run_ && end < text_.size(); ++k) {
+            const std::size_t lf = text_.find('\n', end);
+            end = lf == std::string_view::npos ? text_.size() : lf + 1;
+        }
+        lines = text_.substr(pos_, end - pos_);
+        pos_ = end;
+        return Read::Line;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t per_run_;
+    std::size_t pos_ = 0;
+};
+
+std::vector<std::tuple<std::string, std::uint64_t, std::string>> entries_of(morvik::LineSource& source,
+                                                                            std::string& failure) {
+    std::vector<std::tuple<std::string, std::uint64_t, std::string>> out;
+    morvik::DictReader reader(source);
+    morvik::DictEntry e{};
+    for (;;) {
+        const auto next = reader.next(e);
+        if (next == morvik::DictReader::Next::End) return out;
+        if (next == morvik::DictReader::Next::Failed) {
+            failure = reader.error().debug();
+            return out;
+        }
+        out.emplace_back(std::string(e.word), e.freq, std::string(e.tag));
+    }
+}
+
+}  // namespace
+
+// The quick scan reads frequencies 8 digits at a time; every length and
+// every way a field can end must give what parse_frequency gives.
+TEST(DictLoading, FrequenciesOfEveryLengthParseLikeTheGeneralParser) {
+    std::vector<std::string> fields;
+    std::string digits;
+    for (int n = 1; n <= 21; ++n) {
+        digits += static_cast<char>('0' + (n * 7) % 10);
+        fields.push_back(digits);
+        fields.push_back("+" + digits);
+        fields.push_back(std::string(static_cast<std::size_t>(n), '0') + "5");
+        fields.push_back(std::string(static_cast<std::size_t>(n), '9'));
+    }
+    for (const char* f : {"18446744073709551615", "18446744073709551616", "+", "++1", "1+", "-1", "1.5", "0x1", "١"}) {
+        fields.push_back(f);
+    }
+    const std::vector<std::string> endings = {"\n", " n\n", "\tn\n", "\r\n", "\u3000n\n", "x n\n", "", "é\n"};
+    for (const std::string& field : fields) {
+        for (const std::string& ending : endings) {
+            const std::string line = "词 " + field + ending;
+            SCOPED_TRACE(line);
+            std::uint64_t expected = 0;
+            std::string expected_error;
+            morvik::DictEntry general{};
+            const bool parses = morvik::parse_dict_line(line, general, expected_error) == morvik::LineParse::Entry;
+            expected = general.freq;
+
+            StringLineSource source(line);
+            std::string failure;
+            const auto got = entries_of(source, failure);
+            if (parses) {
+                ASSERT_EQ(got.size(), 1u);
+                EXPECT_EQ(std::get<1>(got[0]), expected);
+                EXPECT_EQ(std::get<2>(got[0]), std::string(general.tag));
+            } else {
+                EXPECT_TRUE(got.empty());
+                EXPECT_EQ(failure, "InvalidDictEntry(\"" + expected_error + "\")");
+            }
+        }
+    }
+}
+
+// However a source cuts a text into runs of lines, the entries and the
+// failure are the same; the last line may lack its line feed, and a
+// byte-order mark counts only at the start.
+TEST(DictLoading, RunsOfAnySizeGiveTheSameEntries) {
+    const std::vector<std::string> texts = {
+        "\xEF\xBB\xBF甲 1 a\n乙 2\n\n丙\r\n  丁 4 d extra\n戊 5 e",
+        "a 1\nb 2\n",
+        "\xEF\xBB\xBF",
+        "x\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\ny 3",
+        "中 1\n\xC3\xA9 2 \xE3\x80\x80t\n\xF0\x9F\x98\x80 3\n中 -1\nlater 1\n",
+        "中 1\n国 2\n\xFF 3\n",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        StringLineSource whole(text);
+        std::string expected_failure;
+        const auto expected = entries_of(whole, expected_failure);
+        for (const std::size_t per_run : {1, 2, 3, 7, 100}) {
+            SCOPED_TRACE(per_run);
+            RunsOfLines runs(text, per_run);
+            std::string failure;
+            EXPECT_EQ(entries_of(runs, failure), expected);
+            EXPECT_EQ(failure, expected_failure);
+        }
+    }
+}
+
+// The order check compares words 8 bytes at a time: words alike in their
+// first 8 or 16 bytes, or differing in a zero byte or in length only, must
+// still be told apart, and a repeat among them merged.
+TEST(DictLoading, RepeatsAreFoundAmongWordsAlikeInTheirFirstBytes) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        std::vector<std::pair<std::string, std::uint64_t>> records;
+    };
+    const Case cases[] = {
+        {"abcdefghX 1\nabcdefgh 2\nabcdefghX 3\n", {{"abcdefghX", 3}, {"abcdefgh", 2}}},
+        {"a 1\na\0 2\na 3\n"s, {{"a", 3}, {"a\0"s, 2}}},
+        {"abcdefghijklmnopA 1\nabcdefghijklmnopB 2\nabcdefghijklmnopA 4\n",
+         {{"abcdefghijklmnopA", 4}, {"abcdefghijklmnopB", 2}}},
+        {"中华人民共和国 1\n中华人民 2\n中华人民共和国 3\n", {{"中华人民共和国", 3}, {"中华人民", 2}}},
+        {"ab 1\nabc 2\nabd 3\n", {{"ab", 1}, {"abc", 2}, {"abd", 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Morvik m = dict_from(c.text);
+        ASSERT_EQ(m.record_count(), c.records.size());
+        std::uint64_t total = 0;
+        for (std::size_t i = 0; i < c.records.size(); ++i) {
+            EXPECT_EQ(std::string(m.record(i).word), c.records[i].first);
+            EXPECT_EQ(m.record(i).freq, c.records[i].second);
+            EXPECT_EQ(m.lookup(c.records[i].first), i);
+            total += c.records[i].second;
+        }
+        EXPECT_EQ(m.total(), total);
+    }
+}
+
+// A file is read in blocks: lines across a block's end, and a line longer
+// than a block, load as they do from memory.
+TEST(DictLoading, FileBlocksSplitNoLine) {
+    std::string text;
+    for (int i = 0; text.size() < 3 * morvik::FileLineSource::kBlockSize; ++i) {
+        text += "词" + std::to_string(i) + " " + std::to_string(i % 977) + (i % 3 ? " n\n" : "\n");
+        if (i == 5000) text += std::string(morvik::FileLineSource::kBlockSize + 100, 'w') + " 7 long\n";
+    }
+    text += "末 9";  // no line feed
+    const std::string path = ::testing::TempDir() + "morvik_file_blocks.txt";
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(f);
+        ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
+        std::fclose(f);
+    }
+    morvik::IoError io;
+    auto file = morvik::FileLineSource::open(path, io);
+    ASSERT_TRUE(file);
+    std::string file_failure, memory_failure;
+    const auto from_file = entries_of(*file, file_failure);
+    StringLineSource memory(text);
+    const auto from_memory = entries_of(memory, memory_failure);
+    EXPECT_EQ(file_failure, "");
+    EXPECT_EQ(memory_failure, "");
+    ASSERT_EQ(from_file.size(), from_memory.size());
+    EXPECT_TRUE(from_file == from_memory);
+    EXPECT_EQ(std::get<0>(from_file.back()), "末");
+    std::remove(path.c_str());
 }

@@ -63,4 +63,28 @@ TEST(ListRecords, EveryLengthAroundTheArrayThresholdKeepsItsElements) {
     morvik_free(m);
 }
 
+// Words of every byte length from 1 to 80, each followed by a comma: the
+// full cut keeps a run of letters and digits whole. Every word's bytes are
+// its own, exactly, whatever path copies a word of its length, and none
+// reaches into its neighbour's block.
+TEST(ListRecords, WordsOfEveryLengthAreCopiedExactly) {
+    Morvik* m = morvik_empty();
+    ASSERT_NE(m, nullptr);
+    const std::string alnum = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::vector<std::string> expected;
+    std::string text;
+    for (std::size_t n = 1; n <= 80; ++n) {
+        std::string word;
+        for (std::size_t i = 0; i < n; ++i) word += alnum[(n + 7 * i) % alnum.size()];
+        text += word + ",";
+        expected.push_back(word);
+        expected.push_back(",");
+    }
+    CMorvikWords* words = morvik_cut_all(m, text.data(), text.size());
+    ASSERT_EQ(words->len, expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(str(words->words[i]), expected[i]) << i;
+    morvik_words_free(words);
+    morvik_free(m);
+}
+
 }  // namespace

@@ -11,6 +11,12 @@
 
 namespace morvik::testing {
 
+// The segmenter's inside, for the tests that compare the engine's own
+// walks with the trie they are made from.
+struct MorvikAccess {
+    static const DoubleArrayTrie& trie(const Morvik& m) { return m.trie_; }
+};
+
 inline Morvik dict_from(std::string_view text) {
     StringLineSource source(text);
     auto result = Morvik::with_dict(source);

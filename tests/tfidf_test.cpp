@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/keywords/decimal_number.hpp"
 #include "engine/keywords/idf_table.hpp"
 #include "engine/keywords/tfidf.hpp"
 #include "engine/utf8.hpp"
@@ -25,7 +24,6 @@
 
 using morvik::Morvik;
 using morvik::keywords::AllowedTags;
-using morvik::keywords::parse_decimal;
 using morvik::keywords::parse_idf_table;
 using morvik::keywords::ranking_key;
 using morvik::keywords::TFIDF;
@@ -144,41 +142,6 @@ TEST(IdfTableText, ManyWordsAllFoundAfterTheMapFills) {
     // prefixes and extensions of its words.
     for (const char* absent : {"w5000", "", "w", "w1x", "w49999", "w4999x", "v0", "w0000000000"}) {
         EXPECT_EQ(table.view().find(absent), nullptr) << absent;
-    }
-}
-
-TEST(DecimalNumber, SyntaxOfTheNumberField) {
-    for (const char* good : {"1", "1.", ".5", "+.5", "-0", "1e5", "1E+5", "1e-5", "00012.50", "inf",
-                             "-Infinity", "INF", "nan", "-NaN"}) {
-        EXPECT_TRUE(parse_decimal(good).has_value()) << good;
-    }
-    for (const char* bad : {"", ".", "+", "-", "e5", "1e", "1e+", "1.5.", "1,5", " 1", "1 ", "0x10",
-                            "++1", "1_000", "infinit", "nan(1)", "1e5x", "١"}) {
-        EXPECT_FALSE(parse_decimal(bad).has_value()) << bad;
-    }
-}
-
-TEST(DecimalNumber, SameDoubleAsTheCLibrary) {
-    // strtod in the C locale rounds correctly; every value must match it bit
-    // for bit, in the fast path and beyond it.
-    std::vector<std::string> inputs = {
-        "13.900677652", "0.88474202619", "11.9547675029", "0.0000000460", "20.4071960334",
-        "1e-30", "123456789012345678901234567890", "1.7976931348623157e308", "4.9e-324",
-        "2.2250738585072014e-308", "9007199254740993", "0.1", "1e22", "1e23", "1e400", "1e-400",
-        "-7.25e-3", "12345678901234567890.5", "0.00000000000000000000000000012"};
-    std::mt19937_64 random(20240607);
-    for (int i = 0; i < 20000; ++i) {
-        char buffer[64];
-        const double v = std::uniform_real_distribution<double>(0.0, 25.0)(random);
-        std::snprintf(buffer, sizeof buffer, "%.*f", 8 + static_cast<int>(i % 4), v);
-        inputs.push_back(buffer);
-    }
-    for (const std::string& s : inputs) {
-        const auto parsed = parse_decimal(s);
-        ASSERT_TRUE(parsed.has_value()) << s;
-        const double expected = std::strtod(s.c_str(), nullptr);
-        ASSERT_EQ(*parsed, expected) << s;
-        ASSERT_EQ(std::signbit(*parsed), std::signbit(expected)) << s;
     }
 }
 

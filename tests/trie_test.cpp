@@ -128,6 +128,38 @@ TEST(DoubleArrayTrie, BuildThenStore) {
     EXPECT_TRUE(matches(empty, "abc").empty());
 }
 
+// Characters that share their first one, two or three bytes: keys that
+// differ inside a character share no node for it, and a key's elder
+// siblings may end anywhere in the shared bytes.
+TEST(DoubleArrayTrie, BuildFromKeysThatDifferInsideACharacter) {
+    const std::vector<std::string> alphabet = {"a", "\x7f", "\xc2\x80", "\xc2\xbf", "\xe4\xb8\xad",
+                                               "\xe4\xb8\xb0", "\xe4\xb9\x80", "\xf0\xa0\x80\x80",
+                                               "\xf0\xa0\x80\x81"};
+    std::mt19937 rng(2024);
+    auto random_key = [&](int max_len) {
+        std::string key;
+        const int len = 1 + static_cast<int>(rng() % static_cast<unsigned>(max_len));
+        for (int k = 0; k < len; ++k) key += alphabet[rng() % alphabet.size()];
+        return key;
+    };
+    std::map<std::string, std::int32_t> model;
+    for (int i = 0; i < 20000; ++i) model.emplace(random_key(6), i);
+    DoubleArrayTrie built, stored;
+    built.build({model.begin(), model.end()});
+    for (const auto& [k, v] : model) stored.store(k, v);
+    for (const auto& [k, v] : model) ASSERT_EQ(built.lookup(k), v) << k;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string probe = random_key(10);
+        std::vector<std::pair<std::int32_t, std::size_t>> expected;
+        for (std::size_t len = 1; len <= probe.size(); ++len) {
+            auto it = model.find(probe.substr(0, len));
+            if (it != model.end()) expected.emplace_back(it->second, len);
+        }
+        ASSERT_EQ(matches(built, probe), expected) << probe;
+        ASSERT_EQ(built.lookup(probe), stored.lookup(probe)) << probe;
+    }
+}
+
 namespace {
 
 // Trie images copied into 4-byte aligned storage, as a mapping gives them.

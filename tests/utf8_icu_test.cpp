@@ -1,16 +1,21 @@
-// The lossy conversion of caller bytes, checked against ICU's UTF-8
-// converter, which also replaces each maximal ill-formed subsequence by one
-// U+FFFD.
+// The UTF-8 helpers checked against ICU: the lossy conversion of caller
+// bytes against ICU's converter (which also replaces each maximal ill-formed
+// subsequence by one U+FFFD), and the White_Space table, with the readers
+// that split at it, against ICU's property over every code point.
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
+#include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/keywords/idf_table.hpp"
 #include "engine/utf8.hpp"
+#include "utf8_encoding.hpp"
 
 namespace {
 
@@ -38,7 +43,65 @@ std::string ours(const std::string& bytes) {
     return std::string(morvik::utf8::to_text_lossy(bytes, storage));
 }
 
+bool icu_white_space(char32_t cp) { return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_WHITE_SPACE); }
+
+using morvik::testing::encode_utf8;
+
+bool is_surrogate(char32_t cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
+
 }  // namespace
+
+TEST(WhiteSpace, AgreesWithIcuOnEveryCodePoint) {
+    std::size_t members = 0;
+    for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+        const bool want = icu_white_space(cp);
+        members += want;
+        ASSERT_EQ(morvik::utf8::is_white_space(cp), want) << "U+" << std::hex << unsigned(cp);
+        if (is_surrogate(cp)) continue;
+        // On the bytes: the character's whole length, followed by a letter,
+        // or cut short at the end of the text.
+        const std::string bytes = encode_utf8(cp);
+        ASSERT_EQ(morvik::utf8::white_space_len(bytes + "x", 0), want ? bytes.size() : 0)
+            << "U+" << std::hex << unsigned(cp);
+        if (bytes.size() > 1) {
+            ASSERT_EQ(morvik::utf8::white_space_len(bytes.substr(0, bytes.size() - 1), 0), 0u)
+                << "U+" << std::hex << unsigned(cp);
+        }
+        if (want) {
+            ASSERT_TRUE(morvik::utf8::kWhiteSpaceLeadBytes[static_cast<unsigned char>(bytes[0])])
+                << "U+" << std::hex << unsigned(cp);
+        }
+    }
+    EXPECT_GT(members, 0u);
+}
+
+TEST(WhiteSpace, LeadBytesAreThoseOfWhiteSpaceOnly) {
+    // A lead byte that begins no White_Space character would only cost a
+    // decode, but one missing would hide white space from the scanners.
+    std::array<bool, 256> want{};
+    for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+        if (!is_surrogate(cp) && icu_white_space(cp)) want[static_cast<unsigned char>(encode_utf8(cp)[0])] = true;
+    }
+    for (unsigned b = 0; b < 256; ++b) EXPECT_EQ(morvik::utf8::kWhiteSpaceLeadBytes[b], want[b]) << b;
+}
+
+TEST(WhiteSpace, IdfTableTextIsSplitAtExactlyTheIcuWhiteSpace) {
+    // Every White_Space character separates the word from its number, on
+    // the common line shape and on the general one (further fields); the
+    // characters that look alike but are not White_Space (U+180E, which
+    // left the property in Unicode 6.3, U+200B, U+2060, U+FEFF) join.
+    for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
+        if (is_surrogate(cp)) continue;
+        const bool separates = icu_white_space(cp);
+        const bool look_alike = cp == 0x180E || cp == 0x200B || cp == 0x2060 || cp == 0xFEFF;
+        if (!separates && !look_alike) continue;
+        const std::string sep = encode_utf8(cp);
+        for (const std::string& line : {"甲" + sep + "2.5\n", "甲" + sep + "2.5" + sep + "x\n"}) {
+            const auto table = morvik::keywords::parse_idf_table(line);
+            EXPECT_EQ(table.view().find("甲") != nullptr, separates) << "U+" << std::hex << unsigned(cp);
+        }
+    }
+}
 
 TEST(LossyUtf8, AgreesWithIcuOnRandomBytes) {
     // Bytes drawn to hit every lead byte class, continuation bytes, the

@@ -84,7 +84,7 @@ TEST_P(WordGraphWalk, EdgesAtEveryPositionAreThePrefixMatches) {
     const StaticSparseDAG::Slot* s = g.slots();
     for (std::size_t i = 0; i < block.size(); i += morvik::utf8::char_len(static_cast<unsigned char>(block[i]))) {
         std::vector<std::pair<std::size_t, std::int32_t>> expected, got;
-        m.trie().prefix_matches(std::string_view(block).substr(i), [&](std::int32_t v, std::size_t len) {
+        morvik::testing::MorvikAccess::trie(m).prefix_matches(std::string_view(block).substr(i), [&](std::int32_t v, std::size_t len) {
             expected.emplace_back(i + len, v);
         });
         for (; s->len != 0; ++s) got.emplace_back(i + s->len, s->record);

@@ -103,8 +103,7 @@ std::optional<double> parse_decimal(std::string_view text) {
     // Fast path: mantissa and power of ten are both exact doubles, so one
     // multiplication or division rounds correctly.
     const long power = exponent - fraction_digits;
-    constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
-    if (significant <= 19 && mantissa <= kExactMantissa && power >= -22 && power <= 22) {
+    if (significant <= 19 && mantissa <= detail::kExactMantissa && power >= -22 && power <= 22) {
         double value = static_cast<double>(mantissa);
         value = power < 0 ? value / detail::kExactPowersOfTen[-power]
                           : value * detail::kExactPowersOfTen[power];

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -14,49 +13,22 @@
 #include "engine/keywords/decimal_number.hpp"
 #include "engine/keywords/keyword_extract.hpp"
 #include "engine/keywords/seeded_hash.hpp"
+#include "engine/utf8.hpp"
 
 namespace morvik::keywords {
 
 namespace {
 
-// Unicode White_Space, tested on the bytes: the ASCII ones, and the UTF-8
-// forms of U+0085, U+00A0, U+1680, U+2000-U+200A, U+2028, U+2029, U+202F,
-// U+205F and U+3000. Returns the byte length of the white-space character
-// at `pos`, or 0.
-std::size_t white_space_len(std::string_view line, std::size_t pos) {
-    const auto b = [&](std::size_t i) {
-        return pos + i < line.size() ? static_cast<unsigned char>(line[pos + i]) : 0u;
-    };
-    const unsigned c = b(0);
-    if (c < 0x80) return (c == ' ' || (c >= 0x09 && c <= 0x0D)) ? 1 : 0;
-    switch (c) {
-        case 0xC2:
-            return (b(1) == 0x85 || b(1) == 0xA0) ? 2 : 0;
-        case 0xE1:
-            return (b(1) == 0x9A && b(2) == 0x80) ? 3 : 0;
-        case 0xE2:
-            if (b(1) == 0x80) {
-                const unsigned t = b(2);
-                return ((t >= 0x80 && t <= 0x8A) || t == 0xA8 || t == 0xA9 || t == 0xAF) ? 3 : 0;
-            }
-            return (b(1) == 0x81 && b(2) == 0x9F) ? 3 : 0;
-        case 0xE3:
-            return (b(1) == 0x80 && b(2) == 0x80) ? 3 : 0;
-        default:
-            return 0;
-    }
-}
-
 // The next white-space separated field of `line` from `pos`, which moves
 // past it; empty at the end of the line.
 std::string_view next_field(std::string_view line, std::size_t& pos) {
     while (pos < line.size()) {
-        const std::size_t len = white_space_len(line, pos);
+        const std::size_t len = utf8::white_space_len(line, pos);
         if (len == 0) break;
         pos += len;
     }
     const std::size_t start = pos;
-    while (pos < line.size() && white_space_len(line, pos) == 0) ++pos;
+    while (pos < line.size() && utf8::white_space_len(line, pos) == 0) ++pos;
     return line.substr(start, pos - start);
 }
 
@@ -70,88 +42,20 @@ std::uint64_t median_of(std::vector<std::uint64_t>& pool) {
 }
 
 // Bytes that may begin white space: 1 for the ASCII ones, 2 for the lead
-// bytes of the other White_Space characters (see white_space_len).
+// bytes of the others (utf8::white_space_len decides there).
 constexpr auto kByteClass = [] {
     std::array<unsigned char, 256> classes{};
-    for (const unsigned char c : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20}) classes[c] = 1;
-    for (const unsigned char c : {0xC2, 0xE1, 0xE2, 0xE3}) classes[c] = 2;
+    for (unsigned c = 0; c < 256; ++c) {
+        if (utf8::kWhiteSpaceLeadBytes[c]) classes[c] = c < 0x80 ? 1 : 2;
+    }
     return classes;
 }();
 
 unsigned byte_class(char c) { return kByteClass[static_cast<unsigned char>(c)]; }
 
-// Eight ASCII digits from `p` as a number (the first digit most
-// significant), or false when they are not all digits. A few word-wide
-// operations instead of eight rounds of a byte loop.
-bool eight_digits(const char* p, std::uint64_t& value) {
-    if constexpr (std::endian::native != std::endian::little) {
-        std::uint64_t v = 0;
-        for (int i = 0; i < 8; ++i) {
-            const unsigned d = static_cast<unsigned char>(p[i]) - unsigned{'0'};
-            if (d > 9) return false;
-            v = v * 10 + d;
-        }
-        value = v;
-        return true;
-    } else {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        // Each byte in 0x30..0x39: high nibble 3, and adding 6 keeps it 3.
-        if ((v & 0xF0F0F0F0F0F0F0F0ULL) != 0x3030303030303030ULL ||
-            ((v + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) != 0x3030303030303030ULL) {
-            return false;
-        }
-        v -= 0x3030303030303030ULL;
-        v = (v * 10) + (v >> 8);  // pairs of digits
-        v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
-             (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
-            32;
-        value = v;
-        return true;
-    }
-}
-
-// The number of the common line: digits with one point, at most 19 digits,
-// up to the line feed or the end of the text, read in one pass. It gives
-// the value parse_plain_decimal would, or false for anything else.
-bool read_plain_number(std::string_view text, std::size_t& pos, double& value) {
-    const std::size_t n = text.size();
-    std::uint64_t mantissa = 0;
-    int digits = 0;
-    int fraction_digits = 0;
-    bool point = false;
-    while (pos < n) {
-        if (point && n - pos >= 8 && digits <= 11) {
-            std::uint64_t eight;
-            if (eight_digits(text.data() + pos, eight)) {
-                mantissa = mantissa * 100000000 + eight;
-                digits += 8;
-                fraction_digits += 8;
-                pos += 8;
-                continue;
-            }
-        }
-        const char c = text[pos];
-        const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
-        if (d <= 9) {
-            if (++digits > 19) return false;
-            mantissa = mantissa * 10 + d;
-            fraction_digits += point;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-        ++pos;
-    }
-    if (pos < n && text[pos] != '\n') return false;
-    if (digits == 0 || mantissa > (std::uint64_t{1} << 53)) return false;
-    value = static_cast<double>(mantissa) / detail::kExactPowersOfTen[fraction_digits];
-    return true;
-}
-
 // The common line "word SP number LF" at `pos`: the word, and the number
-// read by read_plain_number; `next` is where the following line starts.
+// in the plain form (read_plain_decimal); `next` is where the following
+// line starts.
 // False when the line has any other shape, and the general reading decides.
 // This reading looks at each byte once and needs no search for the line end.
 bool read_plain_line(std::string_view text, std::size_t pos, std::string_view& word,
@@ -159,10 +63,15 @@ bool read_plain_line(std::string_view text, std::size_t pos, std::string_view& w
     const std::size_t start = pos;
     const std::size_t n = text.size();
     for (;;) {
-        while (pos < n && byte_class(text[pos]) == 0) ++pos;
+        // By pointer: the index form kept both the position and the bound
+        // live and cost two more instructions a byte.
+        const char* const end = text.data() + n;
+        const char* p = text.data() + pos;
+        while (p != end && byte_class(*p) == 0) ++p;
+        pos = static_cast<std::size_t>(p - text.data());
         // White-space sequences hold no line feed, so looking past the end
         // of the line cannot find one that is not there.
-        if (pos < n && byte_class(text[pos]) == 2 && white_space_len(text, pos) == 0) {
+        if (pos < n && byte_class(text[pos]) == 2 && utf8::white_space_len(text, pos) == 0) {
             ++pos;
             continue;
         }
@@ -171,7 +80,7 @@ bool read_plain_line(std::string_view text, std::size_t pos, std::string_view& w
     if (pos == start || pos >= n || text[pos] != ' ') return false;
     word = text.substr(start, pos - start);
     ++pos;
-    if (!read_plain_number(text, pos, value)) return false;
+    if (!read_plain_decimal(text, pos, value) || (pos < n && text[pos] != '\n')) return false;
     next = pos + 1;
     return true;
 }

@@ -3,6 +3,8 @@
 
 #include <limits>
 
+#include "engine/utf8.hpp"
+
 namespace morvik::keywords {
 
 std::vector<std::string> extract_tags(const KeywordExtract& extractor, std::string_view sentence,
@@ -65,7 +67,7 @@ bool passes_length_test(std::string_view word) {
     // Two lead bytes are enough; no need to count the rest.
     std::size_t chars = 0;
     for (unsigned char c : word) {
-        if ((c & 0xC0) != 0x80 && ++chars == 2) return true;
+        if (!utf8::is_continuation(c) && ++chars == 2) return true;
     }
     return false;
 }

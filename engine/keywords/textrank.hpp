@@ -43,7 +43,6 @@ public:
     // the index is the word's id), with its final rank scaled.
     std::vector<Scored> candidates(std::string_view sentence, const AllowedTags& allowed) const;
 
-    const Morvik& morvik() const { return *morvik_; }
     // Positions a word is linked across: it pairs with the candidates at
     // most span - 1 positions after it.
     std::size_t span() const { return span_; }

@@ -44,7 +44,6 @@ public:
     // particular order. The words view into `sentence` or the dictionary.
     std::vector<HeapNode> candidates(std::string_view sentence, const AllowedTags& allowed) const;
 
-    const Morvik& morvik() const { return *morvik_; }
     const IdfTable& idf_dict() const { return idf_dict_; }
     std::uint64_t median_idf() const { return idf_dict_.median_idf(); }
 

@@ -31,6 +31,9 @@ final class Library
     /** @var array<string, Library> libraries loaded from an explicit path */
     private static array $loaded = [];
 
+    /** The library's file once looked up; false until then. */
+    private string|false|null $file = false;
+
     private function __construct(
         private readonly FFI $ffi,
         private readonly string $origin,
@@ -155,6 +158,28 @@ final class Library
         return $this->origin;
     }
 
+    /**
+     * The file the library was loaded from, or null when it cannot be told.
+     * A preloaded scope was declared when the server started, and FPM has
+     * cleared the environment that may have located it: its file is the
+     * FFI_LIB of the header in ffi.preload that declares the scope. Failing
+     * that (preload.php loaded it, or the header names a bare file name),
+     * and for a bare file name left to the system's loader, it is the
+     * library this process has mapped, read from /proc/self/maps where
+     * there is one (read up to the library's line: tens of microseconds).
+     */
+    public function file(): ?string
+    {
+        if ($this->file === false) {
+            if (!$this->preloaded) {
+                $this->file = basename($this->origin) !== $this->origin ? $this->origin : self::mappedFile();
+            } else {
+                $this->file = self::preloadHeaderLibrary() ?? self::mappedFile();
+            }
+        }
+        return $this->file;
+    }
+
     /** Whether the declarations came from the preloaded FFI scope. */
     public function isPreloaded(): bool
     {
@@ -170,6 +195,49 @@ final class Library
         }
         $path = self::locate();
         return new self(self::define($path), $path, false);
+    }
+
+    /** The absolute FFI_LIB of the ffi.preload header that declares the scope, or null. */
+    private static function preloadHeaderLibrary(): ?string
+    {
+        $setting = (string) ini_get('ffi.preload');
+        foreach ($setting === '' ? [] : explode(PATH_SEPARATOR, $setting) as $pattern) {
+            foreach (glob($pattern) ?: [] as $header) {
+                // FFI reads the FFI_SCOPE and FFI_LIB lines only at the head of the file.
+                $head = (string) @file_get_contents($header, false, null, 0, 8192);
+                if (preg_match('/^#define[ \t]+FFI_SCOPE[ \t]+"' . self::SCOPE . '"/m', $head) === 1
+                    && preg_match('/^#define[ \t]+FFI_LIB[ \t]+"([^"\n]+)"/m', $head, $m) === 1
+                ) {
+                    return basename($m[1]) !== $m[1] && is_file($m[1]) ? $m[1] : null;
+                }
+            }
+        }
+        return null;
+    }
+
+    /** The path of the library file mapped into this process (Linux), or null. */
+    private static function mappedFile(): ?string
+    {
+        $maps = @fopen('/proc/self/maps', 'r');
+        if ($maps === false) {
+            return null;
+        }
+        // Read line by line and stop at the library: the kernel writes the
+        // file as it is read, and a library loaded late sits near its top.
+        // A line is "start-end perms offset dev inode   /path", the path
+        // marked " (deleted)" once a new library has been renamed over it.
+        $name = self::fileName();
+        $pattern = '~^\S+ \S+ \S+ \S+ \S+ +(/.*/' . preg_quote($name, '~') . ')(?: \(deleted\))?$~';
+        try {
+            while (($line = fgets($maps)) !== false) {
+                if (str_contains($line, $name) && preg_match($pattern, rtrim($line, "\n"), $m) === 1) {
+                    return $m[1];
+                }
+            }
+            return null;
+        } finally {
+            fclose($maps);
+        }
     }
 
     private static function preloadedScope(): ?FFI

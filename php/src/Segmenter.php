@@ -71,32 +71,38 @@ final class Segmenter
     /**
      * A segmenter with the default dictionary: the file named by the
      * environment variable MORVIK_DICT, else the compiled dict.mvk beside
-     * the library (mapped, not parsed: far cheaper per request), else
+     * the library file (mapped, not parsed: far cheaper per request; for a
+     * preloaded library, beside the file the server preloaded), else
      * data/dict.txt of the package, else data/dict.txt of the source tree
      * the package sits in. A dict.mvk of another format version is skipped
      * with a warning.
      *
      * @throws DictionaryException
+     * @throws LibraryException when the library cannot be loaded
      */
     public static function withDefaultDictionary(?Library $library = null): self
     {
-        return self::fromDictionary(self::defaultDictionaryPath(), $library);
+        $library ??= Library::load();
+        return self::fromDictionary(self::defaultDictionaryPath($library), $library);
     }
 
     /**
-     * The dictionary withDefaultDictionary() loads.
+     * The dictionary withDefaultDictionary() loads with $library (by default
+     * the default library).
      *
      * @throws DictionaryException when there is none
+     * @throws LibraryException when the library cannot be loaded
      */
-    public static function defaultDictionaryPath(): string
+    public static function defaultDictionaryPath(?Library $library = null): string
     {
         $fromEnvironment = getenv('MORVIK_DICT');
         if (is_string($fromEnvironment) && $fromEnvironment !== '') {
             return $fromEnvironment;
         }
         $package = dirname(__DIR__);
-        $compiled = dirname(Library::locate()) . '/dict.mvk';
-        if (is_file($compiled)) {
+        $libraryFile = ($library ?? Library::load())->file();
+        $compiled = $libraryFile !== null ? dirname($libraryFile) . '/dict.mvk' : null;
+        if ($compiled !== null && is_file($compiled)) {
             // Magic bytes FF "MVKDICT", then the format version (u32 LE).
             $head = (string) @file_get_contents($compiled, false, null, 0, 12);
             if (strlen($head) === 12 && substr($head, 0, 8) === "\xFFMVKDICT" && unpack('V', substr($head, 8, 4))[1] === 1) {

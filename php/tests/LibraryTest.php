@@ -87,6 +87,23 @@ final class LibraryTest extends TestCase
         self::assertSame(['北京'], Segmenter::empty($library)->cut('北京'));
     }
 
+    /** The default dictionary of a library loaded from a path is the dict.mvk beside that file, if any. */
+    public function testAnExplicitLibraryTakesTheCompiledDictionaryBesideIt(): void
+    {
+        $dictionary = getenv('MORVIK_DICT');
+        putenv('MORVIK_DICT');
+        try {
+            $library = Library::load(Support::installedLibrary($this));
+            self::assertSame(realpath($library->origin()), $library->file());
+            self::assertSame(realpath(dirname($library->origin()) . '/dict.mvk'), Segmenter::defaultDictionaryPath($library));
+            // Without one there, the text, not the dict.mvk beside another library.
+            $bare = Library::load(Support::installedLibrary($this, withDictionary: false));
+            self::assertStringEndsWith('/data/dict.txt', Segmenter::defaultDictionaryPath($bare));
+        } finally {
+            putenv('MORVIK_DICT' . ($dictionary === false ? '' : '=' . $dictionary));
+        }
+    }
+
     public function testAnExplicitPathThatIsNoLibrary(): void
     {
         try {

@@ -135,6 +135,53 @@ final class PreloadTest extends TestCase
     }
 
     /**
+     * A server preloads the library from its install directory and clears
+     * the environment (as FPM does): the default dictionary is the dict.mvk
+     * beside the preloaded file, not beside whatever library the package's
+     * own search would find (here the source tree's build/).
+     *
+     * @return array<string, array{string, array<string, string>, bool}>
+     */
+    public static function preloadedInstalls(): array
+    {
+        return [
+            // FFI_LIB of the ffi.preload header names the file.
+            'absolute FFI_LIB' => ['absolute', [], false],
+            // FFI_LIB is the bare name, found by the loader: the mapped file tells.
+            'bare FFI_LIB on the loader path' => ['bare', ['LD_LIBRARY_PATH' => 'INSTALL'], false],
+            // A new library renamed over the running one: its mapping is "(deleted)".
+            'bare FFI_LIB, library since replaced' => ['bare', ['LD_LIBRARY_PATH' => 'INSTALL'], true],
+        ];
+    }
+
+    /**
+     * @dataProvider preloadedInstalls
+     * @param array<string, string> $environment
+     */
+    public function testDefaultDictionaryIsTheCompiledOneBesideThePreloadedLibrary(string $libraryName, array $environment, bool $replaced): void
+    {
+        if (!is_readable('/proc/self/maps')) {
+            self::markTestSkipped('the mapped library is read from /proc');
+        }
+        $library = Support::installedLibrary($this);
+        $install = dirname($library);
+        $lib = $libraryName === 'absolute' ? $library : basename($library);
+        $header = Support::temporaryFile(\Morvik\Library::preloadHeader($lib), '.h');
+        $environment = array_map(static fn (string $v): string => str_replace('INSTALL', $install, $v), $environment);
+        $run = Support::runPhp(
+            ($replaced ? 'copy(' . var_export($library, true) . ', ' . var_export("$library.new", true) . ');'
+                . ' rename(' . var_export("$library.new", true) . ', ' . var_export($library, true) . ');' : '')
+                . 'echo Morvik\Segmenter::defaultDictionaryPath(), "\n",'
+                . ' implode(" / ", Morvik\Segmenter::withDefaultDictionary()->cut("我来到北京清华大学")), "\n";',
+            ['-d', 'ffi.enable=preload', '-d', "ffi.preload=$header"],
+            // No hint from the environment, as in an FPM worker.
+            $environment + [\Morvik\Library::ENVIRONMENT_VARIABLE => '', 'MORVIK_DICT' => ''],
+        );
+        self::assertSame(0, $run['status'], $run['stderr']);
+        self::assertSame([realpath("$install/dict.mvk"), '我 / 来到 / 北京 / 清华大学'], explode("\n", trim($run['stdout'])));
+    }
+
+    /**
      * The package's run-time files and the library, copied into a new
      * directory that everyone can read.
      *

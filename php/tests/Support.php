@@ -49,6 +49,29 @@ final class Support
         return chr(0xE0 | $codePoint >> 12) . chr(0x80 | ($codePoint >> 6) & 0x3F) . chr(0x80 | $codePoint & 0x3F);
     }
 
+    /**
+     * A copy of the library in a new directory, as installed: with the
+     * compiled dictionary beside it when $withDictionary. Skips $test when
+     * the build made no compiled dictionary.
+     */
+    public static function installedLibrary(\PHPUnit\Framework\TestCase $test, bool $withDictionary = true): string
+    {
+        $built = Library::locate();
+        $compiled = dirname($built) . '/dict.mvk';
+        if (!is_file($compiled)) {
+            $test->markTestSkipped("no compiled dictionary beside $built");
+        }
+        $install = sys_get_temp_dir() . '/morvik-install-' . bin2hex(random_bytes(6));
+        mkdir($install);
+        register_shutdown_function(static fn () => exec('rm -rf ' . escapeshellarg($install)));
+        $library = $install . '/' . basename($built);
+        copy($built, $library);
+        if ($withDictionary && !@link($compiled, "$install/dict.mvk")) {
+            copy($compiled, "$install/dict.mvk");
+        }
+        return $library;
+    }
+
     /** A file with $contents, removed when the process ends. */
     public static function temporaryFile(string $contents, string $suffix = '.txt'): string
     {

@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto file = morvik::CompiledFile::copy_of(std::as_bytes(std::span(bytes.data(), bytes.size())));
     auto result = morvik::Morvik::from_compiled(file);
     if (auto* error = std::get_if<morvik::Error>(&result)) {
-        if (error->io_error().kind != "InvalidData") fail("a refusal that is not InvalidData");
+        if (!error->debug().starts_with("Io(Custom { kind: InvalidData, ")) fail("a refusal that is not InvalidData");
     } else {
         morvik::Morvik& m = std::get<morvik::Morvik>(result);
         exercise(m);
