@@ -18,10 +18,6 @@ std::size_t chars_of_word(std::string_view block, std::size_t x, std::size_t y) 
     return chars;
 }
 
-bool is_ascii_alnum(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 void append_chars(std::string_view text, WordSink& words) {
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t len = utf8::char_len(static_cast<unsigned char>(text[pos]));
@@ -46,6 +42,42 @@ void cut_skip_text(std::string_view skip_text, bool cut_all, const Pattern& skip
 }
 
 }  // namespace
+
+// What the route walk does with a run of the one-character words the route
+// leaves: without the HMM, only runs of ASCII letters and digits are joined,
+// into one word.
+class Morvik::LatinRuns {
+public:
+    static bool joins(std::string_view block, std::size_t x, std::size_t y) {
+        return y == x + 1 && utf8::is_ascii_alnum(static_cast<unsigned char>(block[x]));
+    }
+    static void flush(std::string_view run, WordSink& words) { words.push_back(run); }
+};
+
+// With the HMM, every run of one-character words is taken; the HMM cuts
+// the runs that are neither one character nor a dictionary word.
+class Morvik::HmmRuns {
+public:
+    HmmRuns(const Morvik& morvik, hmm::Buffers& buffers) : morvik_(morvik), buffers_(buffers) {}
+    static bool joins(std::string_view block, std::size_t x, std::size_t y) {
+        return utf8::char_len(static_cast<unsigned char>(block[x])) == y - x;
+    }
+    void flush(std::string_view run, WordSink& words) const {
+        if (utf8::is_single_char(run)) {
+            words.push_back(run);
+        } else if (morvik_.lookup(run)) {
+            // A run that is itself a dictionary word keeps the route's choice
+            // of single characters.
+            append_chars(run, words);
+        } else {
+            hmm::cut_with_allocated_memory(run, words, buffers_);
+        }
+    }
+
+private:
+    const Morvik& morvik_;
+    hmm::Buffers& buffers_;
+};
 
 std::vector<std::string_view> Morvik::cut_internal(std::string_view sentence, bool cut_all,
                                                    bool hmm) const {
@@ -72,9 +104,9 @@ void Morvik::cut_to(std::string_view sentence, bool cut_all, bool hmm, WordSink&
             if (cut_all) {
                 full_walk(item.text, scratch->graph, words);
             } else if (hmm) {
-                route_walk_hmm(item.text, *scratch, words);
+                route_walk(item.text, *scratch, HmmRuns(*this, scratch->hmm), words);
             } else {
-                route_walk(item.text, *scratch, words);
+                route_walk(item.text, *scratch, LatinRuns(), words);
             }
         } else {
             cut_skip_text(item.text, cut_all, skip_pattern, words);
@@ -98,16 +130,21 @@ void Morvik::full_walk(std::string_view block, StaticSparseDAG& graph, WordSink&
     graph.clear();
 }
 
-void Morvik::fill_route(std::string_view block, CutScratch& scratch) const {
-    dag(block, scratch.graph);
-    // The route is kept as the best first word's length at each character,
-    // in room reused from block to block.
-    calc_word_lengths(block, scratch.graph, scratch.word_lengths, scratch.near_scores);
-}
-
-void Morvik::route_walk(std::string_view block, CutScratch& scratch, WordSink& words) const {
-    fill_route(block, scratch);
-    words.enter_block(block, scratch.graph);
+// The precise cut of a block: the route's words in order, the runs that
+// `runs` joins handed to it whole.
+template <class Runs>
+void Morvik::route_walk(std::string_view block, CutScratch& scratch, const Runs& runs, WordSink& words) const {
+    // The route, kept as the best first word's length at each character.
+    // A consumer that reads the block's word graph gets it built, and the
+    // route taken from it; the others get the route with no graph stored.
+    const bool with_graph = words.reads_blocks();
+    if (with_graph) {
+        dag(block, scratch.graph);
+        calc_word_lengths(block, scratch.graph, scratch.word_lengths, scratch.near_scores);
+        words.enter_block(block, scratch.graph);
+    } else {
+        route_lengths(block, scratch);
+    }
     const std::uint32_t* lengths = scratch.word_lengths.data();
     std::size_t x = 0;
     std::size_t k = 0;  // the character x starts
@@ -116,62 +153,22 @@ void Morvik::route_walk(std::string_view block, CutScratch& scratch, WordSink& w
     while (x < block.size()) {
         const std::size_t y = x + lengths[k];
         k += chars_of_word(block, x, y);
-        if (y == x + 1 && is_ascii_alnum(block[x])) {
+        if (runs.joins(block, x, y)) {
             if (!in_run) {
                 run_start = x;
                 in_run = true;
             }
         } else {
             if (in_run) {
-                words.push_back(block.substr(run_start, x - run_start));
+                runs.flush(block.substr(run_start, x - run_start), words);
                 in_run = false;
             }
             words.push_back(block.substr(x, y - x));
         }
         x = y;
     }
-    if (in_run) words.push_back(block.substr(run_start));
-    scratch.graph.clear();
-}
-
-void Morvik::route_walk_hmm(std::string_view block, CutScratch& scratch, WordSink& words) const {
-    fill_route(block, scratch);
-    words.enter_block(block, scratch.graph);
-    const std::uint32_t* lengths = scratch.word_lengths.data();
-    auto flush = [&](std::string_view run) {
-        if (utf8::is_single_char(run)) {
-            words.push_back(run);
-        } else if (lookup(run)) {
-            // A run that is itself a dictionary word keeps the route's choice
-            // of single characters.
-            append_chars(run, words);
-        } else {
-            hmm::cut_with_allocated_memory(run, words, scratch.hmm);
-        }
-    };
-    std::size_t x = 0;
-    std::size_t k = 0;  // the character x starts
-    std::size_t run_start = 0;
-    bool in_run = false;
-    while (x < block.size()) {
-        const std::size_t y = x + lengths[k];
-        k += chars_of_word(block, x, y);
-        if (utf8::char_len(static_cast<unsigned char>(block[x])) == y - x) {
-            if (!in_run) {
-                run_start = x;
-                in_run = true;
-            }
-        } else {
-            if (in_run) {
-                flush(block.substr(run_start, x - run_start));
-                in_run = false;
-            }
-            words.push_back(block.substr(x, y - x));
-        }
-        x = y;
-    }
-    if (in_run) flush(block.substr(run_start));
-    scratch.graph.clear();
+    if (in_run) runs.flush(block.substr(run_start), words);
+    if (with_graph) scratch.graph.clear();
 }
 
 }  // namespace morvik

@@ -107,6 +107,8 @@ void CutScratch::reset() {
     graph.cap_room();
     empty_and_cap(word_lengths, kKeptRouteEntries);
     empty_and_cap(near_scores, kKeptRouteEntries);
+    empty_and_cap(char_slots, kKeptRouteEntries);
+    empty_and_cap(char_ends, kKeptRouteEntries);
     empty_and_cap(hmm.scores, 4 * kKeptHmmChars);
     empty_and_cap(hmm.prev_states, 4 * kKeptHmmChars);
     empty_and_cap(hmm.best_path, kKeptHmmChars);

@@ -18,8 +18,14 @@ namespace morvik {
 
 struct CutScratch {
     StaticSparseDAG graph;
-    std::vector<std::uint32_t> word_lengths;  // the route, as calc_word_lengths gives it
-    std::vector<double> near_scores;          // its ring
+    // The route as route_lengths or calc_word_lengths gives it, the scores
+    // it is made from (by character, or calc_word_lengths's ring), and
+    // route_lengths's characters: their trie entries and the offsets past
+    // them.
+    std::vector<std::uint32_t> word_lengths;
+    std::vector<double> near_scores;
+    std::vector<DoubleArrayTrie::CharSlot> char_slots;
+    std::vector<std::size_t> char_ends;
     hmm::Buffers hmm;
 
     // Empties every part; drops the room of a part that grew past what a

@@ -28,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/prefetch.hpp"
+
 namespace morvik {
 
 // Splits bytes into characters for the trie: a well-formed UTF-8 sequence
@@ -161,16 +163,81 @@ public:
             walk_on(s, text, n, len, emit);
         }
 
-        // prefix_matches over characters already looked up: slots[k] is the
+        // The walks from several neighbouring characters, taken together a
+        // character at a time. On a trie larger than the cache every step
+        // of a walk waits for a cell from memory, and the steps of one walk
+        // depend on each other; the walks of different characters do not.
+        // Stepping each of them once per round, with the cell of its next
+        // step fetched ahead, overlaps their misses: a group waits about
+        // once per round instead of once per step of every walk.
+        static constexpr std::size_t kGroupSize = 16;
+        static constexpr std::size_t kGroupRounds = 8;
+        // What walk_group finds, per walk g of the group: found[g] values,
+        // shortest first, the j-th ending past character g + depth[g][j];
+        // a walk still going after kGroupRounds characters, or at the end of
+        // the characters given, stops at rest_node[g] (0: it ended), its
+        // last character g + rest_depth[g], for continue_from.
+        struct GroupMatches {
+            std::uint8_t found[kGroupSize];
+            std::uint8_t depth[kGroupSize][kGroupRounds];
+            std::int32_t values[kGroupSize][kGroupRounds];
+            std::uint32_t rest_node[kGroupSize];
+            std::uint8_t rest_depth[kGroupSize];
+        };
+        // The walks from characters 0 .. group - 1 (group <= kGroupSize) of
+        // slots[0, count), as prefix_matches would take them, up to the
+        // round limit.
+        void walk_group(const CharSlot* slots, std::size_t count, std::size_t group,
+                        GroupMatches& out) const {
+            std::uint32_t node[kGroupSize];
+            std::uint8_t live[kGroupSize];
+            std::size_t live_count = 0;
+            for (std::size_t g = 0; g < group; ++g) {
+                out.found[g] = 0;
+                out.rest_node[g] = 0;
+                const std::uint32_t s = slots[g].root;
+                if (s == 0 || s >= cell_count_) continue;
+                node[g] = s;
+                live[live_count++] = static_cast<std::uint8_t>(g);
+                prefetch_for_read(cells_ + s);
+            }
+            for (std::size_t a = 0; a < live_count; ++a) {
+                const std::size_t g = live[a];
+                fetch_ahead(node[g], g + 1 < count ? slots[g + 1].id : 0);
+            }
+            for (std::size_t d = 0; live_count != 0; ++d) {
+                std::size_t still = 0;
+                for (std::size_t a = 0; a < live_count; ++a) {
+                    const std::size_t g = live[a];
+                    std::uint32_t s = node[g];
+                    if (cells_[s].base_flag & kHasValue) {
+                        out.depth[g][out.found[g]] = static_cast<std::uint8_t>(d);
+                        out.values[g][out.found[g]++] = values_[s];
+                    }
+                    if (g + d + 1 >= count || d + 1 == kGroupRounds) {
+                        out.rest_node[g] = s;
+                        out.rest_depth[g] = static_cast<std::uint8_t>(d);
+                        continue;
+                    }
+                    if (!step(s, slots[g + d + 1].id)) continue;
+                    node[g] = s;
+                    live[still++] = static_cast<std::uint8_t>(g);
+                    fetch_ahead(s, g + d + 2 < count ? slots[g + d + 2].id : 0);
+                }
+                live_count = still;
+            }
+        }
+
+        // Goes on from node s, reached over the characters slots[0, last],
+        // whose own value has been reported: the values of the longer keys
+        // that are prefixes of the text, shortest first. slots[k] is the
         // entry of the k-th character and ends[k] the text offset just past
         // it, for k < count; the text goes on to `n`, decoded as needed.
         template <class Emit>
-        void prefix_matches(const CharSlot* slots, const std::size_t* ends, std::size_t count,
-                            const unsigned char* text, std::size_t n, Emit&& emit) const {
-            std::uint32_t s = slots[0].root;
-            if (s == 0 || s >= cell_count_) return;
-            for (std::size_t k = 1;; ++k) {
-                if (cells_[s].base_flag & kHasValue) emit(values_[s], ends[k - 1]);
+        void continue_from(std::uint32_t s, const CharSlot* slots, const std::size_t* ends,
+                           std::size_t count, std::size_t last, const unsigned char* text,
+                           std::size_t n, Emit&& emit) const {
+            for (std::size_t k = last + 1;; ++k) {
                 if (k == count) {
                     if (ends[k - 1] < n) {
                         std::size_t len;
@@ -181,6 +248,7 @@ public:
                     return;
                 }
                 if (!step(s, slots[k].id)) return;
+                if (cells_[s].base_flag & kHasValue) emit(values_[s], ends[k]);
             }
         }
 
@@ -234,6 +302,17 @@ public:
         std::int32_t value(std::uint32_t s) const { return values_[s]; }
 
     private:
+        // Fetches what a step from node s (in the cache, or on its way)
+        // under the id `next_id` reads: the cell it lands on, or below a
+        // wide node the middle one; and the value of s, if it has one.
+        void fetch_ahead(std::uint32_t s, std::uint32_t next_id) const {
+            const std::uint32_t base_flag = cells_[s].base_flag;
+            if (base_flag & kHasValue) prefetch_for_read(values_ + s);
+            const std::uint64_t t = std::uint64_t{base_flag & kBaseMask} +
+                                    ((base_flag & kWide) ? high_label(next_id) : next_id);
+            if (t < cell_count_) prefetch_for_read(cells_ + t);
+        }
+
         const std::uint32_t* pages_;
         const CharSlot* slots_;
         std::size_t block_count_;

@@ -140,9 +140,9 @@ public:
     // start i, route[n] read as the block's end (grown to n + 1 entries).
     void calc(std::string_view block, const StaticSparseDAG& graph, Route& route) const;
     // The same route indexed by character: route[k] for the k-th character
-    // (its `end` still a byte offset), `tail` at the block's end. What the
-    // cut uses: 16 bytes per character instead of per byte. `ring` is work
-    // room that may be reused from call to call.
+    // (its `end` still a byte offset), `tail` at the block's end: 16 bytes
+    // per character instead of per byte. `ring` is work room that may be
+    // reused from call to call.
     void calc_by_char(std::string_view block, const StaticSparseDAG& graph, Route& route,
                       RouteEntry tail, std::vector<double>& ring) const;
     // What the cut keeps of that route (with the block's end scored 0): the
@@ -150,6 +150,11 @@ public:
     // character.
     void calc_word_lengths(std::string_view block, const StaticSparseDAG& graph,
                            std::vector<std::uint32_t>& lengths, std::vector<double>& ring) const;
+    // The same lengths, in scratch.word_lengths, with no graph stored: the
+    // walks go from the block's end back, a group of characters at a time,
+    // and each position takes its best route from its edges as they are
+    // found. What the precise cut uses unless its consumer reads the graph.
+    void route_lengths(std::string_view block, CutScratch& scratch) const;
 
     // Index of the record of `word`, if it is a dictionary word. A value of
     // the viewed trie that names no record of the file counts as absent.
@@ -222,12 +227,20 @@ private:
     static constexpr std::size_t kMaxRecords = std::size_t{1} << 31;
 
     [[noreturn]] static void not_a_graph_of(std::string_view block);
+    // The (end, record) of every overlay word that starts at byte i of the
+    // block, shortest first.
+    void overlay_matches(std::string_view block, std::size_t i,
+                         std::vector<std::pair<std::size_t, std::int32_t>>& ends) const;
     template <class Store>
     void best_route(std::string_view block, const StaticSparseDAG& graph, double tail_score,
                     std::vector<double>& ring, Store&& store) const;
-    void fill_route(std::string_view block, CutScratch& scratch) const;
-    void route_walk(std::string_view block, CutScratch& scratch, WordSink& words) const;
-    void route_walk_hmm(std::string_view block, CutScratch& scratch, WordSink& words) const;
+    // The precise cut's walk along the route, one for both cuts: `runs` is
+    // LatinRuns or HmmRuns (cut.cpp), what becomes of the route's runs of
+    // one-character words.
+    class LatinRuns;
+    class HmmRuns;
+    template <class Runs>
+    void route_walk(std::string_view block, CutScratch& scratch, const Runs& runs, WordSink& words) const;
     void full_walk(std::string_view block, StaticSparseDAG& graph, WordSink& words) const;
 
     RecordStore records_;

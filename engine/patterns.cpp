@@ -45,15 +45,16 @@ bool in_ranges(const Range (&ranges)[N], char32_t cp) {
     return it != std::begin(ranges) && cp <= (it - 1)->hi;
 }
 
-constexpr bool is_ascii_alnum(char32_t cp) {
-    return (cp >= '0' && cp <= '9') || (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z');
+// For a code point: the ASCII letters and digits.
+constexpr bool is_ascii_alnum_cp(char32_t cp) {
+    return cp < 0x80 && utf8::is_ascii_alnum(static_cast<unsigned char>(cp));
 }
 
 struct AsciiClass {
     bool member[128] = {};
     constexpr AsciiClass() {
         for (char32_t c = 0; c < 128; ++c) {
-            member[c] = is_ascii_alnum(c) || c == '+' || c == '#' || c == '&' || c == '.' ||
+            member[c] = is_ascii_alnum_cp(c) || c == '+' || c == '#' || c == '&' || c == '.' ||
                         c == '_' || c == '%';
         }
     }
@@ -119,7 +120,7 @@ bool find_skip_cut_all(std::string_view text, std::size_t from, Match& out) {
     std::size_t len;
     for (std::size_t pos = from; pos < text.size(); pos += len) {
         const char32_t cp = utf8::decode(text, pos, len);
-        if (!(is_ascii_alnum(cp) || cp == '+' || cp == '#' || cp == '\n')) {
+        if (!(is_ascii_alnum_cp(cp) || cp == '+' || cp == '#' || cp == '\n')) {
             out = {pos, pos + len};
             return true;
         }
@@ -133,12 +134,12 @@ bool find_skip_cut_all(std::string_view text, std::size_t from, Match& out) {
 bool find_hmm_skip(std::string_view text, std::size_t from, Match& out) {
     const std::size_t n = text.size();
     std::size_t pos = from;
-    while (pos < n && !is_ascii_alnum(static_cast<unsigned char>(text[pos]))) {
+    while (pos < n && !utf8::is_ascii_alnum(static_cast<unsigned char>(text[pos]))) {
         pos += utf8::char_len(static_cast<unsigned char>(text[pos]));
     }
     if (pos >= n) return false;
     out.start = pos;
-    while (pos < n && is_ascii_alnum(static_cast<unsigned char>(text[pos]))) ++pos;
+    while (pos < n && utf8::is_ascii_alnum(static_cast<unsigned char>(text[pos]))) ++pos;
     if (pos < n && text[pos] != '\n') {
         const std::size_t any_len = utf8::char_len(static_cast<unsigned char>(text[pos]));
         std::size_t digits_end = pos + any_len, len;

@@ -1,14 +1,27 @@
 // The word graph of a block and its best route.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/cut_scratch.hpp"
 #include "engine/fatal.hpp"
 #include "engine/morvik.hpp"
 #include "engine/portable_math.hpp"
+#include "engine/prefetch.hpp"
 #include "engine/utf8.hpp"
 
 namespace morvik {
+
+void Morvik::overlay_matches(std::string_view block, std::size_t i,
+                             std::vector<std::pair<std::size_t, std::int32_t>>& ends) const {
+    // Words added over a compiled file are merged in with the viewed trie's
+    // by their ends; no viewed word has the same bytes, so no end repeats.
+    ends.clear();
+    overlay_.prefix_matches(block.substr(i), [&](std::int32_t record, std::size_t len) {
+        ends.emplace_back(i + len, record);
+    });
+}
 
 void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
     const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
@@ -24,6 +37,9 @@ void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
     // fewer instructions in the cut); a walk longer than the window's
     // look-ahead decodes the rest from the text.
     constexpr std::size_t kWindow = 512, kLookahead = 32;
+    // The walks go a group of characters at a time (see walk_group).
+    constexpr std::size_t kGroup = DoubleArrayTrie::Walker::kGroupSize;
+    DoubleArrayTrie::Walker::GroupMatches group;
     DoubleArrayTrie::CharSlot slots[kWindow + kLookahead];
     std::size_t ends[kWindow + kLookahead];
     std::vector<std::pair<std::size_t, std::int32_t>> extra;
@@ -38,28 +54,27 @@ void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
         }
         const std::size_t walks = at == n ? count : kWindow;
         for (std::size_t k = 0; k < walks; ++k) {
+            const std::size_t g = k % kGroup;
+            if (g == 0) walker.walk_group(slots + k, count - k, std::min(kGroup, walks - k), group);
             const std::size_t i = k == 0 ? start : ends[k - 1];
             graph.begin_position(i);
             std::size_t next_extra = 0;
-            if (has_overlay_) {
-                // Words added over a compiled file, merged in by their ends
-                // (no viewed word has the same bytes, so no end repeats).
-                extra.clear();
-                overlay_.prefix_matches(block.substr(i), [&](std::int32_t record, std::size_t len) {
-                    extra.emplace_back(i + len, record);
-                });
+            if (has_overlay_) overlay_matches(block, i, extra);
+            auto add = [&](std::int32_t record, std::size_t end) {
+                if (static_cast<std::uint32_t>(record) >= records) return;
+                while (next_extra < extra.size() && extra[next_extra].first < end) {
+                    graph.add_edge(extra[next_extra].first, extra[next_extra].second);
+                    ++next_extra;
+                }
+                graph.add_edge(end, record);
+                // calc() reads this soon; fetch it while the walks go on.
+                prefetch_for_read(log_freqs + record);
+            };
+            for (std::size_t j = 0; j < group.found[g]; ++j) add(group.values[g][j], ends[k + group.depth[g][j]]);
+            if (group.rest_node[g] != 0) {
+                walker.continue_from(group.rest_node[g], slots + k, ends + k, count - k, group.rest_depth[g],
+                                     bytes, n, add);
             }
-            walker.prefix_matches(slots + k, ends + k, count - k, bytes, n,
-                                  [&](std::int32_t record, std::size_t end) {
-                                      if (static_cast<std::uint32_t>(record) >= records) return;
-                                      while (next_extra < extra.size() && extra[next_extra].first < end) {
-                                          graph.add_edge(extra[next_extra].first, extra[next_extra].second);
-                                          ++next_extra;
-                                      }
-                                      graph.add_edge(end, record);
-                                      // calc() reads this soon; fetch it while the walk goes on.
-                                      __builtin_prefetch(log_freqs + record);
-                                  });
             for (; next_extra < extra.size(); ++next_extra) {
                 graph.add_edge(extra[next_extra].first, extra[next_extra].second);
             }
@@ -68,12 +83,6 @@ void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
         start = ends[walks - 1];
     }
 }
-
-namespace {
-
-bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-}  // namespace
 
 
 // The route search itself: store(k, i, best) receives the best entry of the
@@ -110,7 +119,7 @@ void Morvik::best_route(std::string_view block, const StaticSparseDAG& graph, do
             do {
                 if (i == 0) not_a_graph_of(block);
                 --i;
-            } while (i > 0 && (bytes[i] & 0xC0) == 0x80);
+            } while (i > 0 && utf8::is_continuation(bytes[i]));
         } else {
             if (later_gap == 0 || later_gap > i) not_a_graph_of(block);
             i -= later_gap;
@@ -160,6 +169,96 @@ void Morvik::calc_word_lengths(std::string_view block, const StaticSparseDAG& gr
     });
 }
 
+void Morvik::route_lengths(std::string_view block, CutScratch& scratch) const {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
+    const std::size_t n = block.size();
+    const DoubleArrayTrie::Walker walker(trie_);
+    std::vector<DoubleArrayTrie::CharSlot>& slots = scratch.char_slots;
+    std::vector<std::size_t>& ends = scratch.char_ends;
+    slots.clear();
+    ends.clear();
+    for (std::size_t at = 0; at < n;) {
+        std::size_t len;
+        slots.push_back(walker.slot(trie_chars::next(bytes + at, n - at, len)));
+        at += len;
+        ends.push_back(at);
+    }
+    const std::size_t chars = slots.size();
+    // The best score from each character to the block's end, by character,
+    // the block's end scored 0.
+    std::vector<double>& scores = scratch.near_scores;
+    scores.resize(chars + 1);
+    scores[chars] = 0.0;
+    std::vector<std::uint32_t>& lengths = scratch.word_lengths;
+    lengths.resize(chars);
+
+    const double logtotal = log_total_;
+    const double* log_freqs = log_freqs_view().data();
+    const std::size_t records = trie_records();
+    constexpr std::size_t kGroup = DoubleArrayTrie::Walker::kGroupSize;
+    DoubleArrayTrie::Walker::GroupMatches group;
+    std::vector<std::pair<std::size_t, std::int32_t>> extra;
+    for (std::size_t group_start = (chars - 1) / kGroup * kGroup;; group_start -= kGroup) {
+        const std::size_t in_group = std::min(kGroup, chars - group_start);
+        walker.walk_group(slots.data() + group_start, chars - group_start, in_group, group);
+        // The logarithms of the group's words are read below, each a likely
+        // cache miss: ask for all of them first, so that they overlap.
+        for (std::size_t g = 0; g < in_group; ++g) {
+            for (std::size_t j = 0; j < group.found[g]; ++j) {
+                const auto record = static_cast<std::uint32_t>(group.values[g][j]);
+                if (record < records) prefetch_for_read(log_freqs + record);
+            }
+        }
+        for (std::size_t g = in_group; g-- > 0;) {
+            const std::size_t k = group_start + g;
+            const std::size_t i = k == 0 ? 0 : ends[k - 1];
+            // The candidates in increasing order of their ends, as the
+            // route over the stored graph takes them: the later one wins
+            // unless the best so far is strictly greater in (score, end)
+            // order; a NaN compares as equal.
+            RouteEntry best{0.0, 0};
+            bool any = false;
+            auto consider = [&](std::int32_t record, std::size_t end, std::size_t end_char) {
+                const double score = (log_freqs[record] - logtotal) + scores[end_char];
+                const bool equal = !(best.score > score) && !(best.score < score);
+                const bool best_greater = best.score > score || (equal && best.end > end);
+                if (!any || !best_greater) best = RouteEntry{score, end};
+                any = true;
+            };
+            // The character offset of an end the group's rounds did not
+            // reach (long words, words added over a compiled file).
+            auto char_of = [&](std::size_t end) { return k + utf8::count_chars(block.substr(i, end - i)); };
+            std::size_t next_extra = 0;
+            if (has_overlay_) overlay_matches(block, i, extra);
+            auto add = [&](std::int32_t record, std::size_t end, std::size_t end_char) {
+                if (static_cast<std::uint32_t>(record) >= records) return;
+                while (next_extra < extra.size() && extra[next_extra].first < end) {
+                    consider(extra[next_extra].second, extra[next_extra].first, char_of(extra[next_extra].first));
+                    ++next_extra;
+                }
+                consider(record, end, end_char);
+            };
+            for (std::size_t j = 0; j < group.found[g]; ++j) {
+                const std::size_t last = k + group.depth[g][j];
+                add(group.values[g][j], ends[last], last + 1);
+            }
+            if (group.rest_node[g] != 0) {
+                walker.continue_from(group.rest_node[g], slots.data() + k, ends.data() + k, chars - k,
+                                     group.rest_depth[g], bytes, n,
+                                     [&](std::int32_t record, std::size_t end) { add(record, end, char_of(end)); });
+            }
+            for (; next_extra < extra.size(); ++next_extra) {
+                consider(extra[next_extra].second, extra[next_extra].first, char_of(extra[next_extra].first));
+            }
+            // No word starts here: the character is scored as a word of frequency 1.
+            if (!any) best = RouteEntry{(0.0 - logtotal) + scores[k + 1], ends[k]};
+            scores[k] = best.score;
+            lengths[k] = static_cast<std::uint32_t>(best.end - i);
+        }
+        if (group_start == 0) break;
+    }
+}
+
 void Morvik::calc(std::string_view block, const StaticSparseDAG& graph, Route& route) const {
     const std::size_t n = block.size();
     if (route.size() < n + 1) route.resize(n + 1, RouteEntry{0.0, 0});
@@ -168,7 +267,7 @@ void Morvik::calc(std::string_view block, const StaticSparseDAG& graph, Route& r
     calc_by_char(block, graph, by_char, route[n], ring);
     std::size_t k = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (!is_continuation(static_cast<unsigned char>(block[i]))) route[i] = by_char[k++];
+        if (!utf8::is_continuation(static_cast<unsigned char>(block[i]))) route[i] = by_char[k++];
     }
 }
 

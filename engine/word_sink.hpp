@@ -47,6 +47,9 @@ public:
     void enter_block(std::string_view block, const StaticSparseDAG& graph) {
         if (enter_block_) enter_block_(target_, block, graph);
     }
+    // Whether the consumer reads the graphs, so that a cut that can do
+    // without one builds it only then.
+    bool reads_blocks() const { return enter_block_ != nullptr; }
 
 private:
     void* target_;
