@@ -1,3 +1,5 @@
+// The table of morvik's subcommands, in the order the help lists them, and
+// the lookup of a subcommand by name.
 #include "command.hpp"
 
 #include "compile_command.hpp"

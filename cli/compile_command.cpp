@@ -1,3 +1,5 @@
+// morvik compile: writing the compiled form of a dictionary through a
+// temporary file, and --check, which describes a compiled file.
 #include "compile_command.hpp"
 
 #include <cstdio>

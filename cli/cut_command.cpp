@@ -1,3 +1,5 @@
+// morvik cut: the options of the three cuts and the writing of each line's
+// words.
 #include "cut_command.hpp"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Reading a dictionary text line by line to name the first entry that does
+// not load, and what is wrong with it.
 #include "dictionary_check.hpp"
 
 #include <fstream>

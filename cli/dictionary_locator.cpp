@@ -1,3 +1,5 @@
+// The places the default dictionary is looked for, in order, and the
+// format-version test that lets a compiled file be taken.
 #include "dictionary_locator.hpp"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The running program's own path, asked of the operating system (Windows,
+// macOS, Linux), with argv[0] as the last resort.
 #include "executable_path.hpp"
 
 #include <string>

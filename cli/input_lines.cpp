@@ -1,3 +1,5 @@
+// The lines a command works on: its operands, or standard input read line
+// by line.
 #include "input_lines.hpp"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The --json option: JSON string escaping and the word lists of one
+// document per input line.
 #include "json_output.hpp"
 
 namespace morvik_cli {

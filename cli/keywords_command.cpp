@@ -1,3 +1,5 @@
+// morvik keywords: the TF-IDF and TextRank options and the printing of each
+// document's keywords.
 #include "keywords_command.hpp"
 
 #include <charconv>

@@ -1,3 +1,5 @@
+// The loop that answers each input line with one output line: reading,
+// flushing, and handing the lines to --jobs threads.
 #include "line_output.hpp"
 
 #include <charconv>

@@ -1,3 +1,5 @@
+// Reading a stream line by line through a growing buffer, lines of any
+// length and any bytes.
 #include "line_reader.hpp"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// Parsing a command's arguments against its option definitions into flags,
+// values and operands.
 #include "option_parser.hpp"
 
 #include "cli_error.hpp"

@@ -1,3 +1,5 @@
+// The buffered writer of raw bytes: collecting text and handing it to the
+// stream in large blocks.
 #include "output_buffer.hpp"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// --jobs: formatting input lines on worker threads and writing them in
+// input order.
 #include "parallel_lines.hpp"
 
 #include <condition_variable>

@@ -1,3 +1,5 @@
+// The dictionary and word options of the segmenting commands, their checks,
+// and the segmenter opened from them.
 #include "segmenter_setup.hpp"
 
 #include <cstdio>

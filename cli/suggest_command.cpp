@@ -1,3 +1,4 @@
+// morvik suggest: the frequency at which each word would stay whole.
 #include "suggest_command.hpp"
 
 #include <cstdio>

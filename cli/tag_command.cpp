@@ -1,3 +1,4 @@
+// morvik tag: the words of each line with their part-of-speech tags.
 #include "tag_command.hpp"
 
 #include <cstdio>

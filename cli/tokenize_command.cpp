@@ -1,3 +1,5 @@
+// morvik tokenize: the words of each line with their character offsets, in
+// the default or the search mode.
 #include "tokenize_command.hpp"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The help texts of morvik and of each subcommand, built from the command
+// table and the option definitions.
 #include "usage.hpp"
 
 #include <algorithm>

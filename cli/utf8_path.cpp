@@ -1,3 +1,5 @@
+// Conversion between UTF-8 strings and filesystem paths without the
+// platform's narrow code page.
 #include "utf8_path.hpp"
 
 #include <system_error>

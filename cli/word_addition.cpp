@@ -1,3 +1,4 @@
+// Parsing the value of --add WORD[:FREQ[:TAG]].
 #include "word_addition.hpp"
 
 #include <charconv>

@@ -1,3 +1,5 @@
+// Parsing dictionary lines into entries, the reader of a whole dictionary
+// text, and the staging pass that checks a text before it is loaded.
 #include "engine/dict_format.hpp"
 
 #include <algorithm>

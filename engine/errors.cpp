@@ -1,3 +1,5 @@
+// The display and debug texts of loading failures, and the kinds of
+// operating-system errors.
 #include "engine/errors.hpp"
 
 #include <cerrno>

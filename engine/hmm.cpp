@@ -1,3 +1,6 @@
+// The HMM segmenter: Viterbi decoding of a Han run into B/E/M/S labels,
+// the emission lookup, and the cut that splits text into Han runs and the
+// pieces between them.
 #include "engine/hmm.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The segmenter's dictionary: appending and merging records, the trie over
+// them, the total, and loading a dictionary text.
 #include "engine/morvik.hpp"
 #include "engine/portable_math.hpp"
 

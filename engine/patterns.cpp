@@ -1,3 +1,5 @@
+// The hand-written matchers of the six text patterns and the character
+// classes they test.
 #include "engine/patterns.hpp"
 
 #include <algorithm>

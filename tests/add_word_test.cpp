@@ -1,3 +1,5 @@
+// Adding words at run time: new words and updates, tags, frequency zero,
+// the longest word length and the total.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The precise and full cuts: text between blocks, dictionary routes, HMM
+// runs and a segmenter without words.
 #include <gtest/gtest.h>
 
 #include <random>

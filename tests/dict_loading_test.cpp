@@ -1,3 +1,5 @@
+// Loading dictionary texts: line formats, frequencies and tags, failures,
+// byte-order marks, the line limit, repeated words and further loads.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The C interface through its exports: dictionary failures, caller text,
+// list ownership, null handles, every cut, tags, keywords and added words.
 #include <gtest/gtest.h>
 
 #include <cstdint>

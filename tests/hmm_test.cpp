@@ -1,3 +1,5 @@
+// The HMM segmenter: pass-through text, decoded Han runs, the tie rules,
+// lent buffers and the emission tables.
 #include <gtest/gtest.h>
 
 #include <string>

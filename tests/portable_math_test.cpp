@@ -1,3 +1,5 @@
+// The library's own ln and exp: special values, and agreement with the C
+// library within one unit in the last place.
 #include <gtest/gtest.h>
 
 #include <cmath>

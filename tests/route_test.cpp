@@ -1,3 +1,5 @@
+// The word graph and the best route: edges, scores, ties, frequency zero
+// and total zero.
 #include <gtest/gtest.h>
 
 #include <cmath>

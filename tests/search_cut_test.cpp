@@ -1,3 +1,5 @@
+// The search cut and tokenize: the sub-word rule and the character offsets
+// of tokens.
 #include <gtest/gtest.h>
 
 #include <cstdint>

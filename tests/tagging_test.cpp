@@ -1,3 +1,4 @@
+// Part-of-speech tagging, and the frequency suggestion built on the cut.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The double-array trie: lookups, prefix matches, random insertion against
+// a map, the stored image, hostile images and crafted keys.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// UTF-8 validation: the description of the first fault.
 #include <gtest/gtest.h>
 
 #include <string>

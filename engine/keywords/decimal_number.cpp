@@ -1,3 +1,5 @@
+// parse_decimal: the full decimal syntax with infinities and NaN, and the
+// exact conversion of the numbers the fast paths leave.
 #include "engine/keywords/decimal_number.hpp"
 
 #include <charconv>

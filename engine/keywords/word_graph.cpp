@@ -1,3 +1,5 @@
+// TextRank's co-occurrence graph: the rank iteration over its weighted
+// edges.
 #include "engine/keywords/word_graph.hpp"
 
 // The ranks must come out bit for bit as the sums and products are written:
