@@ -11,17 +11,19 @@
 namespace morvik {
 namespace {
 
-// What a byte can start, for the field scan: white space is one of the
-// ASCII separators or a character whose first byte is C2 (U+0085, U+00A0),
-// E1 (U+1680), E2 (U+2000 to U+205F) or E3 (U+3000). No other byte, and no
+// What a byte can start, for the field scan, from the lead bytes of the
+// White_Space table: one of the ASCII separators, or a character whose first
+// byte is C2 (U+0085, U+00A0), E1 (U+1680), E2 (U+2000 to U+205F) or E3
+// (U+3000). No other byte, and no
 // continuation byte, starts one, so words are scanned a byte at a time
 // without decoding.
 enum ByteClass : unsigned char { kWordByte, kAsciiSpace, kMaybeSpace };
 
 constexpr std::array<unsigned char, 256> kByteClasses = [] {
     std::array<unsigned char, 256> t{};
-    for (const int b : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20}) t[b] = kAsciiSpace;
-    for (const int b : {0xC2, 0xE1, 0xE2, 0xE3}) t[b] = kMaybeSpace;
+    for (int b = 0; b < 256; ++b) {
+        if (utf8::kWhiteSpaceLeadBytes[b]) t[b] = b < 0x80 ? kAsciiSpace : kMaybeSpace;
+    }
     return t;
 }();
 

@@ -9,8 +9,6 @@
 namespace morvik {
 namespace {
 
-bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 // The characters of a word of the cut: whole characters of well-formed
 // text, so stepping from lead byte to lead byte counts them. Words are a
 // few characters long, and this costs a few instructions per character
@@ -26,7 +24,7 @@ std::size_t chars_of_word(std::string_view word) {
 // length when that character is the last.
 std::size_t next_char_start(std::string_view word, std::size_t pos) {
     ++pos;
-    while (pos < word.size() && is_continuation(word[pos])) ++pos;
+    while (pos < word.size() && utf8::is_continuation(static_cast<unsigned char>(word[pos]))) ++pos;
     return pos;
 }
 
