@@ -14,8 +14,9 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tools"))
 import build_hmm_model  # noqa: E402
 import dict_standard  # noqa: E402
 import dict_traditional  # noqa: E402
-from dict_sources import CedictSense  # noqa: E402
-from dict_tags import cedict_tag  # noqa: E402
+from collections import Counter  # noqa: E402
+from dict_sources import CedictSense, UdToken  # noqa: E402
+from dict_tags import cedict_tag, ud_majority, ud_tag  # noqa: E402
 
 
 def sense(pinyin: str, *glosses: str) -> CedictSense:
@@ -58,6 +59,36 @@ class GlossTags(unittest.TestCase):
         # A reference to itself or to a word CC-CEDICT lacks gives nothing.
         self.assertIsNone(cedict_tag("广州", [sense("Guang3 zhou1", "see 广州[Guang3 zhou1]")],
                                      {"广州": see}))
+
+
+class TreebankTags(unittest.TestCase):
+    def test_suffixes_and_prefixes_keep_their_own_tags(self):
+        cases = [
+            # form, UPOS, XPOS, tag
+            ("者", "PART", "SFN", "k"),
+            ("副", "PART", "PFA", "h"),
+            ("中", "ADP", "IN", "f"),
+            ("因为", "ADP", "IN", "c"),
+            ("，", "PUNCT", "PU", None),
+        ]
+        for form, upos, xpos, tag in cases:
+            with self.subTest(form=form):
+                self.assertEqual(ud_tag(UdToken(form, upos, xpos)), tag)
+
+    def test_the_majority_or_the_tag_of_two_uses(self):
+        cases = [
+            # votes, tag
+            ({"n": 22, "k": 18}, "k"),      # 人: a noun, and a suffix in 中国 人
+            ({"k": 9, "n": 4}, "k"),
+            ({"n": 5, "v": 4}, "vn"),
+            ({"a": 7, "d": 3}, "ad"),       # 主要
+            ({"n": 6, "v": 1}, "n"),        # a rare second use does not count
+            ({"n": 1, "k": 1, "q": 4}, "q"),
+            ({"p": 3, "v": 3}, "p"),        # a tie goes to the first tag
+        ]
+        for votes, tag in cases:
+            with self.subTest(votes=votes):
+                self.assertEqual(ud_majority(Counter(votes)), tag)
 
 
 def write(path: Path, text: str) -> None:

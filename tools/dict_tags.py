@@ -32,7 +32,7 @@ TAGS = {
     "m": "numeral", "q": "measure word", "r": "pronoun", "p": "preposition",
     "c": "conjunction", "u": "particle", "y": "modal particle", "e": "interjection",
     "o": "onomatopoeia", "t": "time word", "s": "place word", "f": "locative",
-    "i": "idiom", "l": "fixed expression", "j": "abbreviation", "k": "suffix",
+    "i": "idiom", "l": "fixed expression", "j": "abbreviation", "k": "suffix", "h": "prefix",
     "x": "non-Chinese string",
 }
 
@@ -41,8 +41,8 @@ TAGS = {
 _UD_TO_PKU = {
     "NN": "n", "NNB": "q", "NNP": "nz", "VV": "v", "VC": "v", "MD": "v", "CD": "m",
     "IN": "p", "RB": "d", "JJ": "a", "CC": "c", "PRP": "r", "PRD": "r", "WP": "r",
-    "DT": "r", "AS": "u", "BB": "p", "DEC": "u", "DEV": "u", "UH": "y", "SFN": "n",
-    "SFV": "u", "SFA": "u", "FW": "x", "ADD": "n",
+    "DT": "r", "AS": "u", "BB": "p", "DEC": "u", "DEV": "u", "UH": "y", "SFN": "k",
+    "PFA": "h", "SFV": "u", "SFA": "u", "FW": "x", "ADD": "n",
 }
 
 
@@ -57,8 +57,6 @@ def ud_tag(token: UdToken) -> str | None:
             return "c"
     if token.upos == "SCONJ" and token.xpos == "RB":
         return "c"
-    if token.xpos == "PFA":
-        return None  # a bound prefix in this treebank; a word of its own elsewhere
     return _UD_TO_PKU.get(token.xpos)
 
 
@@ -72,10 +70,23 @@ def ud_votes(sentences: list[list[UdToken]]) -> dict[str, Counter]:
     return votes
 
 
+# Pairs of uses that one tag of the set names together: a word seen as
+# both noun and verb is vn, as noun and suffix k (人 in 中国 人 and on its
+# own), as adjective and adverb ad (主要, 一般).
+_BOTH_USES = (("n", "v", "vn"), ("n", "k", "k"), ("a", "d", "ad"))
+# Each use of such a pair must make this share of the word's uses: one
+# suffix use among twenty as a noun does not make a suffix.
+BOTH_USES_MIN_SHARE = 0.2
+
+
 def ud_majority(counter: Counter) -> str:
-    """The most frequent tag; a word seen as both noun and verb is vn."""
-    if counter["n"] and counter["v"] and counter["n"] + counter["v"] >= sum(counter.values()) / 2:
-        return "vn"
+    """The most frequent tag, or the tag of two uses that each make
+    BOTH_USES_MIN_SHARE of the word's uses and together at least half."""
+    uses = sum(counter.values())
+    for first, second, both in _BOTH_USES:
+        if min(counter[first], counter[second]) >= BOTH_USES_MIN_SHARE * uses and \
+                counter[first] + counter[second] >= uses / 2:
+            return both
     # Ties go to the alphabetically first tag, for reproducible output.
     return min(counter.items(), key=lambda kv: (-kv[1], kv[0]))[0]
 
