@@ -44,6 +44,18 @@ class GlossTags(unittest.TestCase):
         ("交通", [sense("jiao1 tong1", "to be connected", "traffic", "transportation")], "vn"),
         ("国际", [sense("guo2 ji4", "international")], "b"),
         ("官员", [sense("guan1 yuan2", "official (in an organization or government)")], "n"),
+        # Adjectives joined by "and", or negated by a prefix; but a pair
+        # that holds a noun is no adjective head.
+        ("善良", [sense("shan4 liang2", "good and honest", "kindhearted")], "a"),
+        ("不足", [sense("bu4 zu2", "insufficient", "lacking", "deficiency")], "a"),
+        ("男女", [sense("nan2 nu:3", "male and female")], "n"),
+        ("利弊", [sense("li4 bi4", "pros and cons")], "n"),
+        # A colour word names the colour; other adjectives ending in 色 do not.
+        ("白色", [sense("bai2 se4", "white", "fig. reactionary")], "n"),
+        ("出色", [sense("chu1 se4", "remarkable", "outstanding")], "a"),
+        ("至少", [sense("zhi4 shao3", "at least", "(to say the) least")], "d"),
+        ("荣获", [sense("rong2 huo4", "be honored with")], "v"),
+        ("例如", [sense("li4 ru2", "for example; for instance; such as")], "v"),
     ]
 
     def test_common_senses(self):

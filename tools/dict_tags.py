@@ -126,7 +126,9 @@ _ADVERB_GLOSS = re.compile(r"^(in fact|in reality|actually|basically|generally|m
                            r"never|ever|once|together|mutually|personally|secretly|"
                            r"originally|of course|at once|no longer|not yet|in advance|"
                            r"in the end|at last|above all|after all|in turn|one after (?:the other|another)|"
-                           r"in succession)\b", re.I)
+                           r"in succession|at least|at most|for the most part|similarly|likewise|as it turns out|"
+                           r"more and more|increasingly|exactly|precisely|approximately|"
+                           r"about to|in person|by chance|by accident|in time)\b", re.I)
 
 
 # English adjectives that glosses use as their head word and that no ending
@@ -207,6 +209,9 @@ _DATED_QUALIFIER = re.compile(r"^(classical|archaic|old|literary|obsolete|old us
 # Last characters that make a noun of a word whatever its gloss reads like:
 # 神学 "theological", 攻势 "(military) offensive", 磁性 "magnetic".
 _NOMINAL_LAST_CHARS = frozenset("学势性")
+_COLOURS = frozenset("white black red green blue yellow purple grey gray brown orange pink".split())
+# A verb glossed in the passive without its "to" ("be honored with").
+_PASSIVE_GLOSS = re.compile(r"^be \w+(?:ed|en) (?:with|by|to|in|of|as|at|for)\b")
 # Glosses that make a word a verb like a modal ("unable to", "willing to").
 _MODAL_GLOSS = re.compile(r"^(un)?(able|unable|willing|unwilling|ready|eager|likely|bound|"
                           r"certain|sure|supposed|allowed|obliged|forced|apt) to\b")
@@ -285,8 +290,10 @@ def cedict_tag(word: str, senses: list[CedictSense],
         return "u"
     texts = items
     verb_items = [t for t in texts if t.startswith("to ")]
-    if _MODAL_GLOSS.match(lower):
-        return "v"  # 无法 "unable to"
+    if _MODAL_GLOSS.match(lower) or _PASSIVE_GLOSS.match(lower):
+        return "v"  # 无法 "unable to", 荣获 "be honored with"
+    if re.match(r"(for example|for instance|such as)\b", lower):
+        return "v"  # 例如, 比如: the standard's verbs of giving an example
     if lower.startswith("to "):
         # A verb with a CL: or a noun sense is used as a noun too (交通 "to
         # be connected/traffic", 表示 "to express/expression"). Leaving the
@@ -321,8 +328,23 @@ def cedict_tag(word: str, senses: list[CedictSense],
             return "ad"  # 通常 "usual/usually"
         return "a"
     if head.startswith(("very ", "extremely ", "so ")) or head in COMMON_ADJECTIVES:
+        if len(word) >= 2 and word[-1] == "色" and head in _COLOURS:
+            return "n"  # 白色 "white": the colour
         return "ad" if _lists_its_adverb(texts) else "a"
+    if not has_cl and _adjective_head(head) and word[-1] not in _NOMINAL_LAST_CHARS:
+        return "a"  # 善良 "good and honest", 不足 "insufficient"
     return "n"
+
+
+def _adjective_head(head: str) -> bool:
+    """A head of adjectives joined by "and" ("good and honest"), or one
+    adjective of the list negated by a prefix ("insufficient")."""
+    parts = head.split(" and ")
+    if len(parts) > 1:
+        return all(" " not in p and (p in COMMON_ADJECTIVES or _ADJ_END.search(p)) and
+                   not _NOUNISH_END.search(p) and not p.endswith("ly") for p in parts)
+    negated = re.match(r"(?:un|in|im|ir|il)(.{4,})$", head)
+    return bool(negated) and negated.group(1) in COMMON_ADJECTIVES
 
 
 def _lists_its_adverb(items: list[str]) -> bool:
