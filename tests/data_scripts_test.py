@@ -16,7 +16,7 @@ import dict_standard  # noqa: E402
 import dict_traditional  # noqa: E402
 from collections import Counter  # noqa: E402
 from dict_sources import CedictSense, UdToken  # noqa: E402
-from dict_tags import cedict_tag, ud_majority, ud_tag  # noqa: E402
+from dict_tags import assign_tag, cedict_tag, ud_majority, ud_tag  # noqa: E402
 
 
 def sense(pinyin: str, *glosses: str) -> CedictSense:
@@ -101,6 +101,22 @@ class TreebankTags(unittest.TestCase):
         for votes, tag in cases:
             with self.subTest(votes=votes):
                 self.assertEqual(ud_majority(Counter(votes)), tag)
+
+
+class TagSources(unittest.TestCase):
+    CEDICT = {
+        "注册": [sense("zhu4 ce4", "to register; to enroll")],
+        "离开": [sense("li2 kai1", "to depart; to leave")],
+    }
+
+    def tag(self, word: str, thuocl: list[str] = (), ud: dict | None = None) -> str:
+        return assign_tag(word, None, ud or {}, list(thuocl), self.CEDICT)
+
+    def test_a_verb_in_a_domain_term_list_is_also_a_noun(self):
+        self.assertEqual(self.tag("注册", ["caijing"]), "vn")
+        self.assertEqual(self.tag("离开"), "v")
+        # A list of places or persons is no list of terms.
+        self.assertEqual(self.tag("离开", ["diming"]), "v")
 
 
 def write(path: Path, text: str) -> None:

@@ -411,6 +411,9 @@ def assign_tag(word: str, generated_tag: str | None, ud: dict[str, Counter],
         # a kind of name that CC-CEDICT gives (北京大学 nt) is more precise.
         if name in THUOCL_CATEGORY_TAGS and (name == "chengyu" or cedict_says in (None, "nz")):
             return THUOCL_CATEGORY_TAGS[name]
+    if cedict_says == "v" and len(word) >= 2 and any(
+            name not in THUOCL_CATEGORY_TAGS for name in thuocl_lists):
+        return "vn"  # a verb that a domain's term list holds names the act: 注册, 突破
     if cedict_says:
         return cedict_says
     if thuocl_lists:
