@@ -107,6 +107,7 @@ class TagSources(unittest.TestCase):
     CEDICT = {
         "注册": [sense("zhu4 ce4", "to register; to enroll")],
         "离开": [sense("li2 kai1", "to depart; to leave")],
+        "型": [sense("xing2", "mold", "type; model")],
     }
 
     def tag(self, word: str, thuocl: list[str] = (), ud: dict | None = None) -> str:
@@ -117,6 +118,10 @@ class TagSources(unittest.TestCase):
         self.assertEqual(self.tag("离开"), "v")
         # A list of places or persons is no list of terms.
         self.assertEqual(self.tag("离开", ["diming"]), "v")
+
+    def test_a_bound_suffix_is_k_unless_the_treebank_says_otherwise(self):
+        self.assertEqual(self.tag("型"), "k")
+        self.assertEqual(self.tag("型", ud={"型": Counter({"n": 3})}), "n")
 
 
 def write(path: Path, text: str) -> None:

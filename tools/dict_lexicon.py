@@ -108,11 +108,17 @@ CLOSED_WORDS.update({
     "里": "f", "外": "f", "内": "f", "中": "f", "后": "f", "前": "f", "左右": "m",
     "接着": "c", "同时": "t", "另外": "c", "此外": "c", "一旦": "d", "或许": "d",
     "一起": "d", "不要": "d", "没有": "v", "没": "d", "是否": "v", "须": "d",
-    "员": "n", "期": "n", "节": "q", "部": "n", "家": "n", "台": "n", "点儿": "q",
+    "员": "k", "期": "n", "节": "q", "部": "n", "家": "n", "台": "n", "点儿": "q",
     "所": "u", "之": "u", "些": "q", "一些": "m", "许多": "m", "好多": "m",
     "们": "k",  # the plural suffix
     "最后": "t", "副": "h",
 })
+
+# Bound suffixes that make nouns of the word before them (作者, 人性,
+# 新型, 效率, 学界, 民族, 护士) and that the segmenter leaves as words of
+# their own after a word it cannot join them to. Tagged k (suffix) unless
+# the treebank knows them.
+NOUN_SUFFIXES = frozenset("者员性式型率界业族士")
 
 # Pronouns that take the plural suffix 们 as one word.
 PLURAL_PRONOUN_BASES = frozenset("我你您他她它咱人")

@@ -21,7 +21,7 @@ from __future__ import annotations
 import re
 from collections import Counter
 
-from dict_lexicon import CLOSED_WORDS, LOCATIVES, CONJUNCTIONS, PREPOSITIONS
+from dict_lexicon import CLOSED_WORDS, LOCATIVES, CONJUNCTIONS, NOUN_SUFFIXES, PREPOSITIONS
 from dict_sources import CedictSense, UdToken
 
 TAGS = {
@@ -405,6 +405,8 @@ def assign_tag(word: str, generated_tag: str | None, ud: dict[str, Counter],
                 if kind in ("nr", "ns", "nt", "nz"):
                     return kind
         return tag
+    if word in NOUN_SUFFIXES:
+        return "k"
     cedict_says = cedict_tag(word, cedict[word], cedict) if word in cedict else None
     for name in thuocl_lists:
         # A place or person list does not overrule a common word (电视台);
