@@ -56,6 +56,9 @@ class GlossTags(unittest.TestCase):
         ("至少", [sense("zhi4 shao3", "at least", "(to say the) least")], "d"),
         ("荣获", [sense("rong2 huo4", "be honored with")], "v"),
         ("例如", [sense("li4 ru2", "for example; for instance; such as")], "v"),
+        # A gloss that names one thing with "the" is a proper noun.
+        ("北极", [sense("bei3 ji2", "the North Pole", "the Arctic")], "nz"),
+        ("北半球", [sense("bei3 ban4 qiu2", "the Northern Hemisphere")], "nz"),
     ]
 
     def test_common_senses(self):

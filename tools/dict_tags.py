@@ -273,6 +273,8 @@ def cedict_tag(word: str, senses: list[CedictSense],
             break
     if not items:
         return "n"
+    if re.match(r"the (?:[A-Z][a-z]+ )*[A-Z][a-z]+$", items[0]):
+        return _proper_tag(word, items)  # 北极 "the North Pole", 圣经 "the Bible"
     raw_lower = glosses[0].lower()
     first = items[0]
     lower = first.lower()
