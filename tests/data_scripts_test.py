@@ -116,6 +116,22 @@ class TagSources(unittest.TestCase):
     def tag(self, word: str, thuocl: list[str] = (), ud: dict | None = None) -> str:
         return assign_tag(word, None, ud or {}, list(thuocl), self.CEDICT)
 
+    def test_the_treebank_makes_a_suffix_of_a_measure_word_but_not_of_a_modal(self):
+        suffix_votes = Counter({"k": 5, "q": 2})
+        self.assertEqual(self.tag("场", ud={"场": suffix_votes}), "k")
+        self.assertEqual(self.tag("场"), "q")
+        self.assertEqual(self.tag("会", ud={"会": suffix_votes}), "v")
+        self.assertEqual(self.tag("台", ud={"台": Counter({"k": 1, "nz": 1})}), "n")
+
+    def test_a_proper_noun_of_one_character_is_a_surname_if_that_comes_first(self):
+        cedict = {"陈": [CedictSense("Chen2", ("surname Chen", "Chen, a Zhou dynasty state")),
+                        CedictSense("chen2", ("to lay out", "old"))],
+                  "明": [CedictSense("Ming2", ("Ming Dynasty (1368-1644)", "surname Ming")),
+                        CedictSense("ming2", ("bright", "clear"))]}
+        proper = {"陈": Counter({"nz": 3}), "明": Counter({"nz": 3})}
+        self.assertEqual(assign_tag("陈", None, proper, [], cedict), "nr")
+        self.assertEqual(assign_tag("明", None, proper, [], cedict), "nz")
+
     def test_a_verb_in_a_domain_term_list_is_also_a_noun(self):
         self.assertEqual(self.tag("注册", ["caijing"]), "vn")
         self.assertEqual(self.tag("离开"), "v")

@@ -385,6 +385,10 @@ def formation_tag(word: str) -> str:
     return "n"
 
 
+# Treebank uses as a suffix that overrule a hand-set noun or measure word
+# (台 seen once as a suffix stays the measure word of 15 台).
+MIN_SUFFIX_VOTES = 3
+
 THUOCL_CATEGORY_TAGS = {"chengyu": "i", "lishimingren": "nr", "diming": "ns"}
 
 
@@ -392,6 +396,9 @@ def assign_tag(word: str, generated_tag: str | None, ud: dict[str, Counter],
                thuocl_lists: list[str], cedict: dict[str, list[CedictSense]]) -> str:
     """The tag of one entry from the sources, in the order of the module doc."""
     if word in CLOSED_WORDS:
+        if (CLOSED_WORDS[word] in ("n", "q") and word in ud and ud_majority(ud[word]) == "k"
+                and ud[word]["k"] >= MIN_SUFFIX_VOTES):
+            return "k"  # a measure word or noun that the treebank mostly sees as a suffix: 场, 部
         return CLOSED_WORDS[word]
     if generated_tag:
         return generated_tag
@@ -402,6 +409,9 @@ def assign_tag(word: str, generated_tag: str | None, ud: dict[str, Counter],
             for name in thuocl_lists:
                 if name in THUOCL_CATEGORY_TAGS and THUOCL_CATEGORY_TAGS[name] != "i":
                     return THUOCL_CATEGORY_TAGS[name]
+            proper = [s for s in cedict.get(word, []) if s.is_proper]
+            if len(word) == 1 and proper and proper[0].glosses[0].startswith("surname "):
+                return "nr"  # 陈, 李: the surname, cut from a name (but 明 is the dynasty)
             if word in cedict:
                 kind = cedict_tag(word, cedict[word], cedict)
                 if kind in ("nr", "ns", "nt", "nz"):
