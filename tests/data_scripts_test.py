@@ -71,6 +71,10 @@ class GlossTags(unittest.TestCase):
         see = [sense("Guang3 zhou1", "see 廣州市|广州市[Guang3 zhou1 Shi4]")]
         self.assertEqual(cedict_tag("广州", see, cedict), "ns")
         self.assertIsNone(cedict_tag("广州", see, {}))
+        # A sense of several references takes the first.
+        cedict["资阳市"] = [sense("Zi1 yang2 Shi4", "Ziyang, prefecture-level city in Sichuan")]
+        both = [sense("Zi1 yang2", "see 資陽市|资阳市[Zi1 yang2 Shi4]", "see 資陽區|资阳区[Zi1 yang2 Qu1]")]
+        self.assertEqual(cedict_tag("资阳", both, cedict), "ns")
         # A reference to itself or to a word CC-CEDICT lacks gives nothing.
         self.assertIsNone(cedict_tag("广州", [sense("Guang3 zhou1", "see 广州[Guang3 zhou1]")],
                                      {"广州": see}))

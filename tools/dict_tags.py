@@ -235,8 +235,9 @@ def _items(gloss: str) -> list[str]:
 def see_reference(senses: list[CedictSense]) -> str | None:
     """The simplified word that a sense made only of "see ..." points at."""
     for sense in senses:
-        if len(sense.glosses) == 1 and (match := _SEE.match(sense.glosses[0])):
-            return match.group(1)
+        matches = [_SEE.match(g) for g in sense.glosses]
+        if matches and all(matches):
+            return matches[0].group(1)  # 资阳 "see 资阳市/see 资阳区": the first
     return None
 
 
