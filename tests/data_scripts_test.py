@@ -56,6 +56,12 @@ class GlossTags(unittest.TestCase):
         ("至少", [sense("zhi4 shao3", "at least", "(to say the) least")], "d"),
         ("荣获", [sense("rong2 huo4", "be honored with")], "v"),
         ("例如", [sense("li4 ru2", "for example; for instance; such as")], "v"),
+        # English nouns that end like adjectives, Chinese nouns by their last
+        # character.
+        ("动机", [sense("dong4 ji1", "motor", "locomotive")], "n"),
+        ("侦探", [sense("zhen1 tan4", "detective")], "n"),
+        ("添加剂", [sense("tian1 jia1 ji4", "additive")], "n"),
+        ("敏感", [sense("min3 gan3", "sensitive; susceptible")], "a"),
         # A gloss that names one thing with "the" is a proper noun.
         ("北极", [sense("bei3 ji2", "the North Pole", "the Arctic")], "nz"),
         ("北半球", [sense("bei3 ban4 qiu2", "the Northern Hemisphere")], "nz"),
@@ -135,6 +141,12 @@ class TagSources(unittest.TestCase):
         proper = {"陈": Counter({"nz": 3}), "明": Counter({"nz": 3})}
         self.assertEqual(assign_tag("陈", None, proper, [], cedict), "nr")
         self.assertEqual(assign_tag("明", None, proper, [], cedict), "nz")
+
+    def test_an_adjective_of_kind_is_b(self):
+        cedict = {"重型": [sense("zhong4 xing2", "heavy", "heavy duty", "large caliber")],
+                  "重要": [sense("zhong4 yao4", "important; significant; major")]}
+        self.assertEqual(assign_tag("重型", None, {}, [], cedict), "b")
+        self.assertEqual(assign_tag("重要", None, {}, [], cedict), "a")
 
     def test_a_verb_in_a_domain_term_list_is_also_a_noun(self):
         self.assertEqual(self.tag("注册", ["caijing"]), "vn")

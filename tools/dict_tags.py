@@ -207,8 +207,18 @@ _QUALIFIER = re.compile(r"^\(([^)]*)\)\s*")
 _DATED_QUALIFIER = re.compile(r"^(classical|archaic|old|literary|obsolete|old usage|"
                               r"in ancient times|ancient|bound form)$", re.I)
 # Last characters that make a noun of a word whatever its gloss reads like:
-# 神学 "theological", 攻势 "(military) offensive", 磁性 "magnetic".
-_NOMINAL_LAST_CHARS = frozenset("学势性")
+# 神学 "theological", 攻势 "(military) offensive", 磁性 "magnetic", 添加剂
+# "additive", 形容词 "adjective".
+_NOMINAL_LAST_CHARS = frozenset("学势性剂物者词器")
+# English nouns whose ending reads like an adjective's.
+_NOUNS_LIKE_ADJECTIVES = frozenset("""
+motive locomotive detective cooperative additive executive prerogative explosive adjective
+derivative preservative representative initiative narrative directive archive incentive
+sedative contraceptive laxative adhesive
+""".split())
+# Last characters of the non-predicate adjectives of kind: 重型 "heavy",
+# 大型 "large-scale" (one cannot say 很重型).
+_KIND_LAST_CHARS = frozenset("型")
 _COLOURS = frozenset("white black red green blue yellow purple grey gray brown orange pink".split())
 # A verb glossed in the passive without its "to" ("be honored with").
 _PASSIVE_GLOSS = re.compile(r"^be \w+(?:ed|en) (?:with|by|to|in|of|as|at|for)\b")
@@ -319,7 +329,7 @@ def cedict_tag(word: str, senses: list[CedictSense],
     if one_word_head and head in RELATIONAL_ADJECTIVES and "(" not in first:
         return "b"  # but 官员 "official (in an organization)" is a noun
     if one_word_head and _ADJ_END.search(head) and not _NOUNISH_END.search(head):
-        if len(word) >= 2 and word[-1] in _NOMINAL_LAST_CHARS:
+        if head in _NOUNS_LIKE_ADJECTIVES or (len(word) >= 2 and word[-1] in _NOMINAL_LAST_CHARS):
             return "n"  # 神学 "theological", 攻势 "(military) offensive"
         if _names_its_noun(head, texts[1:]):
             return "n"  # 临床 "clinical/clinic"
@@ -421,6 +431,8 @@ def assign_tag(word: str, generated_tag: str | None, ud: dict[str, Counter],
     if word in NOUN_SUFFIXES:
         return "k"
     cedict_says = cedict_tag(word, cedict[word], cedict) if word in cedict else None
+    if cedict_says == "a" and len(word) == 2 and word[-1] in _KIND_LAST_CHARS:
+        cedict_says = "b"
     for name in thuocl_lists:
         # A place or person list does not overrule a common word (电视台);
         # a kind of name that CC-CEDICT gives (北京大学 nt) is more precise.
