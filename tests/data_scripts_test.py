@@ -55,6 +55,9 @@ class GlossTags(unittest.TestCase):
         ("出色", [sense("chu1 se4", "remarkable", "outstanding")], "a"),
         ("至少", [sense("zhi4 shao3", "at least", "(to say the) least")], "d"),
         ("荣获", [sense("rong2 huo4", "be honored with")], "v"),
+        ("无", [sense("wu2", "not to have", "no", "none", "to lack")], "v"),
+        ("代表", [sense("dai4 biao3", "representative", "delegate", "CL:位[wei4]", "to represent")],
+         "vn"),
         ("例如", [sense("li4 ru2", "for example; for instance; such as")], "v"),
         # English nouns that end like adjectives, Chinese nouns by their last
         # character.

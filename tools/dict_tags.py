@@ -223,8 +223,8 @@ _COLOURS = frozenset("white black red green blue yellow purple grey gray brown o
 # A verb glossed in the passive without its "to" ("be honored with").
 _PASSIVE_GLOSS = re.compile(r"^be \w+(?:ed|en) (?:with|by|to|in|of|as|at|for)\b")
 # Glosses that make a word a verb like a modal ("unable to", "willing to").
-_MODAL_GLOSS = re.compile(r"^(un)?(able|unable|willing|unwilling|ready|eager|likely|bound|"
-                          r"certain|sure|supposed|allowed|obliged|forced|apt) to\b")
+_MODAL_GLOSS = re.compile(r"^((un)?(able|unable|willing|unwilling|ready|eager|likely|bound|"
+                          r"certain|sure|supposed|allowed|obliged|forced|apt) to\b|not to )")
 
 
 def _items(gloss: str) -> list[str]:
@@ -304,7 +304,7 @@ def cedict_tag(word: str, senses: list[CedictSense],
     texts = items
     verb_items = [t for t in texts if t.startswith("to ")]
     if _MODAL_GLOSS.match(lower) or _PASSIVE_GLOSS.match(lower):
-        return "v"  # 无法 "unable to", 荣获 "be honored with"
+        return "v"  # 无法 "unable to", 无 "not to have", 荣获 "be honored with"
     if re.match(r"(for example|for instance|such as)\b", lower):
         return "v"  # 例如, 比如: the standard's verbs of giving an example
     if lower.startswith("to "):
@@ -322,7 +322,8 @@ def cedict_tag(word: str, senses: list[CedictSense],
     if _ADVERB_GLOSS.match(lower) and not has_cl:
         return "d"
     if verb_items and (_NOUNISH_END.search(head) or (
-            " " not in head and not _ADJ_END.search(head) and head not in COMMON_ADJECTIVES
+            " " not in head and (not _ADJ_END.search(head) or head in _NOUNS_LIKE_ADJECTIVES)
+            and head not in COMMON_ADJECTIVES
             and not _ADVERB_GLOSS.match(head))):
         return "vn"  # 发展 "development/to develop", 作战 "combat/to fight"
     one_word_head = bool(head) and " " not in head and not has_cl
