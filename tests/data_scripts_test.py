@@ -110,6 +110,8 @@ class TreebankTags(unittest.TestCase):
             ({"k": 9, "n": 4}, "k"),
             ({"n": 5, "v": 4}, "vn"),
             ({"a": 7, "d": 3}, "ad"),       # 主要
+            ({"a": 3, "v": 2}, "a"),        # an adjective as a predicate is VV there
+            ({"n": 2, "a": 2}, "an"),       # 自然
             ({"n": 6, "v": 1}, "n"),        # a rare second use does not count
             ({"n": 1, "k": 1, "q": 4}, "q"),
             ({"p": 3, "v": 3}, "p"),        # a tie goes to the first tag

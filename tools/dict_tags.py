@@ -72,8 +72,10 @@ def ud_votes(sentences: list[list[UdToken]]) -> dict[str, Counter]:
 
 # Pairs of uses that one tag of the set names together: a word seen as
 # both noun and verb is vn, as noun and suffix k (人 in 中国 人 and on its
-# own), as adjective and adverb ad (主要, 一般).
-_BOTH_USES = (("n", "v", "vn"), ("n", "k", "k"), ("a", "d", "ad"))
+# own), as adjective and adverb ad (主要, 一般), as adjective and verb a (the
+# treebank writes an adjective as a predicate VV), as noun and adjective an.
+_BOTH_USES = (("n", "v", "vn"), ("n", "k", "k"), ("a", "d", "ad"), ("a", "v", "a"),
+              ("n", "a", "an"))
 # Each use of such a pair must make this share of the word's uses: one
 # suffix use among twenty as a noun does not make a suffix.
 BOTH_USES_MIN_SHARE = 0.2
