@@ -11,6 +11,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tools"))
 
+import build_dict  # noqa: E402
 import build_hmm_model  # noqa: E402
 import dict_standard  # noqa: E402
 import dict_traditional  # noqa: E402
@@ -162,6 +163,28 @@ class TagSources(unittest.TestCase):
     def test_a_bound_suffix_is_k_unless_the_treebank_says_otherwise(self):
         self.assertEqual(self.tag("型"), "k")
         self.assertEqual(self.tag("型", ud={"型": Counter({"n": 3})}), "n")
+
+
+class PersonNames(unittest.TestCase):
+    def sources(self, treebank: list) -> build_dict.Sources:
+        cedict = {
+            "陈": [sense("Chen2", "surname Chen"), sense("chen2", "to lay out; to exhibit")],
+            "陈独秀": [sense("Chen2 Du2 xiu4", "Chen Duxiu (1879-1942), founder of the CCP")],
+            "独秀": [sense("du2 xiu4", "to stand out")],
+        }
+        return build_dict.Sources({}, {}, cedict, treebank)
+
+    def test_a_surname_that_names_make_frequent_is_nr_unless_the_treebank_knows_it(self):
+        for own, tag in ((1000, "nr"), (100000, "v")):
+            with self.subTest(own=own):
+                freqs = {"陈": own, "陈独秀": 500, "独秀": 50}
+                tags = {"陈": "v", "陈独秀": "nr", "独秀": "v"}
+                kept, _, cut = build_dict.split_person_names(self.sources([]), freqs, tags, {})
+                self.assertEqual((cut, kept["陈"], tags["陈"]), (1, own + 500, tag))
+        tags = {"陈": "v", "陈独秀": "nr", "独秀": "v"}
+        seen = [[UdToken("陈", "VERB", "VV")]]
+        build_dict.split_person_names(self.sources(seen), {"陈": 1000, "陈独秀": 500}, tags, {})
+        self.assertEqual(tags["陈"], "v")
 
 
 def write(path: Path, text: str) -> None:
