@@ -130,7 +130,8 @@ _ADVERB_GLOSS = re.compile(r"^(in fact|in reality|actually|basically|generally|m
                            r"in the end|at last|above all|after all|in turn|one after (?:the other|another)|"
                            r"in succession|at least|at most|for the most part|similarly|likewise|as it turns out|"
                            r"more and more|increasingly|exactly|precisely|approximately|"
-                           r"about to|in person|by chance|by accident|in time)\b", re.I)
+                           r"about to|in person|by chance|by accident|in time|so far|to date|until now|up to now|"
+                           r"up till now|hitherto)\b", re.I)
 
 
 # English adjectives that glosses use as their head word and that no ending
@@ -158,6 +159,12 @@ peculiar vulgar singular precise accurate sincere secure mature pure obscure
 stringent rigorous appropriate adequate moderate separate specific concrete external
 internal average outstanding grand mistaken widespread universal emerging far-reaching
 honest earnest modest various numerous highest tallest latest greatest
+unique gentle tender contrary diverse superior inferior substantial robust ample
+sparse divine vast mild harsh fierce brief keen vivid sole mere steep
+dense crude bare naive humble subtle tense remote vague absurd acute natural
+physical political social final original practical essential critical typical
+moral mental casual vital fatal rural loyal ideal neutral annual mutual partial
+visible invisible flexible stiff fragile awkward clumsy cruel fond eager shy
 """.split())
 
 
@@ -319,7 +326,7 @@ def cedict_tag(word: str, senses: list[CedictSense],
     if _TIME.match(lower) and word[-1] in _TIME_CHARS:
         return "t"
     head = re.sub(r"\(.*?\)", "", first).strip().lower()
-    if re.match(r"(very|extremely|quite|rather|so) \w+$", head):
+    if re.match(r"(very|extremely|quite|rather|so) (?!far$)\w+$", head):
         return "a"  # "very close"
     if _ADVERB_GLOSS.match(lower) and not has_cl:
         return "d"
