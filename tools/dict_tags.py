@@ -164,7 +164,9 @@ sparse divine vast mild harsh fierce brief keen vivid sole mere steep
 dense crude bare naive humble subtle tense remote vague absurd acute natural
 physical political social final original practical essential critical typical
 moral mental casual vital fatal rural loyal ideal neutral annual mutual partial
-visible invisible flexible stiff fragile awkward clumsy cruel fond eager shy
+visible invisible flexible stiff fragile awkward clumsy cruel fond eager shy same
+voluntary ordinary temporary primary secondary contemporary literary imaginary elementary
+monetary solitary customary arbitrary honorary stationary revolutionary extraordinary
 """.split())
 
 
