@@ -166,6 +166,7 @@ class TagSources(unittest.TestCase):
     def test_a_bound_suffix_is_k_unless_the_treebank_says_otherwise(self):
         self.assertEqual(self.tag("型"), "k")
         self.assertEqual(self.tag("型", ud={"型": Counter({"n": 3})}), "n")
+        self.assertEqual(self.tag("寺"), "k")
 
 
 class PersonNames(unittest.TestCase):

@@ -123,6 +123,12 @@ CLOSED_WORDS.update({
 # the treebank knows them.
 NOUN_SUFFIXES = frozenset("者员性式型率界业族士")
 
+# Kinds of place and institution that follow a name (嘉陵 江, 少林 寺, 清华
+# 园): the segmenter cuts them off a name it does not know, and on their own
+# in cut text they are mostly that suffix. Tagged k unless the treebank
+# knows them.
+PLACE_SUFFIXES = frozenset("省县区乡镇村州岛湖河江城街港馆寺庙宫园峰湾洲岭")
+
 # Pronouns that take the plural suffix 们 as one word.
 PLURAL_PRONOUN_BASES = frozenset("我你您他她它咱人")
 

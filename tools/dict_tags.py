@@ -21,7 +21,9 @@ from __future__ import annotations
 import re
 from collections import Counter
 
-from dict_lexicon import CLOSED_WORDS, LOCATIVES, CONJUNCTIONS, NOUN_SUFFIXES, PREPOSITIONS
+from dict_lexicon import (
+    CLOSED_WORDS, CONJUNCTIONS, LOCATIVES, NOUN_SUFFIXES, PLACE_SUFFIXES, PREPOSITIONS,
+)
 from dict_sources import CedictSense, UdToken
 
 TAGS = {
@@ -440,7 +442,7 @@ def assign_tag(word: str, generated_tag: str | None, ud: dict[str, Counter],
                 if kind in ("nr", "ns", "nt", "nz"):
                     return kind
         return tag
-    if word in NOUN_SUFFIXES:
+    if word in NOUN_SUFFIXES or word in PLACE_SUFFIXES:
         return "k"
     cedict_says = cedict_tag(word, cedict[word], cedict) if word in cedict else None
     if cedict_says == "a" and len(word) == 2 and word[-1] in _KIND_LAST_CHARS:
