@@ -42,6 +42,12 @@ class GlossTags(unittest.TestCase):
         # A dated sense does not decide; the next one in use does.
         ("云", [sense("yun2", "(classical) to say"), sense("yun2", "cloud", "CL:朵[duo3]")], "n"),
         ("号", [sense("hao4", "(bound form) bugle; trumpet"), sense("hao4", "ordinal number")], "n"),
+        ("听", [sense("yin3", "smile (archaic)"), sense("ting1", "to listen to; to hear")], "v"),
+        ("抉择", [sense("jue2 ze2", "to choose (literary)")], "v"),
+        ("蝶", [sense("die2", "(bound form) butterfly")], "n"),
+        ("强", [sense("jiang4", "stubborn", "unyielding"), sense("qiang2", "strong")], "a"),
+        ("先", [sense("xian1", "beforehand; first; earlier", "at first; originally")], "d"),
+        ("还有", [sense("hai2 you3", "there still remain(s); there is (or are) still")], "v"),
         ("交通", [sense("jiao1 tong1", "to be connected", "traffic", "transportation")], "vn"),
         ("国际", [sense("guo2 ji4", "international")], "b"),
         ("官员", [sense("guan1 yuan2", "official (in an organization or government)")], "n"),

@@ -114,7 +114,7 @@ CLOSED_WORDS.update({
     # The passive marker mostly stands right before the verb (被 打, 被 认为),
     # with no object to make it a preposition: an auxiliary word.
     "被": "u",
-    "最后": "t", "副": "h",
+    "最后": "t", "副": "h", "第": "m", "点": "q", "先": "d",
 })
 
 # Bound suffixes that make nouns of the word before them (作者, 人性,

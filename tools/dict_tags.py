@@ -121,6 +121,9 @@ _TIME = re.compile(r"^(today|tomorrow|yesterday|this year|last year|next year|mo
                    r"winter|(\w+ )?festival|new year|recently|nightfall|dawn|dusk|"
                    r"(the )?day (before|after)|weekend)\b", re.I)
 _LY_ADJECTIVES = frozenset(["only", "early", "daily", "friendly", "lovely", "ugly", "holy"])
+# Nouns that end in -ly like an adverb.
+_LY_NOUNS = frozenset(["butterfly", "dragonfly", "fly", "firefly", "belly", "lily", "jelly",
+                       "bully", "ally", "family", "assembly", "rally", "monopoly", "anomaly"])
 _TIME_CHARS = frozenset("天年月日时晚早夜晨季节期代今昨明")
 _ADVERB_GLOSS = re.compile(r"^(in fact|in reality|actually|basically|generally|mostly|"
                            r"on the whole|finally|certainly|surely|probably|perhaps|"
@@ -133,7 +136,7 @@ _ADVERB_GLOSS = re.compile(r"^(in fact|in reality|actually|basically|generally|m
                            r"in succession|at least|at most|for the most part|similarly|likewise|as it turns out|"
                            r"more and more|increasingly|exactly|precisely|approximately|"
                            r"about to|in person|by chance|by accident|in time|so far|to date|until now|up to now|"
-                           r"up till now|hitherto)\b", re.I)
+                           r"up till now|hitherto|beforehand|at first)\b", re.I)
 
 
 # English adjectives that glosses use as their head word and that no ending
@@ -166,7 +169,7 @@ sparse divine vast mild harsh fierce brief keen vivid sole mere steep
 dense crude bare naive humble subtle tense remote vague absurd acute natural
 physical political social final original practical essential critical typical
 moral mental casual vital fatal rural loyal ideal neutral annual mutual partial
-visible invisible flexible stiff fragile awkward clumsy cruel fond eager shy same
+visible invisible flexible stiff fragile awkward clumsy cruel fond eager shy same stubborn
 voluntary ordinary temporary primary secondary contemporary literary imaginary elementary
 monetary solitary customary arbitrary honorary stationary revolutionary extraordinary
 """.split())
@@ -219,6 +222,7 @@ _QUALIFIER = re.compile(r"^\(([^)]*)\)\s*")
 # text (云 "(classical) to say" beside "cloud", 号 "(bound form) to wail").
 _DATED_QUALIFIER = re.compile(r"^(classical|archaic|old|literary|obsolete|old usage|"
                               r"in ancient times|ancient|bound form)$", re.I)
+_TRAILING_QUALIFIER = re.compile(r"\s\(([^)]*)\)$")
 # Last characters that make a noun of a word whatever its gloss reads like:
 # 神学 "theological", 攻势 "(military) offensive", 磁性 "magnetic", 添加剂
 # "additive", 形容词 "adjective".
@@ -240,9 +244,10 @@ _MODAL_GLOSS = re.compile(r"^((un)?(able|unable|willing|unwilling|ready|eager|li
                           r"certain|sure|supposed|allowed|obliged|forced|apt) to\b|not to )")
 
 
-def _items(gloss: str) -> list[str]:
+def _items(gloss: str, keep_dated: bool = False) -> list[str]:
     """The parts of one gloss ("(of sb) to express; to state") without their
-    leading qualifiers; parts of a dated sense are left out."""
+    leading qualifiers; parts of a dated sense are left out unless
+    `keep_dated`."""
     out = []
     for part in gloss.split("; "):
         part = part.strip()
@@ -250,7 +255,9 @@ def _items(gloss: str) -> list[str]:
         while (match := _QUALIFIER.match(part)) and match.end() < len(part):
             dated = dated or bool(_DATED_QUALIFIER.match(match.group(1)))
             part = part[match.end():]
-        if part and not dated:
+        if (match := _TRAILING_QUALIFIER.search(part)) and _DATED_QUALIFIER.match(match.group(1)):
+            dated = True  # 听 "smile (archaic)"
+        if part and (keep_dated or not dated):
             out.append(part)
     return out
 
@@ -296,6 +303,11 @@ def cedict_tag(word: str, senses: list[CedictSense],
             glosses = sense_glosses
             break
     if not items:
+        # Every sense is dated (抉择 "to choose (literary)"): the word is
+        # still what its first sense says.
+        glosses = common[0][1]
+        items = [item for g in glosses for item in _items(g, keep_dated=True)]
+    if not items:
         return "n"
     if re.match(r"the (?:[A-Z][a-z]+ )*[A-Z][a-z]+$", items[0]):
         return _proper_tag(word, items)  # 北极 "the North Pole", 圣经 "the Bible"
@@ -318,8 +330,8 @@ def cedict_tag(word: str, senses: list[CedictSense],
     verb_items = [t for t in texts if t.startswith("to ")]
     if _MODAL_GLOSS.match(lower) or _PASSIVE_GLOSS.match(lower):
         return "v"  # 无法 "unable to", 无 "not to have", 荣获 "be honored with"
-    if re.match(r"(for example|for instance|such as)\b", lower):
-        return "v"  # 例如, 比如: the standard's verbs of giving an example
+    if re.match(r"(for example|for instance|such as|there (?:is|are|still|remains?)\b)", lower):
+        return "v"  # 例如, 比如: the standard's verbs of giving an example; 还有 "there still remain(s)"
     if lower.startswith("to "):
         # A verb with a CL: or a noun sense is used as a noun too (交通 "to
         # be connected/traffic", 表示 "to express/expression"). Leaving the
@@ -342,7 +354,8 @@ def cedict_tag(word: str, senses: list[CedictSense],
     one_word_head = bool(head) and " " not in head and not has_cl
     if one_word_head and head in RELATIONAL_ADJECTIVES and "(" not in first:
         return "b"  # but 官员 "official (in an organization)" is a noun
-    if one_word_head and _ADJ_END.search(head) and not _NOUNISH_END.search(head):
+    if one_word_head and _ADJ_END.search(head) and not _NOUNISH_END.search(head) \
+            and head not in _LY_NOUNS:
         if head in _NOUNS_LIKE_ADJECTIVES or (len(word) >= 2 and word[-1] in _NOMINAL_LAST_CHARS):
             return "n"  # 神学 "theological", 攻势 "(military) offensive"
         if _names_its_noun(head, texts[1:]):
