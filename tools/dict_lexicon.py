@@ -115,6 +115,7 @@ CLOSED_WORDS.update({
     # with no object to make it a preposition: an auxiliary word.
     "被": "u",
     "最后": "t", "副": "h", "第": "m", "点": "q", "先": "d",
+    "因为": "p",  # both in the standard; the treebank's odd sentences take it as one
 })
 
 # Bound suffixes that make nouns of the word before them (作者, 人性,
