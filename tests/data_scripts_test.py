@@ -11,11 +11,13 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tools"))
 
+import build_dict  # noqa: E402
 import build_hmm_model  # noqa: E402
 import dict_standard  # noqa: E402
 import dict_traditional  # noqa: E402
-from dict_sources import CedictSense  # noqa: E402
-from dict_tags import cedict_tag  # noqa: E402
+from collections import Counter  # noqa: E402
+from dict_sources import CedictSense, UdToken  # noqa: E402
+from dict_tags import assign_tag, cedict_tag, ud_majority, ud_tag  # noqa: E402
 
 
 def sense(pinyin: str, *glosses: str) -> CedictSense:
@@ -40,9 +42,42 @@ class GlossTags(unittest.TestCase):
         # A dated sense does not decide; the next one in use does.
         ("云", [sense("yun2", "(classical) to say"), sense("yun2", "cloud", "CL:朵[duo3]")], "n"),
         ("号", [sense("hao4", "(bound form) bugle; trumpet"), sense("hao4", "ordinal number")], "n"),
+        ("听", [sense("yin3", "smile (archaic)"), sense("ting1", "to listen to; to hear")], "v"),
+        ("抉择", [sense("jue2 ze2", "to choose (literary)")], "v"),
+        ("蝶", [sense("die2", "(bound form) butterfly")], "n"),
+        ("强", [sense("jiang4", "stubborn", "unyielding"), sense("qiang2", "strong")], "a"),
+        ("先", [sense("xian1", "beforehand; first; earlier", "at first; originally")], "d"),
+        ("还有", [sense("hai2 you3", "there still remain(s); there is (or are) still")], "v"),
         ("交通", [sense("jiao1 tong1", "to be connected", "traffic", "transportation")], "vn"),
         ("国际", [sense("guo2 ji4", "international")], "b"),
         ("官员", [sense("guan1 yuan2", "official (in an organization or government)")], "n"),
+        # Adjectives joined by "and", or negated by a prefix; but a pair
+        # that holds a noun is no adjective head.
+        ("善良", [sense("shan4 liang2", "good and honest", "kindhearted")], "a"),
+        ("不足", [sense("bu4 zu2", "insufficient", "lacking", "deficiency")], "a"),
+        ("男女", [sense("nan2 nu:3", "male and female")], "n"),
+        ("利弊", [sense("li4 bi4", "pros and cons")], "n"),
+        # A colour word names the colour; other adjectives ending in 色 do not.
+        ("白色", [sense("bai2 se4", "white", "fig. reactionary")], "n"),
+        ("出色", [sense("chu1 se4", "remarkable", "outstanding")], "a"),
+        ("至少", [sense("zhi4 shao3", "at least", "(to say the) least")], "d"),
+        ("迄今", [sense("qi4 jin1", "so far", "to date", "until now")], "d"),
+        ("独特", [sense("du2 te4", "unique; distinctive")], "a"),
+        ("总额", [sense("zong3 e2", "total (amount or value)", "aggregate")], "n"),
+        ("荣获", [sense("rong2 huo4", "be honored with")], "v"),
+        ("无", [sense("wu2", "not to have", "no", "none", "to lack")], "v"),
+        ("代表", [sense("dai4 biao3", "representative", "delegate", "CL:位[wei4]", "to represent")],
+         "vn"),
+        ("例如", [sense("li4 ru2", "for example; for instance; such as")], "v"),
+        # English nouns that end like adjectives, Chinese nouns by their last
+        # character.
+        ("动机", [sense("dong4 ji1", "motor", "locomotive")], "n"),
+        ("侦探", [sense("zhen1 tan4", "detective")], "n"),
+        ("添加剂", [sense("tian1 jia1 ji4", "additive")], "n"),
+        ("敏感", [sense("min3 gan3", "sensitive; susceptible")], "a"),
+        # A gloss that names one thing with "the" is a proper noun.
+        ("北极", [sense("bei3 ji2", "the North Pole", "the Arctic")], "nz"),
+        ("北半球", [sense("bei3 ban4 qiu2", "the Northern Hemisphere")], "nz"),
     ]
 
     def test_common_senses(self):
@@ -55,9 +90,111 @@ class GlossTags(unittest.TestCase):
         see = [sense("Guang3 zhou1", "see 廣州市|广州市[Guang3 zhou1 Shi4]")]
         self.assertEqual(cedict_tag("广州", see, cedict), "ns")
         self.assertIsNone(cedict_tag("广州", see, {}))
+        # A sense of several references takes the first.
+        cedict["资阳市"] = [sense("Zi1 yang2 Shi4", "Ziyang, prefecture-level city in Sichuan")]
+        both = [sense("Zi1 yang2", "see 資陽市|资阳市[Zi1 yang2 Shi4]", "see 資陽區|资阳区[Zi1 yang2 Qu1]")]
+        self.assertEqual(cedict_tag("资阳", both, cedict), "ns")
         # A reference to itself or to a word CC-CEDICT lacks gives nothing.
         self.assertIsNone(cedict_tag("广州", [sense("Guang3 zhou1", "see 广州[Guang3 zhou1]")],
                                      {"广州": see}))
+
+
+class TreebankTags(unittest.TestCase):
+    def test_suffixes_and_prefixes_keep_their_own_tags(self):
+        cases = [
+            # form, UPOS, XPOS, tag
+            ("者", "PART", "SFN", "k"),
+            ("副", "PART", "PFA", "h"),
+            ("中", "ADP", "IN", "f"),
+            ("因为", "ADP", "IN", "c"),
+            ("，", "PUNCT", "PU", None),
+        ]
+        for form, upos, xpos, tag in cases:
+            with self.subTest(form=form):
+                self.assertEqual(ud_tag(UdToken(form, upos, xpos)), tag)
+
+    def test_the_majority_or_the_tag_of_two_uses(self):
+        cases = [
+            # votes, tag
+            ({"n": 22, "k": 18}, "k"),      # 人: a noun, and a suffix in 中国 人
+            ({"k": 9, "n": 4}, "k"),
+            ({"n": 5, "v": 4}, "vn"),
+            ({"a": 7, "d": 3}, "ad"),       # 主要
+            ({"a": 3, "v": 2}, "a"),        # an adjective as a predicate is VV there
+            ({"n": 2, "a": 2}, "an"),       # 自然
+            ({"n": 6, "v": 1}, "n"),        # a rare second use does not count
+            ({"n": 1, "k": 1, "q": 4}, "q"),
+            ({"p": 3, "v": 3}, "p"),        # a tie goes to the first tag
+        ]
+        for votes, tag in cases:
+            with self.subTest(votes=votes):
+                self.assertEqual(ud_majority(Counter(votes)), tag)
+
+
+class TagSources(unittest.TestCase):
+    CEDICT = {
+        "注册": [sense("zhu4 ce4", "to register; to enroll")],
+        "离开": [sense("li2 kai1", "to depart; to leave")],
+        "型": [sense("xing2", "mold", "type; model")],
+    }
+
+    def tag(self, word: str, thuocl: list[str] = (), ud: dict | None = None) -> str:
+        return assign_tag(word, None, ud or {}, list(thuocl), self.CEDICT)
+
+    def test_the_treebank_makes_a_suffix_of_a_measure_word_but_not_of_a_modal(self):
+        suffix_votes = Counter({"k": 5, "q": 2})
+        self.assertEqual(self.tag("场", ud={"场": suffix_votes}), "k")
+        self.assertEqual(self.tag("场"), "q")
+        self.assertEqual(self.tag("会", ud={"会": suffix_votes}), "v")
+        self.assertEqual(self.tag("台", ud={"台": Counter({"k": 1, "nz": 1})}), "n")
+
+    def test_a_proper_noun_of_one_character_is_a_surname_if_that_comes_first(self):
+        cedict = {"陈": [CedictSense("Chen2", ("surname Chen", "Chen, a Zhou dynasty state")),
+                        CedictSense("chen2", ("to lay out", "old"))],
+                  "明": [CedictSense("Ming2", ("Ming Dynasty (1368-1644)", "surname Ming")),
+                        CedictSense("ming2", ("bright", "clear"))]}
+        proper = {"陈": Counter({"nz": 3}), "明": Counter({"nz": 3})}
+        self.assertEqual(assign_tag("陈", None, proper, [], cedict), "nr")
+        self.assertEqual(assign_tag("明", None, proper, [], cedict), "nz")
+
+    def test_an_adjective_of_kind_is_b(self):
+        cedict = {"重型": [sense("zhong4 xing2", "heavy", "heavy duty", "large caliber")],
+                  "重要": [sense("zhong4 yao4", "important; significant; major")]}
+        self.assertEqual(assign_tag("重型", None, {}, [], cedict), "b")
+        self.assertEqual(assign_tag("重要", None, {}, [], cedict), "a")
+
+    def test_a_verb_in_a_domain_term_list_is_also_a_noun(self):
+        self.assertEqual(self.tag("注册", ["caijing"]), "vn")
+        self.assertEqual(self.tag("离开"), "v")
+        # A list of places or persons is no list of terms.
+        self.assertEqual(self.tag("离开", ["diming"]), "v")
+
+    def test_a_bound_suffix_is_k_unless_the_treebank_says_otherwise(self):
+        self.assertEqual(self.tag("型"), "k")
+        self.assertEqual(self.tag("型", ud={"型": Counter({"n": 3})}), "n")
+        self.assertEqual(self.tag("寺"), "k")
+
+
+class PersonNames(unittest.TestCase):
+    def sources(self, treebank: list) -> build_dict.Sources:
+        cedict = {
+            "陈": [sense("Chen2", "surname Chen"), sense("chen2", "to lay out; to exhibit")],
+            "陈独秀": [sense("Chen2 Du2 xiu4", "Chen Duxiu (1879-1942), founder of the CCP")],
+            "独秀": [sense("du2 xiu4", "to stand out")],
+        }
+        return build_dict.Sources({}, {}, cedict, treebank)
+
+    def test_a_surname_that_names_make_frequent_is_nr_unless_the_treebank_knows_it(self):
+        for own, tag in ((1000, "nr"), (100000, "v")):
+            with self.subTest(own=own):
+                freqs = {"陈": own, "陈独秀": 500, "独秀": 50}
+                tags = {"陈": "v", "陈独秀": "nr", "独秀": "v"}
+                kept, _, cut = build_dict.split_person_names(self.sources([]), freqs, tags, {})
+                self.assertEqual((cut, kept["陈"], tags["陈"]), (1, own + 500, tag))
+        tags = {"陈": "v", "陈独秀": "nr", "独秀": "v"}
+        seen = [[UdToken("陈", "VERB", "VV")]]
+        build_dict.split_person_names(self.sources(seen), {"陈": 1000, "陈独秀": 500}, tags, {})
+        self.assertEqual(tags["陈"], "v")
 
 
 def write(path: Path, text: str) -> None:

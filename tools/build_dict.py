@@ -63,6 +63,10 @@ MAX_CEDICT_WORD = 6
 # simplified original.
 TRADITIONAL_SHARE = 1.0
 
+# The share of a surname's own count that the full names cut into it must
+# add for the surname to be tagged nr (see split_person_names).
+SURNAME_NAME_SHARE = 0.1
+
 
 @dataclass
 class Entry:
@@ -144,14 +148,25 @@ def split_person_names(src: Sources, freqs: dict[str, int], tags: dict[str, str]
             splits[word] = split
     kept = dict(freqs)
     given_names: set[str] = set()
+    from_names: dict[str, int] = {}
     for word, split in splits.items():
         count = kept.pop(word)
         for part in (word[:split], word[split:]):
             if part not in kept or (part not in src.cedict and part not in CLOSED_WORDS):
                 tags[part] = "nr"
             kept[part] = kept.get(part, 0) + count
+            if part == word[:split]:
+                from_names[part] = from_names.get(part, 0) + count
         if len(word) - split >= 2:
             given_names.add(word[split:])
+    # A surname that the names give a tenth of its uses on top of its own
+    # (陈, 刘, 赵, whose other senses are bound or literary) stands alone in
+    # running text as the surname cut from a name.
+    treebank = {token.form for sentence in src.ud_train for token in sentence}
+    for part, count in from_names.items():
+        if (len(part) == 1 and part in surnames and part not in CLOSED_WORDS
+                and part not in treebank and count >= SURNAME_NAME_SHARE * freqs.get(part, 0)):
+            tags[part] = "nr"
     return kept, given_names, len(splits)
 
 

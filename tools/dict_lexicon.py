@@ -27,7 +27,7 @@ PRONOUNS = _words("""
 PREPOSITIONS = _words("""
 在 从 自 自从 打 向 往 朝 朝着 向着 对 对于 关于 给 为 为了 为着 被 把 将 让 叫 比
 跟 同 以 按 按照 依 依照 依据 根据 据 由 由于 通过 经过 随 随着 除 除了 除去 沿 沿着
-于 当 趁 离 距 至 直到 替 凭 凭借 针对 本着 鉴于 基于 截至 截止 连 经 就 论 较
+于 当 趁 离 距 至 直到 替 凭 凭借 针对 本着 鉴于 基于 截至 截止 连 经 就 论 较 因
 """)
 
 CONJUNCTIONS = _words("""
@@ -65,7 +65,7 @@ LOCATIVES = _words("""
 上 下 前 后 里 外 内 中 左 右 东 西 南 北 旁 间 以上 以下 以前 以后 以内 以外 以来 之前
 之后 之间 之中 之内 之外 之上 之下 上面 下面 前面 后面 里面 外面 中间 旁边 上边 下边
 前边 后边 里边 外边 左边 右边 东边 西边 南边 北边 东部 西部 南部 北部 中部 附近 周围
-上方 下方 前方 后方 左右 前后 内外 上下 底下 跟前 当中 其间
+上方 下方 前方 后方 左右 前后 内外 上下 底下 跟前 当中 其间 时
 """)
 
 # Adverbs that are common enough to deserve a fixed tag (PKU d).
@@ -96,22 +96,39 @@ for _tag, _words_of_tag in (
 # Words in several lists, or whose commonest use is another class than the
 # last list naming them gave.
 CLOSED_WORDS.update({
-    "在": "p", "将": "d", "就": "d", "经": "p", "连": "p", "要": "v", "可能": "v",
+    "在": "p", "将": "p", "就": "d", "经": "p", "连": "p", "要": "v", "可能": "v",
     "和": "c", "与": "p", "同": "p", "跟": "p", "等": "u", "得": "u",
-    "一般": "a", "一样": "a", "多": "m", "数": "m", "半": "m", "打": "v", "对": "p",
+    "一般": "ad", "一样": "a", "多": "m", "数": "m", "半": "m", "打": "v", "对": "p",
     "给": "p", "让": "v", "叫": "v", "比": "p", "以": "p", "由": "p", "把": "p",
-    "被": "p", "为": "v", "于": "p", "从": "p", "向": "p", "往": "p", "离": "v",
+    "为": "v", "于": "p", "从": "p", "向": "p", "往": "p", "离": "v",
     "至": "p", "当": "p", "随": "v", "除": "p", "论": "v", "较": "d", "代": "q",
     "面": "n", "道": "q", "行": "v", "手": "n", "班": "n", "起": "v", "头": "n",
     "口": "n", "门": "n", "天": "q", "年": "q", "周": "q", "世纪": "n", "季": "n",
     "度": "q", "只": "d", "本": "r", "该": "r", "间": "f", "上": "f", "下": "f",
     "里": "f", "外": "f", "内": "f", "中": "f", "后": "f", "前": "f", "左右": "m",
-    "接着": "c", "同时": "c", "另外": "c", "此外": "c", "一旦": "d", "或许": "d",
+    "接着": "c", "同时": "t", "另外": "c", "此外": "c", "一旦": "d", "或许": "d",
     "一起": "d", "不要": "d", "没有": "v", "没": "d", "是否": "v", "须": "d",
-    "员": "n", "期": "n", "节": "q", "部": "n", "家": "n", "台": "n", "点儿": "q",
+    "员": "k", "期": "n", "节": "q", "部": "n", "家": "n", "台": "n", "点儿": "q",
     "所": "u", "之": "u", "些": "q", "一些": "m", "许多": "m", "好多": "m",
     "们": "k",  # the plural suffix
+    # The passive marker mostly stands right before the verb (被 打, 被 认为),
+    # with no object to make it a preposition: an auxiliary word.
+    "被": "u",
+    "最后": "t", "副": "h", "第": "m", "点": "q", "先": "d",
+    "因为": "p",  # both in the standard; the treebank's odd sentences take it as one
 })
+
+# Bound suffixes that make nouns of the word before them (作者, 人性,
+# 新型, 效率, 学界, 民族, 护士) and that the segmenter leaves as words of
+# their own after a word it cannot join them to. Tagged k (suffix) unless
+# the treebank knows them.
+NOUN_SUFFIXES = frozenset("者员性式型率界业族士")
+
+# Kinds of place and institution that follow a name (嘉陵 江, 少林 寺, 清华
+# 园): the segmenter cuts them off a name it does not know, and on their own
+# in cut text they are mostly that suffix. Tagged k unless the treebank
+# knows them.
+PLACE_SUFFIXES = frozenset("省县区乡镇村州岛湖河江城街港馆寺庙宫园峰湾洲岭")
 
 # Pronouns that take the plural suffix 们 as one word.
 PLURAL_PRONOUN_BASES = frozenset("我你您他她它咱人")

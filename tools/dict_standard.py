@@ -140,6 +140,9 @@ TIME_UNITS = frozenset("年天月周")
 _NAME_TAGS = frozenset(["nr", "ns", "nt", "nz"])
 _COMMON_TAGS = frozenset(["n", "vn", "an", "a", "v"])
 _FUNCTION_TAGS = frozenset(["d", "c", "p", "r", "u", "y", "m", "f", "e", "o", "q"])
+# One-character nouns that take a suffix of rank or office (村级); k is a
+# noun that also works as a suffix (区, 军).
+_BASE_NOUN_TAGS = frozenset(["n", "ns", "j", "k"])
 
 
 def _is_numeral_measure(word: str) -> bool:
@@ -246,11 +249,11 @@ def _phrase_reasons(word: str, vocab: Vocabulary, disabled: frozenset[str]):
             for i in range(2, len(word) - 1)):
         yield "compound"  # 经济发展, 中国共产党
     if word not in vocab.lexical:
-        if (len(word) == 2 and last in SHORT_BASE_SUFFIXES and vocab.tag(first) in ("n", "ns", "j")
+        if (len(word) == 2 and last in SHORT_BASE_SUFFIXES and vocab.tag(first) in _BASE_NOUN_TAGS
                 and "keep-rank-suffixed" not in disabled):
             return  # 村级, 县级: a noun and a suffix of rank or office
         if len(word) == 2 and first in DETERMINERS and (
-                last in MEASURE_WORDS or vocab.tag(last) in ("n", "q")) \
+                last in MEASURE_WORDS or vocab.tag(last) in ("n", "q", "k")) \
                 and "keep-determiner" not in disabled:
             return  # 这次, 各项, 本法: a determiner and a measure word or noun
         yield "unlisted"

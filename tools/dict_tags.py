@@ -21,7 +21,9 @@ from __future__ import annotations
 import re
 from collections import Counter
 
-from dict_lexicon import CLOSED_WORDS, LOCATIVES, CONJUNCTIONS, PREPOSITIONS
+from dict_lexicon import (
+    CLOSED_WORDS, CONJUNCTIONS, LOCATIVES, NOUN_SUFFIXES, PLACE_SUFFIXES, PREPOSITIONS,
+)
 from dict_sources import CedictSense, UdToken
 
 TAGS = {
@@ -32,7 +34,7 @@ TAGS = {
     "m": "numeral", "q": "measure word", "r": "pronoun", "p": "preposition",
     "c": "conjunction", "u": "particle", "y": "modal particle", "e": "interjection",
     "o": "onomatopoeia", "t": "time word", "s": "place word", "f": "locative",
-    "i": "idiom", "l": "fixed expression", "j": "abbreviation", "k": "suffix",
+    "i": "idiom", "l": "fixed expression", "j": "abbreviation", "k": "suffix", "h": "prefix",
     "x": "non-Chinese string",
 }
 
@@ -41,8 +43,8 @@ TAGS = {
 _UD_TO_PKU = {
     "NN": "n", "NNB": "q", "NNP": "nz", "VV": "v", "VC": "v", "MD": "v", "CD": "m",
     "IN": "p", "RB": "d", "JJ": "a", "CC": "c", "PRP": "r", "PRD": "r", "WP": "r",
-    "DT": "r", "AS": "u", "BB": "p", "DEC": "u", "DEV": "u", "UH": "y", "SFN": "n",
-    "SFV": "u", "SFA": "u", "FW": "x", "ADD": "n",
+    "DT": "r", "AS": "u", "BB": "p", "DEC": "u", "DEV": "u", "UH": "y", "SFN": "k",
+    "PFA": "h", "SFV": "u", "SFA": "u", "FW": "x", "ADD": "n",
 }
 
 
@@ -57,8 +59,6 @@ def ud_tag(token: UdToken) -> str | None:
             return "c"
     if token.upos == "SCONJ" and token.xpos == "RB":
         return "c"
-    if token.xpos == "PFA":
-        return None  # a bound prefix in this treebank; a word of its own elsewhere
     return _UD_TO_PKU.get(token.xpos)
 
 
@@ -72,10 +72,25 @@ def ud_votes(sentences: list[list[UdToken]]) -> dict[str, Counter]:
     return votes
 
 
+# Pairs of uses that one tag of the set names together: a word seen as
+# both noun and verb is vn, as noun and suffix k (人 in 中国 人 and on its
+# own), as adjective and adverb ad (主要, 一般), as adjective and verb a (the
+# treebank writes an adjective as a predicate VV), as noun and adjective an.
+_BOTH_USES = (("n", "v", "vn"), ("n", "k", "k"), ("a", "d", "ad"), ("a", "v", "a"),
+              ("n", "a", "an"))
+# Each use of such a pair must make this share of the word's uses: one
+# suffix use among twenty as a noun does not make a suffix.
+BOTH_USES_MIN_SHARE = 0.2
+
+
 def ud_majority(counter: Counter) -> str:
-    """The most frequent tag; a word seen as both noun and verb is vn."""
-    if counter["n"] and counter["v"] and counter["n"] + counter["v"] >= sum(counter.values()) / 2:
-        return "vn"
+    """The most frequent tag, or the tag of two uses that each make
+    BOTH_USES_MIN_SHARE of the word's uses and together at least half."""
+    uses = sum(counter.values())
+    for first, second, both in _BOTH_USES:
+        if min(counter[first], counter[second]) >= BOTH_USES_MIN_SHARE * uses and \
+                counter[first] + counter[second] >= uses / 2:
+            return both
     # Ties go to the alphabetically first tag, for reproducible output.
     return min(counter.items(), key=lambda kv: (-kv[1], kv[0]))[0]
 
@@ -106,6 +121,9 @@ _TIME = re.compile(r"^(today|tomorrow|yesterday|this year|last year|next year|mo
                    r"winter|(\w+ )?festival|new year|recently|nightfall|dawn|dusk|"
                    r"(the )?day (before|after)|weekend)\b", re.I)
 _LY_ADJECTIVES = frozenset(["only", "early", "daily", "friendly", "lovely", "ugly", "holy"])
+# Nouns that end in -ly like an adverb.
+_LY_NOUNS = frozenset(["butterfly", "dragonfly", "fly", "firefly", "belly", "lily", "jelly",
+                       "bully", "ally", "family", "assembly", "rally", "monopoly", "anomaly"])
 _TIME_CHARS = frozenset("天年月日时晚早夜晨季节期代今昨明")
 _ADVERB_GLOSS = re.compile(r"^(in fact|in reality|actually|basically|generally|mostly|"
                            r"on the whole|finally|certainly|surely|probably|perhaps|"
@@ -115,7 +133,10 @@ _ADVERB_GLOSS = re.compile(r"^(in fact|in reality|actually|basically|generally|m
                            r"never|ever|once|together|mutually|personally|secretly|"
                            r"originally|of course|at once|no longer|not yet|in advance|"
                            r"in the end|at last|above all|after all|in turn|one after (?:the other|another)|"
-                           r"in succession)\b", re.I)
+                           r"in succession|at least|at most|for the most part|similarly|likewise|as it turns out|"
+                           r"more and more|increasingly|exactly|precisely|approximately|"
+                           r"about to|in person|by chance|by accident|in time|so far|to date|until now|up to now|"
+                           r"up till now|hitherto|beforehand|at first)\b", re.I)
 
 
 # English adjectives that glosses use as their head word and that no ending
@@ -143,6 +164,14 @@ peculiar vulgar singular precise accurate sincere secure mature pure obscure
 stringent rigorous appropriate adequate moderate separate specific concrete external
 internal average outstanding grand mistaken widespread universal emerging far-reaching
 honest earnest modest various numerous highest tallest latest greatest
+unique gentle tender contrary diverse superior inferior substantial robust ample
+sparse divine vast mild harsh fierce brief keen vivid sole mere steep
+dense crude bare naive humble subtle tense remote vague absurd acute natural
+physical political social final original practical essential critical typical
+moral mental casual vital fatal rural loyal ideal neutral annual mutual partial
+visible invisible flexible stiff fragile awkward clumsy cruel fond eager shy same stubborn
+voluntary ordinary temporary primary secondary contemporary literary imaginary elementary
+monetary solitary customary arbitrary honorary stationary revolutionary extraordinary
 """.split())
 
 
@@ -193,17 +222,32 @@ _QUALIFIER = re.compile(r"^\(([^)]*)\)\s*")
 # text (云 "(classical) to say" beside "cloud", 号 "(bound form) to wail").
 _DATED_QUALIFIER = re.compile(r"^(classical|archaic|old|literary|obsolete|old usage|"
                               r"in ancient times|ancient|bound form)$", re.I)
+_TRAILING_QUALIFIER = re.compile(r"\s\(([^)]*)\)$")
 # Last characters that make a noun of a word whatever its gloss reads like:
-# 神学 "theological", 攻势 "(military) offensive", 磁性 "magnetic".
-_NOMINAL_LAST_CHARS = frozenset("学势性")
+# 神学 "theological", 攻势 "(military) offensive", 磁性 "magnetic", 添加剂
+# "additive", 形容词 "adjective".
+_NOMINAL_LAST_CHARS = frozenset("学势性剂物者词器")
+# English nouns whose ending reads like an adjective's.
+_NOUNS_LIKE_ADJECTIVES = frozenset("""
+motive locomotive detective cooperative additive executive prerogative explosive adjective
+derivative preservative representative initiative narrative directive archive incentive
+sedative contraceptive laxative adhesive
+""".split())
+# Last characters of the non-predicate adjectives of kind: 重型 "heavy",
+# 大型 "large-scale" (one cannot say 很重型).
+_KIND_LAST_CHARS = frozenset("型")
+_COLOURS = frozenset("white black red green blue yellow purple grey gray brown orange pink".split())
+# A verb glossed in the passive without its "to" ("be honored with").
+_PASSIVE_GLOSS = re.compile(r"^be \w+(?:ed|en) (?:with|by|to|in|of|as|at|for)\b")
 # Glosses that make a word a verb like a modal ("unable to", "willing to").
-_MODAL_GLOSS = re.compile(r"^(un)?(able|unable|willing|unwilling|ready|eager|likely|bound|"
-                          r"certain|sure|supposed|allowed|obliged|forced|apt) to\b")
+_MODAL_GLOSS = re.compile(r"^((un)?(able|unable|willing|unwilling|ready|eager|likely|bound|"
+                          r"certain|sure|supposed|allowed|obliged|forced|apt) to\b|not to )")
 
 
-def _items(gloss: str) -> list[str]:
+def _items(gloss: str, keep_dated: bool = False) -> list[str]:
     """The parts of one gloss ("(of sb) to express; to state") without their
-    leading qualifiers; parts of a dated sense are left out."""
+    leading qualifiers; parts of a dated sense are left out unless
+    `keep_dated`."""
     out = []
     for part in gloss.split("; "):
         part = part.strip()
@@ -211,7 +255,9 @@ def _items(gloss: str) -> list[str]:
         while (match := _QUALIFIER.match(part)) and match.end() < len(part):
             dated = dated or bool(_DATED_QUALIFIER.match(match.group(1)))
             part = part[match.end():]
-        if part and not dated:
+        if (match := _TRAILING_QUALIFIER.search(part)) and _DATED_QUALIFIER.match(match.group(1)):
+            dated = True  # 听 "smile (archaic)"
+        if part and (keep_dated or not dated):
             out.append(part)
     return out
 
@@ -219,8 +265,9 @@ def _items(gloss: str) -> list[str]:
 def see_reference(senses: list[CedictSense]) -> str | None:
     """The simplified word that a sense made only of "see ..." points at."""
     for sense in senses:
-        if len(sense.glosses) == 1 and (match := _SEE.match(sense.glosses[0])):
-            return match.group(1)
+        matches = [_SEE.match(g) for g in sense.glosses]
+        if matches and all(matches):
+            return matches[0].group(1)  # 资阳 "see 资阳市/see 资阳区": the first
     return None
 
 
@@ -256,7 +303,14 @@ def cedict_tag(word: str, senses: list[CedictSense],
             glosses = sense_glosses
             break
     if not items:
+        # Every sense is dated (抉择 "to choose (literary)"): the word is
+        # still what its first sense says.
+        glosses = common[0][1]
+        items = [item for g in glosses for item in _items(g, keep_dated=True)]
+    if not items:
         return "n"
+    if re.match(r"the (?:[A-Z][a-z]+ )*[A-Z][a-z]+$", items[0]):
+        return _proper_tag(word, items)  # 北极 "the North Pole", 圣经 "the Bible"
     raw_lower = glosses[0].lower()
     first = items[0]
     lower = first.lower()
@@ -274,8 +328,10 @@ def cedict_tag(word: str, senses: list[CedictSense],
         return "u"
     texts = items
     verb_items = [t for t in texts if t.startswith("to ")]
-    if _MODAL_GLOSS.match(lower):
-        return "v"  # 无法 "unable to"
+    if _MODAL_GLOSS.match(lower) or _PASSIVE_GLOSS.match(lower):
+        return "v"  # 无法 "unable to", 无 "not to have", 荣获 "be honored with"
+    if re.match(r"(for example|for instance|such as|there (?:is|are|still|remains?)\b)", lower):
+        return "v"  # 例如, 比如: the standard's verbs of giving an example; 还有 "there still remain(s)"
     if lower.startswith("to "):
         # A verb with a CL: or a noun sense is used as a noun too (交通 "to
         # be connected/traffic", 表示 "to express/expression"). Leaving the
@@ -286,19 +342,21 @@ def cedict_tag(word: str, senses: list[CedictSense],
     if _TIME.match(lower) and word[-1] in _TIME_CHARS:
         return "t"
     head = re.sub(r"\(.*?\)", "", first).strip().lower()
-    if re.match(r"(very|extremely|quite|rather|so) \w+$", head):
+    if re.match(r"(very|extremely|quite|rather|so) (?!far$)\w+$", head):
         return "a"  # "very close"
     if _ADVERB_GLOSS.match(lower) and not has_cl:
         return "d"
     if verb_items and (_NOUNISH_END.search(head) or (
-            " " not in head and not _ADJ_END.search(head) and head not in COMMON_ADJECTIVES
+            " " not in head and (not _ADJ_END.search(head) or head in _NOUNS_LIKE_ADJECTIVES)
+            and head not in COMMON_ADJECTIVES
             and not _ADVERB_GLOSS.match(head))):
         return "vn"  # 发展 "development/to develop", 作战 "combat/to fight"
     one_word_head = bool(head) and " " not in head and not has_cl
     if one_word_head and head in RELATIONAL_ADJECTIVES and "(" not in first:
         return "b"  # but 官员 "official (in an organization)" is a noun
-    if one_word_head and _ADJ_END.search(head) and not _NOUNISH_END.search(head):
-        if len(word) >= 2 and word[-1] in _NOMINAL_LAST_CHARS:
+    if one_word_head and _ADJ_END.search(head) and not _NOUNISH_END.search(head) \
+            and head not in _LY_NOUNS:
+        if head in _NOUNS_LIKE_ADJECTIVES or (len(word) >= 2 and word[-1] in _NOMINAL_LAST_CHARS):
             return "n"  # 神学 "theological", 攻势 "(military) offensive"
         if _names_its_noun(head, texts[1:]):
             return "n"  # 临床 "clinical/clinic"
@@ -310,8 +368,23 @@ def cedict_tag(word: str, senses: list[CedictSense],
             return "ad"  # 通常 "usual/usually"
         return "a"
     if head.startswith(("very ", "extremely ", "so ")) or head in COMMON_ADJECTIVES:
+        if len(word) >= 2 and word[-1] == "色" and head in _COLOURS:
+            return "n"  # 白色 "white": the colour
         return "ad" if _lists_its_adverb(texts) else "a"
+    if not has_cl and _adjective_head(head) and word[-1] not in _NOMINAL_LAST_CHARS:
+        return "a"  # 善良 "good and honest", 不足 "insufficient"
     return "n"
+
+
+def _adjective_head(head: str) -> bool:
+    """A head of adjectives joined by "and" ("good and honest"), or one
+    adjective of the list negated by a prefix ("insufficient")."""
+    parts = head.split(" and ")
+    if len(parts) > 1:
+        return all(" " not in p and (p in COMMON_ADJECTIVES or _ADJ_END.search(p)) and
+                   not _NOUNISH_END.search(p) and not p.endswith("ly") for p in parts)
+    negated = re.match(r"(?:un|in|im|ir|il)(.{4,})$", head)
+    return bool(negated) and negated.group(1) in COMMON_ADJECTIVES
 
 
 def _lists_its_adverb(items: list[str]) -> bool:
@@ -350,6 +423,10 @@ def formation_tag(word: str) -> str:
     return "n"
 
 
+# Treebank uses as a suffix that overrule a hand-set noun or measure word
+# (台 seen once as a suffix stays the measure word of 15 台).
+MIN_SUFFIX_VOTES = 3
+
 THUOCL_CATEGORY_TAGS = {"chengyu": "i", "lishimingren": "nr", "diming": "ns"}
 
 
@@ -357,6 +434,9 @@ def assign_tag(word: str, generated_tag: str | None, ud: dict[str, Counter],
                thuocl_lists: list[str], cedict: dict[str, list[CedictSense]]) -> str:
     """The tag of one entry from the sources, in the order of the module doc."""
     if word in CLOSED_WORDS:
+        if (CLOSED_WORDS[word] in ("n", "q") and word in ud and ud_majority(ud[word]) == "k"
+                and ud[word]["k"] >= MIN_SUFFIX_VOTES):
+            return "k"  # a measure word or noun that the treebank mostly sees as a suffix: 场, 部
         return CLOSED_WORDS[word]
     if generated_tag:
         return generated_tag
@@ -367,17 +447,27 @@ def assign_tag(word: str, generated_tag: str | None, ud: dict[str, Counter],
             for name in thuocl_lists:
                 if name in THUOCL_CATEGORY_TAGS and THUOCL_CATEGORY_TAGS[name] != "i":
                     return THUOCL_CATEGORY_TAGS[name]
+            proper = [s for s in cedict.get(word, []) if s.is_proper]
+            if len(word) == 1 and proper and proper[0].glosses[0].startswith("surname "):
+                return "nr"  # 陈, 李: the surname, cut from a name (but 明 is the dynasty)
             if word in cedict:
                 kind = cedict_tag(word, cedict[word], cedict)
                 if kind in ("nr", "ns", "nt", "nz"):
                     return kind
         return tag
+    if word in NOUN_SUFFIXES or word in PLACE_SUFFIXES:
+        return "k"
     cedict_says = cedict_tag(word, cedict[word], cedict) if word in cedict else None
+    if cedict_says == "a" and len(word) == 2 and word[-1] in _KIND_LAST_CHARS:
+        cedict_says = "b"
     for name in thuocl_lists:
         # A place or person list does not overrule a common word (电视台);
         # a kind of name that CC-CEDICT gives (北京大学 nt) is more precise.
         if name in THUOCL_CATEGORY_TAGS and (name == "chengyu" or cedict_says in (None, "nz")):
             return THUOCL_CATEGORY_TAGS[name]
+    if cedict_says == "v" and len(word) >= 2 and any(
+            name not in THUOCL_CATEGORY_TAGS for name in thuocl_lists):
+        return "vn"  # a verb that a domain's term list holds names the act: 注册, 突破
     if cedict_says:
         return cedict_says
     if thuocl_lists:
