@@ -526,9 +526,13 @@ std::size_t common_prefix(std::string_view a, std::string_view b) {
 // The character of a well-formed three-byte sequence at p (most of a
 // Chinese dictionary), else 0.
 inline std::uint32_t three_byte_char(const unsigned char* p, std::size_t n) {
-    if (n < 3 || (p[0] & 0xF0) != 0xE0 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return 0;
-    const std::uint32_t cp = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
-    return cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF) ? cp : 0;
+    if (n < 3 || (p[0] & 0xF0) != 0xE0) return 0;
+    // Continuation bytes are 0x80-0xBF: below 0x40 once their top bit flips.
+    const std::uint32_t c1 = p[1] ^ 0x80u, c2 = p[2] ^ 0x80u;
+    if ((c1 | c2) >= 0x40) return 0;
+    const std::uint32_t cp = ((p[0] & 0x0Fu) << 12) | (c1 << 6) | c2;
+    // Not overlong, not a surrogate.
+    return cp >= 0x800 && cp - 0xD800 >= 0x800 ? cp : 0;
 }
 
 // The character at byte `at` of `key` and its length; at least
