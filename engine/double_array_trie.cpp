@@ -709,14 +709,20 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
     // cells with each other: placing them first, while the array is empty,
     // packs them end to end, and the small nodes placed after them fill
     // the holes between their children.
+    // Counted, not sorted, into that order (ties in key order): a first
+    // character has at most as many children as there are keys.
     {
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> by_size;  // (children, root)
-        by_size.reserve(roots.size());
-        for (std::uint32_t r = 0; r < roots.size(); ++r) by_size.emplace_back(child_start[r + 1] - child_start[r], r);
-        std::stable_sort(by_size.begin(), by_size.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (const auto& [children, r] : by_size) {
-            place_children(roots[r].cp_or_cell, root_values[r], root_kids.data() + child_start[r], children);
+        auto children = [&](std::size_t r) { return child_start[r + 1] - child_start[r]; };
+        std::uint32_t most = 0;
+        for (std::size_t r = 0; r < roots.size(); ++r) most = std::max(most, children(r));
+        // at[most - c]: where the next root with c children goes.
+        std::vector<std::uint32_t> at(std::size_t{most} + 2, 0);
+        for (std::size_t r = 0; r < roots.size(); ++r) ++at[most - children(r) + 1];
+        for (std::size_t b = 1; b < at.size(); ++b) at[b] += at[b - 1];
+        std::vector<std::uint32_t> by_size(roots.size());
+        for (std::size_t r = 0; r < roots.size(); ++r) by_size[at[most - children(r)]++] = static_cast<std::uint32_t>(r);
+        for (const std::uint32_t r : by_size) {
+            place_children(roots[r].cp_or_cell, root_values[r], root_kids.data() + child_start[r], children(r));
         }
     }
     // The rest depth first, in key order: a node is taken from the top of
