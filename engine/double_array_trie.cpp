@@ -630,24 +630,29 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
             cells_v_[s].base_flag = flags;
             return;
         }
+        if (count < kWideChildren) {
+            // Few children: sorted by insertion, with their labels, in
+            // arrays on the stack.
+            std::uint32_t sorted[kWideChildren];
+            std::uint32_t order[kWideChildren];
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::uint32_t label = label_of(kids[k].cp_or_cell);
+                std::size_t j = k;
+                for (; j > 0 && sorted[j - 1] > label; --j) {
+                    sorted[j] = sorted[j - 1];
+                    order[j] = order[j - 1];
+                }
+                sorted[j] = label;
+                order[j] = static_cast<std::uint32_t>(k);
+            }
+            const std::uint32_t q = place(s, sorted, count);
+            cells_v_[s].base_flag = flags | q;
+            for (std::size_t j = 0; j < count; ++j) kids[order[j]].cp_or_cell = q + sorted[j];
+            return;
+        }
         group.clear();
         for (std::size_t k = 0; k < count; ++k) {
             group.emplace_back(label_of(kids[k].cp_or_cell), static_cast<std::uint32_t>(k));
-        }
-        if (count < kWideChildren) {
-            // Few children: sorted by insertion.
-            for (std::size_t k = 1; k < group.size(); ++k) {
-                const auto g = group[k];
-                std::size_t j = k;
-                for (; j > 0 && group[j - 1].first > g.first; --j) group[j] = group[j - 1];
-                group[j] = g;
-            }
-            labels.clear();
-            for (const auto& g : group) labels.push_back(g.first);
-            const std::uint32_t q = place(s, labels.data(), labels.size());
-            cells_v_[s].base_flag = flags | q;
-            for (const auto& [label, k] : group) kids[k].cp_or_cell = q + label;
-            return;
         }
         // Middle nodes by the high bits of the ids, then their children by
         // the low bits.
