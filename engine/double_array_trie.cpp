@@ -614,9 +614,11 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
         for (std::size_t k = 0; k < count; ++k) take(std::size_t{q} + sorted[k], parent);
         return q;
     };
-    // Children of the node being placed, (label, index in kids), and their
-    // labels.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> group;
+    // Children of a wide node, each its label in the high half and its
+    // index in kids in the low one (labels are distinct: sorting the words
+    // sorts by label), and labels of one level.
+    std::vector<std::uint64_t> group;
+    auto label_in = [](std::uint64_t g) { return static_cast<std::uint32_t>(g >> 32); };
     std::vector<std::uint32_t> labels;
     // Places the children kids[0, count) of the node at cell s, which
     // holds `value`, and sets their cells.
@@ -652,30 +654,31 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
         }
         group.clear();
         for (std::size_t k = 0; k < count; ++k) {
-            group.emplace_back(label_of(kids[k].cp_or_cell), static_cast<std::uint32_t>(k));
+            group.push_back(std::uint64_t{label_of(kids[k].cp_or_cell)} << 32 | k);
         }
         // Middle nodes by the high bits of the ids, then their children by
         // the low bits.
-        std::sort(group.begin(), group.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(group.begin(), group.end());
         labels.clear();
-        for (const auto& g : group) {
-            const std::uint32_t h = high_label(g.first);
+        for (const std::uint64_t g : group) {
+            const std::uint32_t h = high_label(label_in(g));
             if (labels.empty() || labels.back() != h) labels.push_back(h);
         }
         const std::uint32_t q = place(s, labels.data(), labels.size());
         cells_v_[s].base_flag = flags | kWide | q;
         for (std::size_t k = 0; k < group.size();) {
-            const std::uint32_t h = high_label(group[k].first);
+            const std::uint32_t h = high_label(label_in(group[k]));
             const std::uint32_t middle = q + h;
             std::size_t end = k;
             labels.clear();
-            for (; end < group.size() && high_label(group[end].first) == h; ++end) {
-                labels.push_back(low_label(group[end].first));
+            for (; end < group.size() && high_label(label_in(group[end])) == h; ++end) {
+                labels.push_back(low_label(label_in(group[end])));
             }
             const std::uint32_t q2 = place(middle, labels.data(), labels.size());
             cells_v_[middle].base_flag = q2;
-            for (; k < end; ++k) kids[group[k].second].cp_or_cell = q2 + low_label(group[k].first);
+            for (; k < end; ++k) {
+                kids[static_cast<std::uint32_t>(group[k])].cp_or_cell = q2 + low_label(label_in(group[k]));
+            }
         }
     };
     // Places the one child of the node at cell s: on the first free cell
