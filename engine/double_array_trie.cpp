@@ -526,114 +526,78 @@ std::size_t common_prefix(std::string_view a, std::string_view b) {
 // The character of a well-formed three-byte sequence at p (most of a
 // Chinese dictionary), else 0.
 inline std::uint32_t three_byte_char(const unsigned char* p, std::size_t n) {
-    if (n < 3 || (p[0] & 0xF0) != 0xE0 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return 0;
-    const std::uint32_t cp = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
-    return cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF) ? cp : 0;
+    if (n < 3 || (p[0] & 0xF0) != 0xE0) return 0;
+    // Continuation bytes are 0x80-0xBF: below 0x40 once their top bit flips.
+    const std::uint32_t c1 = p[1] ^ 0x80u, c2 = p[2] ^ 0x80u;
+    if ((c1 | c2) >= 0x40) return 0;
+    const std::uint32_t cp = ((p[0] & 0x0Fu) << 12) | (c1 << 6) | c2;
+    // Not overlong, not a surrogate.
+    return cp >= 0x800 && cp - 0xD800 >= 0x800 ? cp : 0;
+}
+
+// The character at byte `at` of `key` and its length; at least
+// kLoneByteBase when the byte there starts no UTF-8 sequence.
+inline std::uint32_t char_at(std::string_view key, std::size_t at, std::size_t& len) {
+    const auto* p = reinterpret_cast<const unsigned char*>(key.data()) + at;
+    const std::size_t n = key.size() - at;
+    const std::uint32_t cp = three_byte_char(p, n);
+    if (cp != 0) {
+        len = 3;
+        return cp;
+    }
+    return trie_chars::next(p, n, len);
 }
 
 }  // namespace
 
-// The tree of the keys (sorted, unique): nodes in depth-first order from
-// index 1, the first characters' nodes in `roots`. False when a key is
-// not UTF-8.
-bool DoubleArrayTrie::make_tree(const KeyList& keys, std::vector<BuildNode>& nodes,
-                                std::vector<std::uint32_t>& roots) {
-    nodes.reserve(keys.size() * 2 + 1);
-    nodes.push_back({});  // index 0 stands for "no node"
-    std::uint32_t made = 1;
-    // The nodes of the previous key's characters, and the byte offset just
-    // past each character; `depth` of them are in use.
-    std::vector<std::uint32_t> path_node;
-    std::vector<std::size_t> path_end;
-    std::size_t depth = 0;
-    std::string_view prev;
-    for (const auto& entry : keys) {
-        const std::string_view key = entry.first;
-        if (key.empty()) continue;
-        const std::size_t same = common_prefix(key, prev);
-        prev = key;
-        const std::size_t old_depth = depth;
-        while (depth > 0 && path_end[depth - 1] > same) --depth;
-        // The previous key's node at this depth is the new node's elder sibling.
-        std::uint32_t elder = depth < old_depth ? path_node[depth] : 0;
-        if (path_node.size() < key.size()) {
-            path_node.resize(key.size());
-            path_end.resize(key.size());
-        }
-        std::uint32_t* const node_at = path_node.data();
-        std::size_t* const end_at = path_end.data();
-        const auto* p = reinterpret_cast<const unsigned char*>(key.data());
-        const std::size_t n = key.size();
-        std::size_t at = depth == 0 ? 0 : end_at[depth - 1];
-        if (depth == 0) {
-            std::size_t len;
-            std::uint32_t cp = three_byte_char(p, n);
-            if (cp != 0) {
-                len = 3;
-            } else {
-                cp = trie_chars::next(p, n, len);
-                if (cp >= trie_chars::kLoneByteBase) return false;
-            }
-            const std::uint32_t index = made++;
-            nodes.push_back({cp, 0, 0, kNoValue});
-            roots.push_back(index);
-            elder = 0;
-            at = len;
-            node_at[0] = index;
-            end_at[0] = at;
-            depth = 1;
-        }
-        std::uint32_t parent = node_at[depth - 1];
-        for (; at < n; ++depth) {
-            std::size_t len;
-            std::uint32_t cp = three_byte_char(p + at, n - at);
-            if (cp != 0) {
-                len = 3;
-            } else {
-                cp = trie_chars::next(p + at, n - at, len);
-                if (cp >= trie_chars::kLoneByteBase) return false;
-            }
-            const std::uint32_t index = made++;
-            nodes.push_back({cp, 0, 0, kNoValue});
-            BuildNode* const all = nodes.data();
-            if (elder != 0) {
-                all[elder].next_sibling = index;
-                elder = 0;
-            } else {
-                all[parent].first_child = index;
-            }
-            at += len;
-            node_at[depth] = index;
-            end_at[depth] = at;
-            parent = index;
-        }
-        nodes[parent].value = entry.second;
-    }
-    return true;
-}
-
-// The builder works in two passes. The first turns the sorted keys into a
-// tree of characters: a key shares its first characters with the key
-// before it up to their first differing byte, so only its remaining
-// characters are decoded, each one a new node. Every byte is compared once
-// and every character decoded once; the nodes come out in depth-first
-// order. The second pass places the children of every node: those of the
-// first characters with the most children first, then the others in
-// depth-first order. Ids go to characters in the order in which they are
-// first placed, so that the characters below the big first characters,
-// the most common ones, get the small ids.
+// The builder walks the tree of the sorted keys without making it: a node
+// is the run of keys that share its characters, and its children are the
+// runs within it that share one character more. How many bytes each key
+// shares with the one before it, taken once, tells where the runs end, so
+// that only the first key of a run is decoded. It places the children of
+// every node: those of the first characters with the most children first,
+// then the others depth first, in key order. Ids go to characters in the
+// order in which they are first placed, so that the characters below the
+// big first characters, the most common ones, get the small ids.
 bool DoubleArrayTrie::build_valid(const KeyList& keys) {
-    std::vector<BuildNode> nodes;
-    std::vector<std::uint32_t> roots;
-    if (!make_tree(keys, nodes, roots)) return false;
+    std::uint32_t begin = 0;
+    while (begin < keys.size() && keys[begin].first.empty()) ++begin;
+    // shared[i]: the leading bytes keys[i] shares with keys[i - 1].
+    std::vector<std::uint32_t> shared(keys.size());
+    for (std::size_t i = begin + 1; i < keys.size(); ++i) {
+        shared[i] = static_cast<std::uint32_t>(common_prefix(keys[i - 1].first, keys[i].first));
+    }
+    bool valid = true;
+    // Appends the children of `node` to `out`, each with its character;
+    // the value of a key that ends at the node goes to `value`.
+    auto list_children = [&](const KeySpan& node, std::int32_t& value, std::vector<KeySpan>& out) {
+        std::uint32_t i = node.lo;
+        const std::uint32_t end = node.end;
+        value = kNoValue;
+        while (i < node.hi && keys[i].first.size() == end) value = keys[i++].second;
+        while (i < node.hi) {
+            std::size_t len;
+            const std::uint32_t cp = char_at(keys[i].first, end, len);
+            if (cp >= trie_chars::kLoneByteBase) valid = false;
+            const std::uint32_t child_end = end + static_cast<std::uint32_t>(len);
+            std::uint32_t j = i + 1;
+            while (j < node.hi && shared[j] >= child_end) ++j;
+            out.push_back({i, j, child_end, cp});
+            i = j;
+        }
+    };
+    std::vector<KeySpan> roots;
+    std::int32_t unused;
+    list_children(KeySpan{begin, static_cast<std::uint32_t>(keys.size()), 0, 0}, unused, roots);
+    if (!valid) return false;
 
     grow(keys.size() * 2 + 1024);
-    // A node's character is read when its parent is placed, and then
+    // A span's character is read when its parent is placed, and then
     // replaced by the node's cell.
-    for (const std::uint32_t r : roots) {
+    for (KeySpan& r : roots) {
         const std::uint32_t s = new_cell(0);
-        slot_for(nodes[r].cp_or_cell).root = s;
-        nodes[r].cp_or_cell = s;
+        slot_for(r.cp_or_cell).root = s;
+        r.cp_or_cell = s;
     }
     auto label_of = [&](std::uint32_t cp) {
         const std::uint32_t block = pages_v_[cp >> 8];
@@ -650,124 +614,178 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
         for (std::size_t k = 0; k < count; ++k) take(std::size_t{q} + sorted[k], parent);
         return q;
     };
-    // Children of the node being placed, (label, node), and their labels.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> group;
+    // Children of a wide node, each its label in the high half and its
+    // index in kids in the low one (labels are distinct: sorting the words
+    // sorts by label), and labels of one level.
+    std::vector<std::uint64_t> group;
+    auto label_in = [](std::uint64_t g) { return static_cast<std::uint32_t>(g >> 32); };
     std::vector<std::uint32_t> labels;
-    auto place_children = [&](std::uint32_t n) {
-        BuildNode* const all = nodes.data();
-        const BuildNode& node = all[n];
-        const std::uint32_t s = node.cp_or_cell;
+    // Places the children kids[0, count) of the node at cell s, which
+    // holds `value`, and sets their cells.
+    auto place_children = [&](std::uint32_t s, std::int32_t value, KeySpan* kids, std::size_t count) {
         std::uint32_t flags = 0;
-        if (node.value != kNoValue) {
+        if (value != kNoValue) {
             flags = kHasValue;
-            values_v_[s] = node.value;
+            values_v_[s] = value;
         }
-        group.clear();
-        for (std::uint32_t c = node.first_child; c != 0; c = all[c].next_sibling) {
-            group.emplace_back(label_of(all[c].cp_or_cell), c);
-        }
-        if (group.empty()) {
+        if (count == 0) {
             cells_v_[s].base_flag = flags;
             return;
         }
-        if (group.size() < kWideChildren) {
-            // Few children: sorted by insertion.
-            for (std::size_t k = 1; k < group.size(); ++k) {
-                const auto g = group[k];
+        if (count < kWideChildren) {
+            // Few children: sorted by insertion, with their labels, in
+            // arrays on the stack.
+            std::uint32_t sorted[kWideChildren];
+            std::uint32_t order[kWideChildren];
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::uint32_t label = label_of(kids[k].cp_or_cell);
                 std::size_t j = k;
-                for (; j > 0 && group[j - 1].first > g.first; --j) group[j] = group[j - 1];
-                group[j] = g;
+                for (; j > 0 && sorted[j - 1] > label; --j) {
+                    sorted[j] = sorted[j - 1];
+                    order[j] = order[j - 1];
+                }
+                sorted[j] = label;
+                order[j] = static_cast<std::uint32_t>(k);
             }
-            labels.clear();
-            for (const auto& g : group) labels.push_back(g.first);
-            const std::uint32_t q = place(s, labels.data(), labels.size());
+            const std::uint32_t q = place(s, sorted, count);
             cells_v_[s].base_flag = flags | q;
-            for (const auto& [label, child] : group) all[child].cp_or_cell = q + label;
+            for (std::size_t j = 0; j < count; ++j) kids[order[j]].cp_or_cell = q + sorted[j];
             return;
+        }
+        group.clear();
+        for (std::size_t k = 0; k < count; ++k) {
+            group.push_back(std::uint64_t{label_of(kids[k].cp_or_cell)} << 32 | k);
         }
         // Middle nodes by the high bits of the ids, then their children by
         // the low bits.
-        std::sort(group.begin(), group.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(group.begin(), group.end());
         labels.clear();
-        for (const auto& g : group) {
-            const std::uint32_t h = high_label(g.first);
+        for (const std::uint64_t g : group) {
+            const std::uint32_t h = high_label(label_in(g));
             if (labels.empty() || labels.back() != h) labels.push_back(h);
         }
         const std::uint32_t q = place(s, labels.data(), labels.size());
         cells_v_[s].base_flag = flags | kWide | q;
         for (std::size_t k = 0; k < group.size();) {
-            const std::uint32_t h = high_label(group[k].first);
+            const std::uint32_t h = high_label(label_in(group[k]));
             const std::uint32_t middle = q + h;
             std::size_t end = k;
             labels.clear();
-            for (; end < group.size() && high_label(group[end].first) == h; ++end) {
-                labels.push_back(low_label(group[end].first));
+            for (; end < group.size() && high_label(label_in(group[end])) == h; ++end) {
+                labels.push_back(low_label(label_in(group[end])));
             }
             const std::uint32_t q2 = place(middle, labels.data(), labels.size());
             cells_v_[middle].base_flag = q2;
-            for (; k < end; ++k) all[group[k].second].cp_or_cell = q2 + low_label(group[k].first);
+            for (; k < end; ++k) {
+                kids[static_cast<std::uint32_t>(group[k])].cp_or_cell = q2 + low_label(label_in(group[k]));
+            }
         }
     };
-    // Nodes with many children far apart in the id space cannot share
-    // cells with each other: placing them first, while the array is empty,
-    // packs them end to end, and the small nodes placed after them fill
-    // the holes between their children.
-    {
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> by_size;  // (children, root)
-        by_size.reserve(roots.size());
-        for (const std::uint32_t r : roots) {
-            std::uint32_t children = 0;
-            for (std::uint32_t c = nodes[r].first_child; c != 0; c = nodes[c].next_sibling) ++children;
-            by_size.emplace_back(children, r);
-        }
-        std::stable_sort(by_size.begin(), by_size.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (const auto& [children, r] : by_size) place_children(r);
-    }
-    // The rest depth first, in key order: the order the nodes were made in
-    // (the roots among them, in key order too, are placed already).
-    BuildNode* const all = nodes.data();
-    std::size_t next_root = 0;
-    for (std::size_t n = 1, count = nodes.size(); n < count; ++n) {
-        if (next_root < roots.size() && roots[next_root] == n) {
-            ++next_root;
-            continue;
-        }
-        const BuildNode& node = all[n];
-        const std::uint32_t s = node.cp_or_cell;
-        const std::uint32_t c = node.first_child;
-        if (c == 0) {
-            // A leaf: a key's last character.
-            values_v_[s] = node.value;
-            cells_v_[s].base_flag = kHasValue;
-            continue;
-        }
-        if (all[c].next_sibling != 0) {
-            place_children(static_cast<std::uint32_t>(n));
-            continue;
-        }
-        // One child, most often: on the first free cell when its word of
-        // the map has one, as find_base would choose.
-        const std::uint32_t label = label_of(all[c].cp_or_cell);
+    // Places the one child of the node at cell s: on the first free cell
+    // when its word of the map has one, as find_base would choose.
+    auto place_only_child = [&](std::uint32_t s, std::int32_t value, KeySpan& kid) {
+        const std::uint32_t label = label_of(kid.cp_or_cell);
         skip_taken_words();
         const std::size_t p = std::max<std::size_t>(scan_, label);
         const std::size_t w = p >> 6;
         const std::uint64_t free = w < taken_.size() ? ~taken_[w] & (~std::uint64_t{0} << (p & 63)) : 0;
         const std::size_t first_free = (p & ~std::size_t{63}) + static_cast<std::size_t>(std::countr_zero(free));
         if (free == 0 || first_free >= cells_v_.size()) {
-            place_children(static_cast<std::uint32_t>(n));
-            continue;
+            place_children(s, value, &kid, 1);
+            return;
         }
         ++placement_work_;
         take(first_free, s);
         std::uint32_t flags = 0;
-        if (node.value != kNoValue) {
+        if (value != kNoValue) {
             flags = kHasValue;
-            values_v_[s] = node.value;
+            values_v_[s] = value;
         }
         cells_v_[s].base_flag = flags | static_cast<std::uint32_t>(first_free - label);
-        all[c].cp_or_cell = static_cast<std::uint32_t>(first_free);
+        kid.cp_or_cell = static_cast<std::uint32_t>(first_free);
+    };
+    // The children of every first character, kids[child_start[r], child_start[r + 1]).
+    std::vector<KeySpan> root_kids;
+    std::vector<std::int32_t> root_values(roots.size());
+    std::vector<std::uint32_t> child_start(roots.size() + 1, 0);
+    for (std::size_t r = 0; r < roots.size(); ++r) {
+        list_children(roots[r], root_values[r], root_kids);
+        child_start[r + 1] = static_cast<std::uint32_t>(root_kids.size());
+    }
+    if (!valid) return false;
+    // Nodes with many children far apart in the id space cannot share
+    // cells with each other: placing them first, while the array is empty,
+    // packs them end to end, and the small nodes placed after them fill
+    // the holes between their children.
+    // Counted, not sorted, into that order (ties in key order): a first
+    // character has at most as many children as there are keys.
+    {
+        auto children = [&](std::size_t r) { return child_start[r + 1] - child_start[r]; };
+        std::uint32_t most = 0;
+        for (std::size_t r = 0; r < roots.size(); ++r) most = std::max(most, children(r));
+        // at[most - c]: where the next root with c children goes.
+        std::vector<std::uint32_t> at(std::size_t{most} + 2, 0);
+        for (std::size_t r = 0; r < roots.size(); ++r) ++at[most - children(r) + 1];
+        for (std::size_t b = 1; b < at.size(); ++b) at[b] += at[b - 1];
+        std::vector<std::uint32_t> by_size(roots.size());
+        for (std::size_t r = 0; r < roots.size(); ++r) by_size[at[most - children(r)]++] = static_cast<std::uint32_t>(r);
+        for (const std::uint32_t r : by_size) {
+            place_children(roots[r].cp_or_cell, root_values[r], root_kids.data() + child_start[r], children(r));
+        }
+    }
+    // The rest depth first, in key order: a node is taken from the top of
+    // the stack, its children placed and put on the stack, the first on
+    // top. A key's last character is a leaf, whose cell is complete as
+    // soon as it is known: it never goes on the stack.
+    std::vector<KeySpan> stack;
+    auto push_kids = [&](const KeySpan* kids, std::size_t count) {
+        for (std::size_t k = count; k-- > 0;) {
+            const KeySpan& kid = kids[k];
+            if (kid.hi - kid.lo == 1 && keys[kid.lo].first.size() == kid.end) {
+                values_v_[kid.cp_or_cell] = keys[kid.lo].second;
+                cells_v_[kid.cp_or_cell].base_flag = kHasValue;
+            } else {
+                stack.push_back(kid);
+            }
+        }
+    };
+    std::vector<KeySpan> kids;
+    for (std::size_t r = 0; r < roots.size(); ++r) {
+        push_kids(root_kids.data() + child_start[r], child_start[r + 1] - child_start[r]);
+        while (!stack.empty()) {
+            const KeySpan node = stack.back();
+            stack.pop_back();
+            std::uint32_t s = node.cp_or_cell;
+            if (node.hi - node.lo == 1) {
+                // One key: a chain of nodes with one child each, down to its
+                // last character.
+                const std::string_view key = keys[node.lo].first;
+                for (std::size_t end = node.end;;) {
+                    if (key.size() == end) {
+                        values_v_[s] = keys[node.lo].second;
+                        cells_v_[s].base_flag = kHasValue;
+                        break;
+                    }
+                    std::size_t len;
+                    KeySpan kid{node.lo, node.hi, 0, char_at(key, end, len)};
+                    if (kid.cp_or_cell >= trie_chars::kLoneByteBase) return false;
+                    place_only_child(s, kNoValue, kid);
+                    s = kid.cp_or_cell;
+                    end += len;
+                }
+                continue;
+            }
+            kids.clear();
+            std::int32_t value;
+            list_children(node, value, kids);
+            if (!valid) return false;
+            if (kids.size() == 1) {
+                place_only_child(s, value, kids[0]);
+            } else {
+                place_children(s, value, kids.data(), kids.size());
+            }
+            push_kids(kids.data(), kids.size());
+        }
     }
     // The free cells past the last node are dropped (their room is kept:
     // the first estimate is close, and copying costs more than it frees).

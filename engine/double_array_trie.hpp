@@ -346,12 +346,12 @@ public:
     std::uint64_t placement_work() const { return placement_work_; }
 
 private:
-    // A node of the tree the builder makes from sorted keys: its character
+    // A node of the tree of the sorted keys, for the builder: the keys
+    // [lo, hi) share its characters, which end at byte `end`; its character
     // until its parent is placed, its cell after.
-    struct BuildNode {
+    struct KeySpan {
+        std::uint32_t lo, hi, end;
         std::uint32_t cp_or_cell;
-        std::uint32_t first_child, next_sibling;  // 0: none
-        std::int32_t value;
     };
     using KeyList = std::vector<std::pair<std::string_view, std::int32_t>>;
 
@@ -375,7 +375,6 @@ private:
                         std::uint32_t fresh, std::uint32_t q);
     void move_node(std::size_t from, std::size_t to);
     std::uint32_t widen(std::uint32_t s, const std::vector<std::uint32_t>& ids, std::uint32_t fresh);
-    static bool make_tree(const KeyList& keys, std::vector<BuildNode>& nodes, std::vector<std::uint32_t>& roots);
     // False, having changed the tables, when a key is not UTF-8.
     bool build_valid(const KeyList& keys);
 

@@ -162,6 +162,41 @@ TEST(DoubleArrayTrie, BuildFromKeysThatDifferInsideACharacter) {
     }
 }
 
+// Three-byte sequences at the edges of what UTF-8 allows: the builder
+// decodes the valid ones itself and must take the others byte by byte,
+// as the walk does, whether they start a key or follow a character.
+TEST(DoubleArrayTrie, BuildFromThreeByteSequencesAtTheEdges) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"lowest", "\xe0\xa0\x80"},        {"overlong", "\xe0\x9f\xbf"},
+        {"below surrogates", "\xed\x9f\xbf"}, {"surrogate", "\xed\xa0\x80"},
+        {"last surrogate", "\xed\xbf\xbf"}, {"above surrogates", "\xee\x80\x80"},
+        {"highest", "\xef\xbf\xbf"},       {"bad second byte", "\xe4\x38\xad"},
+        {"bad third byte", "\xe4\xb8\xcd"}, {"cut short", "\xe4\xb8"},
+    };
+    for (const Case& c : cases) {
+        std::map<std::string, std::int32_t> model;
+        for (const std::string& key : {c.bytes, c.bytes + "\xe4\xb8\xad", "\xe4\xb8\xad" + c.bytes,
+                                       std::string("\xe4\xb8\xad"), "a" + c.bytes + "a"}) {
+            model.emplace(key, static_cast<std::int32_t>(model.size()));
+        }
+        // Inserted one by one, the keys go through no decoding of the
+        // builder's own.
+        DoubleArrayTrie built, stored;
+        built.build({model.begin(), model.end()});
+        for (const auto& [key, value] : model) stored.store(key, value);
+        for (const auto& [key, value] : model) {
+            EXPECT_EQ(built.lookup(key), value) << c.name;
+            EXPECT_EQ(matches(built, key + "z"), matches(stored, key + "z")) << c.name;
+            EXPECT_EQ(matches(built, "a" + key), matches(stored, "a" + key)) << c.name;
+        }
+        EXPECT_FALSE(built.lookup(c.bytes.substr(0, 1))) << c.name;
+    }
+}
+
 namespace {
 
 // Trie images copied into 4-byte aligned storage, as a mapping gives them.
