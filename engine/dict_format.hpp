@@ -66,7 +66,10 @@ public:
     }
     // The line of the entry last returned (byte-order mark left out).
     std::string_view line() const {
-        const bool added = in_copy_ && line_ + line_size_ - 1 == copy_.data() + added_line_feed_;
+        // Compared as offsets: added_line_feed_ is npos when no line feed was
+        // added, and a pointer that far past the copy is undefined.
+        const bool added = in_copy_ && added_line_feed_ != std::string::npos &&
+                           static_cast<std::size_t>(line_ + line_size_ - 1 - copy_.data()) == added_line_feed_;
         return {line_, line_size_ - (added ? 1 : 0)};
     }
     // The failure, after next() returned Failed.

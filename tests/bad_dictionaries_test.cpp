@@ -92,6 +92,10 @@ std::ostream& operator<<(std::ostream& os, const BadDictCase& c) { return os << 
 const BadDictCase kCases[] = {
     {"InvalidUtf8OnLine1", [](const ScratchDir& d) { return d.write("d.txt", "\xff\xfe 5\n中国 3\n"); },
      false, kInvalidUtf8Report},
+    // A bad last line of a file small enough to be read whole: the reader
+    // works on its own copy of the lines there.
+    {"InvalidUtf8OnTheLastLineOfASmallFile",
+     [](const ScratchDir& d) { return d.write("d.txt", "\x01中国 5\n\xff\n"); }, false, kInvalidUtf8Report},
     {"InvalidUtf8OnLine10000",
      [](const ScratchDir& d) { return d.write("d.txt", good_lines(9999) + "坏\xe4\xb8 1\n" + good_lines(10)); },
      false, kInvalidUtf8Report},
