@@ -69,7 +69,10 @@ TEST(Tagging, TagsAreViewsIntoTheSentenceAndTheRecords) {
     ASSERT_EQ(tags.size(), 2u);
     EXPECT_EQ(tags[0].word.data(), text.data());
     EXPECT_EQ(tags[0].tag.data(), m.record(*m.lookup("北京")).tag.data());
-    EXPECT_EQ(tags[1].tag.data(), morvik::kTagLatin.data());
+    // A class tag is the library's constant text; which copy of a string
+    // literal a translation unit sees is the compiler's choice (sanitizer
+    // builds keep one per unit), so only its value is checked.
+    EXPECT_EQ(tags[1].tag, morvik::kTagLatin);
 }
 
 TEST(SuggestFreq, ArithmeticOfTheCutWithoutHmm) {
