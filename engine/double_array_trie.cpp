@@ -705,7 +705,10 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
         kid.cp_or_cell = static_cast<std::uint32_t>(first_free);
     };
     // The children of every first character, kids[child_start[r], child_start[r + 1]).
+    // Every key but those of one character lies below a first character:
+    // room for that many children at once, no more than growing would take.
     std::vector<KeySpan> root_kids;
+    root_kids.reserve(keys.size() - begin);
     std::vector<std::int32_t> root_values(roots.size());
     std::vector<std::uint32_t> child_start(roots.size() + 1, 0);
     for (std::size_t r = 0; r < roots.size(); ++r) {

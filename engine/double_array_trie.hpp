@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "engine/prefetch.hpp"
+#include "engine/utf8.hpp"
 
 namespace morvik {
 
@@ -49,7 +50,7 @@ inline std::uint32_t next(const unsigned char* p, std::size_t n, std::size_t& le
         return c0;
     }
     if (c0 >= 0xE0 && c0 < 0xF0) {
-        if (n >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+        if (n >= 3 && utf8::is_continuation(p[1]) && utf8::is_continuation(p[2])) {
             const std::uint32_t cp = ((c0 & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
             if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
                 len = 3;
@@ -57,12 +58,13 @@ inline std::uint32_t next(const unsigned char* p, std::size_t n, std::size_t& le
             }
         }
     } else if (c0 >= 0xC2 && c0 < 0xE0) {
-        if (n >= 2 && (p[1] & 0xC0) == 0x80) {
+        if (n >= 2 && utf8::is_continuation(p[1])) {
             len = 2;
             return ((c0 & 0x1F) << 6) | (p[1] & 0x3Fu);
         }
     } else if (c0 >= 0xF0 && c0 < 0xF5) {
-        if (n >= 4 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 && (p[3] & 0xC0) == 0x80) {
+        if (n >= 4 && utf8::is_continuation(p[1]) && utf8::is_continuation(p[2]) &&
+            utf8::is_continuation(p[3])) {
             const std::uint32_t cp = ((c0 & 0x07) << 18) | ((p[1] & 0x3Fu) << 12) |
                                      ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
             if (cp >= 0x10000 && cp <= 0x10FFFF) {
