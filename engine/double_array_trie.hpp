@@ -133,8 +133,9 @@ public:
     // node by the high bits of its id, then by the low bits.
     static constexpr std::uint32_t kWide = 0x40000000u;
     static constexpr std::uint32_t kBaseMask = 0x3FFFFFFFu;
-    // Seven low bits: the default dictionary takes 381 k cells (395 k with
-    // six, 427 k with eight), and 1.5 M random words of 2-3 characters over
+    // Seven low bits: the simplified default dictionary took 381 k cells
+    // (395 k with six, 427 k with eight; the mixed simplified and
+    // traditional one takes 616 k), and 1.5 M random words of 2-3 characters over
     // 20 k characters 3.2 M (6.1 M with six, 11.9 M with five), with the
     // same cache misses of the walks.
     static constexpr unsigned kLowBits = 7;
