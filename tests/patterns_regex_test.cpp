@@ -13,6 +13,7 @@
 
 #include "engine/patterns.hpp"
 #include "engine/split_matches.hpp"
+#include "utf8_encoding.hpp"
 
 namespace morvik {
 namespace {
@@ -139,25 +140,7 @@ Matches matcher_find_all(const Pattern& pattern, std::string_view text) {
     return found;
 }
 
-std::string encode_utf8(char32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
+using morvik::testing::encode_utf8;
 
 // The text as code points, e.g. "U+0061 U+000D", for failure messages.
 std::string code_points(std::string_view text) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/double_array_trie.hpp"
+#include "utf8_encoding.hpp"
 
 using morvik::DoubleArrayTrie;
 
@@ -355,25 +356,7 @@ TEST(DoubleArrayTrieImageDeathTest, StoringIntoAViewEndsTheProcess) {
 
 namespace {
 
-std::string utf8_of(std::uint32_t cp) {
-    std::string s;
-    if (cp < 0x80) {
-        s += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        s += static_cast<char>(0xC0 | (cp >> 6));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        s += static_cast<char>(0xE0 | (cp >> 12));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (cp >> 18));
-        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return s;
-}
+std::string utf8_of(std::uint32_t cp) { return morvik::testing::encode_utf8(cp); }
 
 struct KeySet {
     std::map<std::string, std::int32_t> keys;
