@@ -2,20 +2,25 @@
 // fields separated by runs of Unicode white space.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/dict_byte_masks.hpp"
 #include "engine/dict_line_scan.hpp"
 #include "engine/errors.hpp"
 #include "engine/line_source.hpp"
 
 namespace morvik {
 
-// Bytes readable after the word and the tag of an entry that DictReader
-// gives, beyond their ends.
-inline constexpr std::size_t kReadAhead = 16;
+// Bytes readable after every byte of the lines DictReader reads, and so
+// after the word and the tag of an entry it gives: the byte masks are made
+// 64 bytes at a time.
+inline constexpr std::size_t kReadAhead = 64;
 
 using DictEntry = line_scan::Fields;
 
@@ -35,11 +40,15 @@ bool parse_frequency(std::string_view field, std::uint64_t& value, std::string& 
 // would otherwise become part of the first word. Views stay valid until the
 // next call.
 //
-// The source's lines are read a run at a time; a line of ASCII and of the
-// three-byte characters that hold no white space (nearly every line of a
-// dictionary) is checked and split in one pass, any other line by the
-// general rules (validation, then parse_dict_line). The word and the tag of
-// an entry are followed by at least kReadAhead readable bytes.
+// The source's lines are read a run at a time. Nearly every line of a
+// dictionary is short and holds only ASCII and the three-byte characters
+// that hold no white space: such a line is checked and split from bit masks
+// made over a few thousand bytes at once (quick_line). A line the masks do
+// not decide goes to a one-pass scan of its bytes (line_scan::scan_line),
+// and any line that one does not decide to the general rules (validation,
+// then parse_dict_line). Each path only takes a line that the next would
+// give the same entry for. The word and the tag of an entry are followed by
+// at least kReadAhead readable bytes.
 class DictReader {
 public:
     explicit DictReader(LineSource& source) : source_(source) {}
@@ -47,23 +56,36 @@ public:
     enum class Next { Entry, End, Failed };
     Next next(DictEntry& entry) {
         // The common line, inline; anything else (another run, a line for
-        // the general rules, a failure) out of line.
-        if (pos_ < lines_.size()) {
-            const auto* line = reinterpret_cast<const unsigned char*>(lines_.data() + pos_);
-            const unsigned char* end;
-            if (line_scan::scan_line(line, entry, end) == line_scan::Scan::Entry) {
-                const auto length = static_cast<std::size_t>(end - line);
-                if (length + skipped_ <= kMaxDictLineBytes) {
-                    skipped_ = 0;
-                    line_ = lines_.data() + pos_;
-                    line_size_ = length + 1;
-                    pos_ += length + 1;
-                    return Next::Entry;
-                }
-            }
-        }
+        // the slower paths, a failure) out of line.
+        if (pos_ < quick_end_ && quick_line(entry)) return Next::Entry;
         return next_otherwise(entry);
     }
+    // Gives the entries of the common lines from the reader's place on to
+    // `take`, as many as come in a row within the masks made so far, and
+    // stops before the first other line (next() reads that one). They are
+    // at most quick_room() lines, and their words and tags hold at most
+    // that many bytes twice over.
+    std::size_t quick_room() const { return pos_ < quick_end_ ? (quick_end_ - pos_) / 2 + 32 : 0; }
+    template <class Take>
+    void quick_lines(Take&& take) {
+        // Kept in locals: what `take` writes cannot change them.
+        const char* const lines = lines_.data();
+        const std::size_t window = window_;
+        const std::size_t end = quick_end_;
+        std::size_t pos = pos_;
+        std::size_t size = 0;
+        DictEntry entry;
+        while (pos < end && quick_line(lines + pos, pos - window, entry, size)) {
+            take(entry);
+            pos += size;
+        }
+        if (pos != pos_) {
+            line_ = lines + pos - size;
+            line_size_ = size;
+            pos_ = pos;
+        }
+    }
+
     // The line of the entry last returned (byte-order mark left out).
     std::string_view line() const {
         // Compared as offsets: added_line_feed_ is npos when no line feed was
@@ -76,6 +98,74 @@ public:
     Error error() const;
 
 private:
+    // Text bytes whose masks are made at once.
+    static constexpr std::size_t kWindowBytes = 4096;
+    static constexpr std::size_t kWindowWords = kWindowBytes / 64 + 2;  // a line's masks are read 8 bytes past
+
+    // The line at `line`, byte `at` of the window, from the masks, when it
+    // is of the common kind: no longer than the masks reach, only ASCII and
+    // quick characters, a word, then a frequency of at most 8 plain digits
+    // and a tag if any. `size` is the line's, its line feed included. False
+    // leaves the line to the slower paths.
+    bool quick_line(const char* line, std::size_t at, DictEntry& entry, std::size_t& size) const {
+        const std::uint64_t line_feeds = mask_at(line_feeds_, at);
+        const std::uint64_t line_feed = line_feeds & (0 - line_feeds);  // 0 when none is within reach
+        const std::uint64_t content = line_feed - 1;
+        if (line_feed == 0 || (mask_at(refused_, at) & (content | line_feed)) != 0) return false;
+        std::uint64_t fields = content & ~mask_at(spaces_, at);
+        if (fields == 0) return false;  // blank
+        // Adding a run's lowest bit clears the run and sets the bit after
+        // its end, which is within the content or the line feed's: never
+        // past bit 63, so no count below is of 0.
+        std::uint64_t past = fields + (fields & (0 - fields));
+        const std::size_t word_start = first_bit(fields);
+        const std::size_t word_end = first_bit(past);
+        fields &= past;
+        std::uint64_t freq = 0;
+        const char* tag = line + word_end;
+        std::size_t tag_size = 0;
+        if (fields != 0) {
+            past = fields + (fields & (0 - fields));
+            const std::size_t start = first_bit(fields);
+            const std::size_t count = first_bit(past) - start;
+            if (count > 8 || !line_scan::all_digits(reinterpret_cast<const unsigned char*>(line + start), count, freq)) {
+                return false;
+            }
+            fields &= past;
+            if (fields != 0) {
+                const std::size_t tag_start = first_bit(fields);
+                tag = line + tag_start;
+                tag_size = first_bit(fields + (fields & (0 - fields))) - tag_start;
+            }
+        }
+        entry.word = std::string_view(line + word_start, word_end - word_start);
+        entry.freq = freq;
+        entry.tag = std::string_view(tag, tag_size);
+        size = first_bit(line_feed) + 1;
+        return true;
+    }
+    bool quick_line(DictEntry& entry) {
+        const char* const line = lines_.data() + pos_;
+        std::size_t size;
+        if (!quick_line(line, pos_ - window_, entry, size)) return false;
+        line_ = line;
+        line_size_ = size;
+        pos_ += size;
+        return true;
+    }
+    // The lowest set bit of a word that has one.
+    static std::size_t first_bit(std::uint64_t bits) { return static_cast<std::size_t>(__builtin_ctzll(bits)); }
+    // The 64 bits of `mask` from byte `at` of the window on (fewer, zero
+    // filled, at the top).
+    static std::uint64_t mask_at(const std::array<std::uint64_t, kWindowWords>& mask, std::size_t at) {
+        std::uint64_t bits;
+        std::memcpy(&bits, reinterpret_cast<const unsigned char*>(mask.data()) + at / 8, sizeof bits);
+        if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap64(bits);
+        return bits >> (at % 8);
+    }
+    // Makes the masks of the lines from pos_ on.
+    void fill_window();
+
     Next next_otherwise(DictEntry& entry);
     // Takes the next run of lines; false at the end or on a failure, which
     // `result` then tells.
@@ -91,6 +181,14 @@ private:
     // them (where a last line without a line feed also gets one).
     std::string_view lines_;
     std::size_t pos_ = 0;
+    // The masks of lines_ from window_ on; a line that starts before
+    // quick_end_ has all the masks quick_line reads.
+    std::size_t window_ = 0;
+    std::size_t quick_end_ = 0;
+    // Stored little-endian, so that they can be read from any byte.
+    std::array<std::uint64_t, kWindowWords> line_feeds_{};
+    std::array<std::uint64_t, kWindowWords> spaces_{};
+    std::array<std::uint64_t, kWindowWords> refused_{};
     std::string copy_;
     std::size_t copy_length_ = 0;
     bool copy_pending_ = false;
