@@ -149,42 +149,61 @@ std::optional<Error> Morvik::load_dict(LineSource& source) {
     const double* const tabled_logs = log_table();
     std::uint64_t last_key = 0;  // order_key of the word of the last record
     std::uint64_t text_total = 0;
+    std::uint64_t longest = 0;
+
+    // One entry: a new frequency for a known word, else a new record.
+    // Inlined into both loops below, so that what it keeps stays in
+    // registers.
+    auto take = [&](const DictEntry& entry, RecordStore::Appender& tail) __attribute__((always_inline)) {
+        // A word of no more bytes than the longest has characters cannot
+        // be longer; most words are not counted.
+        if (entry.word.size() > longest) longest = std::max<std::uint64_t>(longest, utf8::count_chars(entry.word));
+        if (first_new > 0) {
+            if (const std::optional<std::size_t> known = lookup(entry.word)) {
+                set_freq(*known, entry.freq);
+                return;
+            }
+        }
+        if (increasing) {
+            const std::uint64_t key = RecordStore::order_key(entry.word);
+            if (key <= last_key && records_.size() + tail.count() > first_new) {
+                increasing = key == last_key && tail.last_word() < entry.word;
+            }
+            last_key = key;
+        }
+        tail.append_read_ahead(entry.word, entry.freq, entry.tag);
+        text_total += entry.freq;  // wraps modulo 2^64
+        logs.push_back(entry.freq < kTabledLogs ? tabled_logs[entry.freq] : log_frequency(entry.freq));
+    };
+    // Room for `records` more, checked against the limit once for all.
+    auto appender = [&](std::size_t records, std::size_t bytes) {
+        if (records_.size() + records > kMaxRecords) fatal_limit("the dictionary holds 2^31 words, the most it can");
+        logs.reserve(logs.size() + records);
+        return records_.appender(records, bytes);
+    };
 
     DictReader reader(source);
     DictEntry entry;
     for (;;) {
+        // The common lines, many at a time: room is made once for them all.
+        // (Near the limit on records, lines go one at a time.)
+        if (const std::size_t room = reader.quick_room(); room > 0 && records_.size() + room <= kMaxRecords) {
+            RecordStore::Appender tail = appender(room, 2 * room);
+            reader.quick_lines([&](const DictEntry& e) __attribute__((always_inline)) { take(e, tail); });
+            records_.commit(tail);
+        }
         const DictReader::Next next = reader.next(entry);
         if (next == DictReader::Next::End) break;
         if (next == DictReader::Next::Failed) {
+            longest_word_len_ = longest;
             finish();
             return reader.error();
         }
-        // A word of no more bytes than the longest has characters cannot
-        // be longer; most words are not counted.
-        if (entry.word.size() > longest_word_len_) {
-            const std::uint64_t chars = utf8::count_chars(entry.word);
-            if (chars > longest_word_len_) longest_word_len_ = chars;
-        }
-        const std::optional<std::size_t> known = first_new > 0 ? lookup(entry.word) : std::nullopt;
-        if (known) {
-            set_freq(*known, entry.freq);
-            continue;
-        }
-        // Words and tags are no longer than a line; only the count needs a
-        // check.
-        const std::size_t index = records_.size();
-        if (index >= kMaxRecords) fatal_limit("the dictionary holds 2^31 words, the most it can");
-        if (increasing) {
-            const std::uint64_t key = RecordStore::order_key(entry.word);
-            if (index > first_new && key <= last_key) {
-                increasing = key == last_key && records_.word(index - 1) < entry.word;
-            }
-            last_key = key;
-        }
-        records_.append_read_ahead(entry.word, entry.freq, entry.tag);
-        text_total += entry.freq;  // wraps modulo 2^64
-        logs.push_back(entry.freq < kTabledLogs ? tabled_logs[entry.freq] : log_frequency(entry.freq));
+        RecordStore::Appender tail = appender(1, entry.word.size() + entry.tag.size());
+        take(entry, tail);
+        records_.commit(tail);
     }
+    longest_word_len_ = longest;
     finish();
     // Into an empty segmenter, without repeats, the total is the sum of
     // the text's frequencies.

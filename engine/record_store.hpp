@@ -85,29 +85,64 @@ public:
         entries_.push_back(Entry{at, static_cast<std::uint32_t>(word.size()), static_cast<std::uint32_t>(tag.size())});
         freqs_.push_back(freq);
     }
-    // As append, for a word and a tag that are each followed by at least
-    // 16 readable bytes (as the dictionary reader gives them): they are
-    // moved 16 and 8 bytes at a time.
-    void append_read_ahead(std::string_view word, std::uint64_t freq, std::string_view tag) {
-        const std::size_t at = bytes_.size();
-        const std::size_t n = word.size() + tag.size();
-        // Each move ends at most 15 bytes after what it moves; the slack
-        // covers that.
-        bytes_.make_room(n + kReadSlack);
-        char* to = bytes_.extend(n);
-        std::memcpy(to, word.data(), 16);
-        for (std::size_t k = 16; k < word.size(); k += 8) std::memcpy(to + k, word.data() + k, 8);
-        to += word.size();
-        std::memcpy(to, tag.data(), 8);
-        for (std::size_t k = 8; k < tag.size(); k += 8) std::memcpy(to + k, tag.data() + k, 8);
-        std::memset(to + tag.size(), 0, kReadSlack);
-        // The entries and the frequencies grow together.
-        if (entries_.size() == entries_.capacity() || freqs_.size() == freqs_.capacity()) {
-            entries_.make_room(1);
-            freqs_.make_room(1);
+    // Appends records at the end of the store's own arrays with no check
+    // of room each: the room for them is made when it is taken, and they
+    // join the store at commit(). Nothing else may change the store
+    // meanwhile but set_freq of records it held before.
+    class Appender {
+    public:
+        // As append, for a word and a tag that are each followed by at
+        // least 16 readable bytes (as the dictionary reader gives them):
+        // they are moved 16 and 8 bytes at a time.
+        void append_read_ahead(std::string_view word, std::uint64_t freq, std::string_view tag) {
+            char* to = bytes_ + offset_;
+            // Each move ends at most 16 bytes after what it moves; the
+            // room taken covers that.
+            std::memcpy(to, word.data(), 16);
+            for (std::size_t k = 16; k < word.size(); k += 8) std::memcpy(to + k, word.data() + k, 8);
+            to += word.size();
+            std::memcpy(to, tag.data(), 8);
+            for (std::size_t k = 8; k < tag.size(); k += 8) std::memcpy(to + k, tag.data() + k, 8);
+            entries_[count_] = Entry{offset_, static_cast<std::uint32_t>(word.size()), static_cast<std::uint32_t>(tag.size())};
+            freqs_[count_] = freq;
+            ++count_;
+            offset_ += word.size() + tag.size();
         }
-        *entries_.extend(1) = Entry{at, static_cast<std::uint32_t>(word.size()), static_cast<std::uint32_t>(tag.size())};
-        *freqs_.extend(1) = freq;
+        // The word of the store's last record, appended here or before;
+        // there must be one of the store's own.
+        std::size_t count() const { return count_; }
+        std::string_view last_word() const {
+            const Entry& e = entries_[static_cast<std::ptrdiff_t>(count_) - 1];
+            return {bytes_ + e.offset, e.word_len};
+        }
+
+    private:
+        friend class RecordStore;
+        char* bytes_;  // the arena's start
+        Entry* entries_;
+        std::uint64_t* freqs_;  // both where the next record goes
+        std::uint64_t offset_;  // where its bytes go
+        std::size_t count_ = 0;
+    };
+    // Room for `records` more records holding `bytes` more bytes of words
+    // and tags, each word and each tag shorter than 4 GiB.
+    Appender appender(std::size_t records, std::size_t bytes) {
+        bytes_.make_room(bytes + kReadSlack);
+        entries_.make_room(records);
+        freqs_.make_room(records);
+        Appender a;
+        a.bytes_ = bytes_.data();
+        a.entries_ = entries_.data() + entries_.size();
+        a.freqs_ = freqs_.data() + freqs_.size();
+        a.offset_ = bytes_.size();
+        return a;
+    }
+    void commit(const Appender& a) {
+        entries_.extend(a.count_);
+        freqs_.extend(a.count_);
+        bytes_.extend(static_cast<std::size_t>(a.offset_) - bytes_.size());
+        // The slack after the text is always zero (see order_key).
+        std::memset(bytes_.data() + bytes_.size(), 0, kReadSlack);
     }
     void set_freq(std::size_t i, std::uint64_t freq) {
         if (i >= viewed_count_) {
