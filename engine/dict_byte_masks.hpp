@@ -1,18 +1,22 @@
 // Bit masks over 64 bytes of dictionary text at a time: where its line
 // feeds and ASCII white space lie, and which bytes the quick line path
-// cannot take. With SSE2 (every x86-64) sixteen bytes are classified per
-// instruction; elsewhere a table does it a byte at a time, with the same
-// result.
+// cannot take. On x86-64 sixteen bytes are classified per instruction with
+// SSE2, thirty-two with AVX2 where the processor has it; elsewhere a table
+// does it a byte at a time. Every way gives the same masks.
 #pragma once
 
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
 #define MORVIK_BYTE_MASKS_SSE2 1
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MORVIK_BYTE_MASKS_AVX2 1
 #endif
 
 namespace morvik::byte_masks {
@@ -52,8 +56,7 @@ inline Raw classify_sse2(const unsigned char* p) {
     const __m128i nine = _mm_set1_epi8(0x09);
     const __m128i four = _mm_set1_epi8(0x04);
     const __m128i space = _mm_set1_epi8(0x20);
-    const __m128i top_two = _mm_set1_epi8(static_cast<char>(0xC0));
-    const __m128i continuation = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i first_non_continuation = _mm_set1_epi8(static_cast<char>(0xC0));
     const __m128i first_lead = _mm_set1_epi8(static_cast<char>(0xE4));
     const __m128i eleven = _mm_set1_epi8(0x0B);
     const __m128i surrogate_lead = _mm_set1_epi8(static_cast<char>(0xED));
@@ -68,7 +71,8 @@ inline Raw classify_sse2(const unsigned char* p) {
         const __m128i controls = _mm_sub_epi8(x, nine);
         put(r.spaces, _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(controls, four), controls), _mm_cmpeq_epi8(x, space)));
         put(r.high, x);
-        put(r.continuations, _mm_cmpeq_epi8(_mm_and_si128(x, top_two), continuation));
+        // As signed bytes, 80 to BF are the ones below C0.
+        put(r.continuations, _mm_cmpgt_epi8(first_non_continuation, x));
         // x - E4 below 12 (unsigned) for E4 to EF, ED taken out.
         const __m128i leads = _mm_sub_epi8(x, first_lead);
         put(r.quick_leads, _mm_andnot_si128(_mm_cmpeq_epi8(x, surrogate_lead),
@@ -78,13 +82,11 @@ inline Raw classify_sse2(const unsigned char* p) {
 }
 #endif
 
-inline Raw classify(const unsigned char* p) {
-#ifdef MORVIK_BYTE_MASKS_SSE2
-    return classify_sse2(p);
-#else
-    return classify_portable(p);
+#ifdef MORVIK_BYTE_MASKS_AVX2
+// Only where the processor has AVX2 (has_avx2()).
+Raw classify_avx2(const unsigned char* p);
+bool has_avx2();
 #endif
-}
 
 // The masks the quick line path reads.
 struct Masks {
@@ -107,5 +109,18 @@ inline Masks finish(const Raw& r, std::uint64_t& carry) {
     carry = (leads >> 63) | (leads >> 62);
     return {r.line_feeds, r.spaces, (r.continuations ^ expected) | (leads & ~r.quick_leads)};
 }
+
+// How the masks of a text are made.
+enum class Way { Portable, Sse2, Avx2 };
+// Whether this build and this processor can make them that way.
+bool available(Way way);
+// The best way available.
+Way best_way();
+
+// The masks of `blocks` blocks of 64 bytes from `text`, block k's into
+// element k of each array, stored little-endian (so that they can be read
+// from any byte). A lead byte before the text counts for nothing.
+void make(Way way, const unsigned char* text, std::size_t blocks, std::uint64_t* line_feeds, std::uint64_t* spaces,
+          std::uint64_t* refused);
 
 }  // namespace morvik::byte_masks

@@ -186,19 +186,9 @@ void DictReader::fill_window() {
     const std::size_t left = lines_.size() - pos_;
     const std::size_t bytes = std::min(left, kWindowBytes);
     const auto* text = reinterpret_cast<const unsigned char*>(lines_.data() + pos_);
-    std::uint64_t carry = 0;
     // The last block reads at most 63 bytes past the lines, within
     // kReadAhead.
-    for (std::size_t k = 0; 64 * k < bytes; ++k) {
-        const byte_masks::Masks m = byte_masks::finish(byte_masks::classify(text + 64 * k), carry);
-        auto put = [k](std::array<std::uint64_t, kWindowWords>& to, std::uint64_t bits) {
-            if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap64(bits);
-            to[k] = bits;
-        };
-        put(line_feeds_, m.line_feeds);
-        put(spaces_, m.spaces);
-        put(refused_, m.refused);
-    }
+    byte_masks::make(way_, text, (bytes + 63) / 64, line_feeds_.data(), spaces_.data(), refused_.data());
     // Every line of a last window is within the masks; otherwise a line
     // that starts 64 bytes or less before their end may not be.
     quick_end_ = left <= kWindowBytes ? lines_.size() : pos_ + kWindowBytes - 64;

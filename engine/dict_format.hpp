@@ -51,7 +51,9 @@ bool parse_frequency(std::string_view field, std::uint64_t& value, std::string& 
 // at least kReadAhead readable bytes.
 class DictReader {
 public:
-    explicit DictReader(LineSource& source) : source_(source) {}
+    explicit DictReader(LineSource& source) : source_(source), way_(byte_masks::best_way()) {}
+    // With the byte masks made a given way (which must be available).
+    DictReader(LineSource& source, byte_masks::Way way) : source_(source), way_(way) {}
 
     enum class Next { Entry, End, Failed };
     Next next(DictEntry& entry) {
@@ -154,7 +156,7 @@ private:
         return true;
     }
     // The lowest set bit of a word that has one.
-    static std::size_t first_bit(std::uint64_t bits) { return static_cast<std::size_t>(__builtin_ctzll(bits)); }
+    static std::size_t first_bit(std::uint64_t bits) { return static_cast<unsigned>(__builtin_ctzll(bits)); }
     // The 64 bits of `mask` from byte `at` of the window on (fewer, zero
     // filled, at the top).
     static std::uint64_t mask_at(const std::array<std::uint64_t, kWindowWords>& mask, std::size_t at) {
@@ -174,6 +176,7 @@ private:
     Next general_line(DictEntry& entry, bool& blank);
 
     LineSource& source_;
+    byte_masks::Way way_;
     // The lines being read, each ending in a line feed, and where the next
     // one starts. Every byte of them is followed by at least
     // kReadAhead readable bytes, so that the scan may read ahead: the last

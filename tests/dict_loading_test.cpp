@@ -530,9 +530,10 @@ Entries general_entries(std::string_view text, std::string& failure) {
 
 // The entries as loading takes them: runs of common lines through
 // quick_lines, every other line through next().
-Entries loaded_entries(morvik::LineSource& source, std::string& failure) {
+Entries loaded_entries(morvik::LineSource& source, std::string& failure,
+                       morvik::byte_masks::Way way = morvik::byte_masks::best_way()) {
     Entries out;
-    morvik::DictReader reader(source);
+    morvik::DictReader reader(source, way);
     auto keep = [&](const morvik::DictEntry& e) { out.emplace_back(std::string(e.word), e.freq, std::string(e.tag)); };
     morvik::DictEntry e{};
     for (;;) {
@@ -546,6 +547,9 @@ Entries loaded_entries(morvik::LineSource& source, std::string& failure) {
         keep(e);
     }
 }
+
+constexpr morvik::byte_masks::Way kWays[] = {morvik::byte_masks::Way::Portable, morvik::byte_masks::Way::Sse2,
+                                             morvik::byte_masks::Way::Avx2};
 
 // Valid lines of exactly `bytes` bytes in all, to move what follows to any
 // place within the reader's 64-byte blocks and its 4 KiB windows.
@@ -602,10 +606,14 @@ TEST(DictLoading, EveryPathGivesWhatTheGeneralRulesGive) {
                 std::string failure;
                 EXPECT_EQ(entries_of(one_by_one, failure), expected);
                 EXPECT_EQ(failure, expected_failure);
-                StringLineSource in_runs(text);
-                failure.clear();
-                EXPECT_EQ(loaded_entries(in_runs, failure), expected);
-                EXPECT_EQ(failure, expected_failure);
+                for (const morvik::byte_masks::Way way : kWays) {
+                    if (!morvik::byte_masks::available(way)) continue;
+                    SCOPED_TRACE(static_cast<int>(way));
+                    StringLineSource in_runs(text);
+                    failure.clear();
+                    EXPECT_EQ(loaded_entries(in_runs, failure, way), expected);
+                    EXPECT_EQ(failure, expected_failure);
+                }
             }
         }
     }
@@ -638,37 +646,44 @@ TEST(DictLoading, ByteOrderMarkBeforeACommonLine) {
     EXPECT_EQ(m.record(0).word, "中国");
 }
 
-// The byte masks are made sixteen bytes at a time where SSE2 is there, and
-// a byte at a time elsewhere: both must mark the same bytes, for every
-// byte value at every place of a block.
-TEST(DictLoading, ByteMasksAreTheSameOnEveryPath) {
+// The byte masks are made 16 or 32 bytes at a time where the processor
+// allows, and a byte at a time elsewhere: every way must mark the same
+// bytes, for every byte value at every place of a block, and the portable
+// table must mark each class right.
+TEST(DictLoading, ByteMasksAreTheSameEveryWay) {
     namespace masks = morvik::byte_masks;
-    auto same = [](const unsigned char* block) {
-        const masks::Raw portable = masks::classify_portable(block);
-        const masks::Raw used = masks::classify(block);
-        return std::tie(portable.line_feeds, portable.spaces, portable.high, portable.continuations,
-                        portable.quick_leads) ==
-               std::tie(used.line_feeds, used.spaces, used.high, used.continuations, used.quick_leads);
+    auto masks_of = [](masks::Way way, const unsigned char* text) {
+        std::uint64_t line_feeds[2], spaces[2], refused[2];
+        masks::make(way, text, 2, line_feeds, spaces, refused);
+        return std::vector<std::uint64_t>{line_feeds[0], line_feeds[1], spaces[0], spaces[1], refused[0], refused[1]};
     };
-    unsigned char block[64];
+    unsigned char text[128 + 64];
     for (unsigned value = 0; value < 256; ++value) {
-        for (std::size_t at = 0; at < 64; ++at) {
-            for (std::size_t k = 0; k < 64; ++k) block[k] = static_cast<unsigned char>("中 1\n"[k % 6]);
-            block[at] = static_cast<unsigned char>(value);
-            ASSERT_TRUE(same(block)) << "byte " << value << " at " << at;
+        for (std::size_t at = 0; at < 128; ++at) {
+            for (std::size_t k = 0; k < sizeof text; ++k) text[k] = static_cast<unsigned char>("中 1\n"[k % 6]);
+            text[at] = static_cast<unsigned char>(value);
+            const auto expected = masks_of(masks::Way::Portable, text);
+            for (const masks::Way way : kWays) {
+                if (masks::available(way)) {
+                    ASSERT_EQ(masks_of(way, text), expected) << value << " at " << at;
+                }
+            }
         }
     }
-    // Each class by itself, as a check of the portable table.
+    unsigned char block[64];
     for (std::size_t k = 0; k < 64; ++k) block[k] = static_cast<unsigned char>(k * 4 + 1);
-    const masks::Raw r = masks::classify_portable(block);
-    for (std::size_t k = 0; k < 64; ++k) {
-        const unsigned b = block[k];
-        SCOPED_TRACE(b);
-        EXPECT_EQ((r.line_feeds >> k) & 1, b == 0x0A ? 1u : 0u);
-        EXPECT_EQ((r.spaces >> k) & 1, (b >= 0x09 && b <= 0x0D) || b == 0x20 ? 1u : 0u);
-        EXPECT_EQ((r.high >> k) & 1, b >= 0x80 ? 1u : 0u);
-        EXPECT_EQ((r.continuations >> k) & 1, b >= 0x80 && b <= 0xBF ? 1u : 0u);
-        EXPECT_EQ((r.quick_leads >> k) & 1, b >= 0xE4 && b <= 0xEF && b != 0xED ? 1u : 0u);
+    for (int shift = 0; shift < 4; ++shift) {
+        const masks::Raw r = masks::classify_portable(block);
+        for (std::size_t k = 0; k < 64; ++k) {
+            const unsigned b = block[k];
+            SCOPED_TRACE(b);
+            EXPECT_EQ((r.line_feeds >> k) & 1, b == 0x0A ? 1u : 0u);
+            EXPECT_EQ((r.spaces >> k) & 1, (b >= 0x09 && b <= 0x0D) || b == 0x20 ? 1u : 0u);
+            EXPECT_EQ((r.high >> k) & 1, b >= 0x80 ? 1u : 0u);
+            EXPECT_EQ((r.continuations >> k) & 1, b >= 0x80 && b <= 0xBF ? 1u : 0u);
+            EXPECT_EQ((r.quick_leads >> k) & 1, b >= 0xE4 && b <= 0xEF && b != 0xED ? 1u : 0u);
+        }
+        for (unsigned char& b : block) ++b;  // every byte value in four rounds
     }
 }
 
@@ -684,8 +699,8 @@ TEST(DictLoading, ByteMasksCarryLeadsAcrossBlocks) {
             text[lead_at + 1] = 0xB8;
             text[lead_at + 2] = complete ? 0xAD : 'a';
             std::uint64_t carry = 0;
-            const masks::Masks first = masks::finish(masks::classify(text), carry);
-            const masks::Masks second = masks::finish(masks::classify(text + 64), carry);
+            const masks::Masks first = masks::finish(masks::classify_portable(text), carry);
+            const masks::Masks second = masks::finish(masks::classify_portable(text + 64), carry);
             SCOPED_TRACE(std::to_string(lead_at) + (complete ? " complete" : " cut short"));
             EXPECT_EQ((first.refused | second.refused) == 0, complete);
         }
