@@ -113,8 +113,36 @@ private:
         const std::uint64_t line_feeds = mask_at(line_feeds_, at);
         const std::uint64_t line_feed = line_feeds & (0 - line_feeds);  // 0 when none is within reach
         const std::uint64_t content = line_feed - 1;
-        if (line_feed == 0 || (mask_at(refused_, at) & (content | line_feed)) != 0) return false;
-        std::uint64_t fields = content & ~mask_at(spaces_, at);
+        // No line feed within reach, an empty line, or a byte refused.
+        if (line_feed <= 1 || (mask_at(refused_, at) & (content | line_feed)) != 0) return false;
+        const std::uint64_t spaces = mask_at(spaces_, at) & content;
+        const std::size_t length = first_bit(line_feed);
+        size = length + 1;
+        if ((spaces & ((spaces << 1) | 1 | (line_feed >> 1))) == 0) {
+            // No space first or last, none next to another: each space ends
+            // a field, and up to three fields are found from the first two.
+            entry.word = std::string_view(line, spaces == 0 ? length : first_bit(spaces));
+            entry.freq = 0;
+            entry.tag = std::string_view(line + entry.word.size(), 0);
+            if (spaces == 0) return true;
+            const std::uint64_t after_word = spaces & (spaces - 1);
+            const std::size_t freq_start = entry.word.size() + 1;
+            const std::size_t freq_end = after_word == 0 ? length : first_bit(after_word);
+            // More fields than three go the longer way; so does a
+            // frequency of more than 8 digits or of anything else.
+            if ((after_word & (after_word - 1)) != 0 || freq_end - freq_start > 8 ||
+                !line_scan::all_digits(reinterpret_cast<const unsigned char*>(line + freq_start),
+                                       freq_end - freq_start, entry.freq)) {
+                return quick_fields(line, content & ~spaces, entry);
+            }
+            if (after_word != 0) entry.tag = std::string_view(line + freq_end + 1, length - freq_end - 1);
+            return true;
+        }
+        return quick_fields(line, content & ~spaces, entry);
+    }
+    // The fields of a line of the common kind, with any white space around
+    // them, from the mask of their bytes.
+    static bool quick_fields(const char* line, std::uint64_t fields, DictEntry& entry) {
         if (fields == 0) return false;  // blank
         // Adding a run's lowest bit clears the run and sets the bit after
         // its end, which is within the content or the line feed's: never
@@ -143,7 +171,6 @@ private:
         entry.word = std::string_view(line + word_start, word_end - word_start);
         entry.freq = freq;
         entry.tag = std::string_view(tag, tag_size);
-        size = first_bit(line_feed) + 1;
         return true;
     }
     bool quick_line(DictEntry& entry) {

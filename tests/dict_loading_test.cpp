@@ -576,6 +576,8 @@ TEST(DictLoading, EveryPathGivesWhatTheGeneralRulesGive) {
         "a\x01z 2 x", "\x1f 1", "\x7f 1 \x1c", "\0 1"s, "中国 0", "中国 00000000", "中国 12345678", "中国 123456789",
         "中国 1234567890123456789", "中国 12345678901234567890", "中国 18446744073709551616", "中国 +", "中国 +5",
         "中国 ++5", "中国 5+", "中国 -5", "中国 5x", "中国 ５", "中国 5 n extra", "中国 5 n \u3000 x",
+        // Fields apart by single spaces, and each way to leave that layout.
+        "词 x", "词 1x n", "a 1 b c", "a 12 b\t", "a\t12\tb", "a  12 b", "a 12  b", " a 12 b", "a 12 b ", "a b c d e",
         // White space other than ASCII, and characters next to it.
         "中国\u00855", "中国\u00a05 n", "中国\u16805", "中国\u20005", "中国\u30005\u3000n", "\u3001 1", "\u1681 1",
         // Two- and four-byte characters, and the three-byte ones outside
