@@ -111,9 +111,23 @@ inline std::size_t leading_digits(const unsigned char* s, std::uint64_t& value) 
 // Whether the `count` (1 to 8) bytes at s, followed by readable bytes up to
 // s + 8, are all ASCII digits, and then `value` the number they make.
 inline bool all_digits(const unsigned char* s, std::size_t count, std::uint64_t& value) {
-    const std::uint64_t x = load_little_endian(s) ^ 0x3030303030303030u;
-    if ((non_digit_bits(x) & (~std::uint64_t{0} >> (64 - 8 * count))) != 0) return false;
-    value = digits_value(x, count);
+    if (count <= 4) {
+        // Most frequencies: four bytes, the digits moved up behind zeros
+        // (which count as digits), joined in pairs, then the pairs.
+        std::uint32_t x;
+        std::memcpy(&x, s, sizeof x);
+        if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap32(x);
+        x = (x ^ 0x30303030u) << (32 - 8 * count);
+        if (((x | (x + 0x76767676u)) & 0x80808080u) != 0) return false;
+        x = x * 10 + (x >> 8);
+        value = (x & 0xFF) * 100 + ((x >> 16) & 0xFF);
+        return true;
+    }
+    // Shifted first, so that the bytes after the field are gone and the
+    // zeros before it are digits.
+    const std::uint64_t x = (load_little_endian(s) ^ 0x3030303030303030u) << (64 - 8 * count);
+    if (non_digit_bits(x) != 0) return false;
+    value = digits_value(x, 8);
     return true;
 }
 
