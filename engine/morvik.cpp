@@ -136,17 +136,27 @@ std::optional<Error> Morvik::load_dict(LineSource& source) {
     // order (no repeat then) is followed as they come.
     const std::size_t first_new = records_.size();
     bool increasing = true;
+    // The new records' ln(freq) are taken at the end, in one pass over
+    // their final frequencies.
+    std::vector<double>* new_logs = nullptr;
     auto finish = [&] {
         increasing = merge_repeated_words(first_new, increasing);
+        const std::size_t added = records_.size() - first_new;
+        const std::uint64_t* const freqs = records_.own_freqs(first_new);
+        new_logs->resize(first_new + added);
+        double* const logs = new_logs->data() + first_new;
+        const double* const tabled = log_table();
+        for (std::size_t k = 0; k < added; ++k) {
+            logs[k] = freqs[k] < kTabledLogs ? tabled[freqs[k]] : math::ln(static_cast<double>(freqs[k]));
+        }
         if (records_.size() > first_new) add_to_trie(first_new, increasing);
     };
     // A dictionary line takes some fifteen bytes, most of them its word's;
     // reserving for lines of ten keeps the arrays from moving.
     const std::size_t expected_bytes = reserve_hint(source);
     records_.reserve(expected_bytes / 10, expected_bytes);
-    std::vector<double>& logs = own_log_freqs(expected_bytes / 10);
-    logs.reserve(logs.size() + expected_bytes / 10);
-    const double* const tabled_logs = log_table();
+    new_logs = &own_log_freqs(expected_bytes / 10);
+    new_logs->reserve(new_logs->size() + expected_bytes / 10);
     std::uint64_t last_key = 0;  // order_key of the word of the last record
     std::uint64_t text_total = 0;
     std::uint64_t longest = 0;
@@ -173,12 +183,10 @@ std::optional<Error> Morvik::load_dict(LineSource& source) {
         }
         tail.append_read_ahead(entry.word, entry.freq, entry.tag);
         text_total += entry.freq;  // wraps modulo 2^64
-        logs.push_back(entry.freq < kTabledLogs ? tabled_logs[entry.freq] : log_frequency(entry.freq));
     };
     // Room for `records` more, checked against the limit once for all.
     auto appender = [&](std::size_t records, std::size_t bytes) {
         if (records_.size() + records > kMaxRecords) fatal_limit("the dictionary holds 2^31 words, the most it can");
-        logs.reserve(logs.size() + records);
         return records_.appender(records, bytes);
     };
 
@@ -228,8 +236,9 @@ bool Morvik::merge_repeated_words(std::size_t first_new, bool increasing) {
         std::size_t h = g + 1;
         while (h < count && records_.word(order[h]) == records_.word(order[g])) ++h;
         if (h - g > 1) {
-            // The first line made the record; the last line's frequency counts.
-            set_freq(order[g], records_.freq(order[h - 1]));
+            // The first line made the record; the last line's frequency
+            // counts. (New records get their ln(freq) after this.)
+            records_.set_freq(order[g], records_.freq(order[h - 1]));
             for (std::size_t k = g + 1; k < h; ++k) removed[order[k] - first_new] = true;
             any_removed = true;
         }
@@ -237,12 +246,6 @@ bool Morvik::merge_repeated_words(std::size_t first_new, bool increasing) {
     }
     if (!any_removed) return false;
     records_.remove_from(first_new, removed);
-    std::vector<double>& logs = own_log_freqs();
-    std::size_t kept = first_new;
-    for (std::size_t k = 0; k < count; ++k) {
-        if (!removed[k]) logs[kept++] = logs[first_new + k];
-    }
-    logs.resize(kept);
     return false;
 }
 

@@ -213,7 +213,7 @@ private:
     void append_record(std::string_view word, std::uint64_t freq, std::string_view tag);
     // Merges the records from `first_new` on that share a word, unless
     // they are known to be `increasing` (in strictly increasing byte order).
-    // True when they were.
+    // True when they were. Those records have no ln(freq) yet.
     bool merge_repeated_words(std::size_t first_new, bool increasing);
     // Builds the trie anew from all records.
     void rebuild_trie(bool increasing = false);

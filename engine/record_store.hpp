@@ -66,6 +66,9 @@ public:
         return viewed_freqs_[i];
     }
 
+    // The frequencies of the records from `first` on, which must be the
+    // store's own.
+    const std::uint64_t* own_freqs(std::size_t first) const { return freqs_.data() + (first - viewed_count_); }
     // Room for `records` more records holding `bytes` more bytes of text.
     void reserve(std::size_t records, std::size_t bytes) {
         entries_.reserve(entries_.size() + records);
