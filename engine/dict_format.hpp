@@ -70,21 +70,22 @@ public:
     std::size_t quick_room() const { return pos_ < quick_end_ ? (quick_end_ - pos_) / 2 + 32 : 0; }
     template <class Take>
     void quick_lines(Take&& take) {
-        // Kept in locals: what `take` writes cannot change them.
-        const char* const lines = lines_.data();
-        const std::size_t window = window_;
-        const std::size_t end = quick_end_;
-        std::size_t pos = pos_;
+        // Kept in locals, as places in the window: what `take` writes
+        // cannot change them.
+        const char* const window = lines_.data() + window_;
+        const std::size_t end = quick_end_ - window_;
+        std::size_t at = pos_ - window_;
+        const std::size_t first = at;
         std::size_t size = 0;
         DictEntry entry;
-        while (pos < end && quick_line(lines + pos, pos - window, entry, size)) {
+        while (at < end && quick_line(window + at, at, entry, size)) {
             take(entry);
-            pos += size;
+            at += size;
         }
-        if (pos != pos_) {
-            line_ = lines + pos - size;
+        if (at != first) {
+            line_ = window + at - size;
             line_size_ = size;
-            pos_ = pos;
+            pos_ = window_ + at;
         }
     }
 

@@ -98,7 +98,7 @@ public:
         // least 16 readable bytes (as the dictionary reader gives them):
         // they are moved 16 and 8 bytes at a time.
         void append_read_ahead(std::string_view word, std::uint64_t freq, std::string_view tag) {
-            char* to = bytes_ + offset_;
+            char* to = to_;
             // Each move ends at most 16 bytes after what it moves; the
             // room taken covers that.
             std::memcpy(to, word.data(), 16);
@@ -106,26 +106,29 @@ public:
             to += word.size();
             std::memcpy(to, tag.data(), 8);
             for (std::size_t k = 8; k < tag.size(); k += 8) std::memcpy(to + k, tag.data() + k, 8);
-            entries_[count_] = Entry{offset_, static_cast<std::uint32_t>(word.size()), static_cast<std::uint32_t>(tag.size())};
-            freqs_[count_] = freq;
-            ++count_;
-            offset_ += word.size() + tag.size();
+            *entry_++ = Entry{static_cast<std::uint64_t>(to_ - bytes_), static_cast<std::uint32_t>(word.size()),
+                              static_cast<std::uint32_t>(tag.size())};
+            *freq_++ = freq;
+            to_ = to + tag.size();
         }
+        // How many records were appended here.
+        std::size_t count() const { return static_cast<std::size_t>(entry_ - first_entry_); }
         // The word of the store's last record, appended here or before;
         // there must be one of the store's own.
-        std::size_t count() const { return count_; }
         std::string_view last_word() const {
-            const Entry& e = entries_[static_cast<std::ptrdiff_t>(count_) - 1];
+            const Entry& e = entry_[-1];
             return {bytes_ + e.offset, e.word_len};
         }
 
     private:
         friend class RecordStore;
         char* bytes_;  // the arena's start
-        Entry* entries_;
-        std::uint64_t* freqs_;  // both where the next record goes
-        std::uint64_t offset_;  // where its bytes go
-        std::size_t count_ = 0;
+        char* to_;     // where the next record's bytes go
+        // Where the next record's entry and frequency go, and where the
+        // first appended here went.
+        Entry* entry_;
+        std::uint64_t* freq_;
+        const Entry* first_entry_;
     };
     // Room for `records` more records holding `bytes` more bytes of words
     // and tags, each word and each tag shorter than 4 GiB.
@@ -135,15 +138,16 @@ public:
         freqs_.make_room(records);
         Appender a;
         a.bytes_ = bytes_.data();
-        a.entries_ = entries_.data() + entries_.size();
-        a.freqs_ = freqs_.data() + freqs_.size();
-        a.offset_ = bytes_.size();
+        a.to_ = bytes_.data() + bytes_.size();
+        a.entry_ = entries_.data() + entries_.size();
+        a.freq_ = freqs_.data() + freqs_.size();
+        a.first_entry_ = a.entry_;
         return a;
     }
     void commit(const Appender& a) {
-        entries_.extend(a.count_);
-        freqs_.extend(a.count_);
-        bytes_.extend(static_cast<std::size_t>(a.offset_) - bytes_.size());
+        entries_.extend(a.count());
+        freqs_.extend(a.count());
+        bytes_.extend(static_cast<std::size_t>(a.to_ - (bytes_.data() + bytes_.size())));
         // The slack after the text is always zero (see order_key).
         std::memset(bytes_.data() + bytes_.size(), 0, kReadSlack);
     }
