@@ -115,11 +115,11 @@ private:
         const std::uint64_t line_feed = line_feeds & (0 - line_feeds);  // 0 when none is within reach
         const std::uint64_t content = line_feed - 1;
         // No line feed within reach, an empty line, or a byte refused.
-        if (line_feed <= 1 || (mask_at(refused_, at) & (content | line_feed)) != 0) return false;
+        if (line_feed <= 1 || (mask_at(refused_, at) & (content | line_feed)) != 0) [[unlikely]] return false;
         const std::uint64_t spaces = mask_at(spaces_, at) & content;
         const std::size_t length = first_bit(line_feed);
         size = length + 1;
-        if ((spaces & ((spaces << 1) | 1 | (line_feed >> 1))) == 0) {
+        if ((spaces & ((spaces << 1) | 1 | (line_feed >> 1))) == 0) [[likely]] {
             // No space first or last, none next to another: each space ends
             // a field, and up to three fields are found from the first two.
             entry.word = std::string_view(line, spaces == 0 ? length : first_bit(spaces));
@@ -133,7 +133,7 @@ private:
             // frequency of more than 8 digits or of anything else.
             if ((after_word & (after_word - 1)) != 0 || freq_end - freq_start > 8 ||
                 !line_scan::all_digits(reinterpret_cast<const unsigned char*>(line + freq_start),
-                                       freq_end - freq_start, entry.freq)) {
+                                       freq_end - freq_start, entry.freq)) [[unlikely]] {
                 return quick_fields(line, content & ~spaces, entry);
             }
             if (after_word != 0) entry.tag = std::string_view(line + freq_end + 1, length - freq_end - 1);

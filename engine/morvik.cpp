@@ -143,11 +143,11 @@ std::optional<Error> Morvik::load_dict(LineSource& source) {
         increasing = merge_repeated_words(first_new, increasing);
         const std::size_t added = records_.size() - first_new;
         const std::uint64_t* const freqs = records_.own_freqs(first_new);
-        new_logs->resize(first_new + added);
-        double* const logs = new_logs->data() + first_new;
+        std::vector<double>& logs = *new_logs;
+        logs.reserve(first_new + added);
         const double* const tabled = log_table();
         for (std::size_t k = 0; k < added; ++k) {
-            logs[k] = freqs[k] < kTabledLogs ? tabled[freqs[k]] : math::ln(static_cast<double>(freqs[k]));
+            logs.push_back(freqs[k] < kTabledLogs ? tabled[freqs[k]] : math::ln(static_cast<double>(freqs[k])));
         }
         if (records_.size() > first_new) add_to_trie(first_new, increasing);
     };
