@@ -62,25 +62,33 @@ public:
         if (pos_ < quick_end_ && quick_line(entry)) return Next::Entry;
         return next_otherwise(entry);
     }
-    // Gives the entries of the common lines from the reader's place on to
-    // `take`, as many as come in a row within the masks made so far, and
-    // stops before the first other line (next() reads that one). They are
-    // at most quick_room() lines, and their words and tags hold at most
-    // that many bytes twice over.
+    // Gives `before` (if not null) to `take`, then the entries of the
+    // common lines from the reader's place on, as many as come in a row
+    // within the masks made so far (none unless `more`), and stops before
+    // the first other line (next() reads that one). They are at most
+    // quick_room() lines, and their words and tags hold at most that many
+    // bytes twice over. Each entry reaches `take` through one call site, so
+    // that all of them are handled by one inlined copy of it.
     std::size_t quick_room() const { return pos_ < quick_end_ ? (quick_end_ - pos_) / 2 + 32 : 0; }
     template <class Take>
-    void quick_lines(Take&& take) {
+    void quick_lines(const DictEntry* before, bool more, Take&& take) {
         // Kept in locals, as places in the window: what `take` writes
         // cannot change them.
         const char* const window = lines_.data() + window_;
-        const std::size_t end = quick_end_ - window_;
         std::size_t at = pos_ - window_;
         const std::size_t first = at;
+        const std::size_t end = more && pos_ < quick_end_ ? quick_end_ - window_ : at;
         std::size_t size = 0;
         DictEntry entry;
-        while (at < end && quick_line(window + at, at, entry, size)) {
+        for (bool given = before != nullptr;; given = false) {
+            if (given) {
+                entry = *before;
+            } else if (at < end && quick_line(window + at, at, entry, size)) [[likely]] {
+                at += size;
+            } else {
+                break;
+            }
             take(entry);
-            at += size;
         }
         if (at != first) {
             line_ = window + at - size;

@@ -191,25 +191,27 @@ std::optional<Error> Morvik::load_dict(LineSource& source) {
     };
 
     DictReader reader(source);
-    DictEntry entry;
+    // The line before the common ones, which next() read.
+    DictEntry other;
+    const DictEntry* before = nullptr;
     for (;;) {
-        // The common lines, many at a time: room is made once for them all.
-        // (Near the limit on records, lines go one at a time.)
-        if (const std::size_t room = reader.quick_room(); room > 0 && records_.size() + room <= kMaxRecords) {
-            RecordStore::Appender tail = appender(room, 2 * room);
-            reader.quick_lines([&](const DictEntry& e) __attribute__((always_inline)) { take(e, tail); });
-            records_.commit(tail);
-        }
-        const DictReader::Next next = reader.next(entry);
+        // Room is made once for it and the common lines after it. (Near the
+        // limit on records, lines go one at a time.)
+        std::size_t room = reader.quick_room();
+        const bool many = records_.size() + room + 1 <= kMaxRecords;
+        if (!many) room = 0;
+        RecordStore::Appender tail = appender(room + (before ? 1 : 0),
+                                              2 * room + (before ? before->word.size() + before->tag.size() : 0));
+        reader.quick_lines(before, many, [&](const DictEntry& e) __attribute__((always_inline)) { take(e, tail); });
+        records_.commit(tail);
+        const DictReader::Next next = reader.next(other);
         if (next == DictReader::Next::End) break;
         if (next == DictReader::Next::Failed) {
             longest_word_len_ = longest;
             finish();
             return reader.error();
         }
-        RecordStore::Appender tail = appender(1, entry.word.size() + entry.tag.size());
-        take(entry, tail);
-        records_.commit(tail);
+        before = &other;
     }
     longest_word_len_ = longest;
     finish();

@@ -528,23 +528,25 @@ Entries general_entries(std::string_view text, std::string& failure) {
     return out;
 }
 
-// The entries as loading takes them: runs of common lines through
-// quick_lines, every other line through next().
+// The entries as loading takes them: each line next() reads, then a run of
+// common lines, through quick_lines; every third run is left out, as near
+// the limit on records.
 Entries loaded_entries(morvik::LineSource& source, std::string& failure,
                        morvik::byte_masks::Way way = morvik::byte_masks::best_way()) {
     Entries out;
     morvik::DictReader reader(source, way);
     auto keep = [&](const morvik::DictEntry& e) { out.emplace_back(std::string(e.word), e.freq, std::string(e.tag)); };
-    morvik::DictEntry e{};
-    for (;;) {
-        reader.quick_lines(keep);
-        const auto next = reader.next(e);
+    morvik::DictEntry other{};
+    const morvik::DictEntry* before = nullptr;
+    for (int run = 0;; ++run) {
+        reader.quick_lines(before, run % 3 != 2, keep);
+        const auto next = reader.next(other);
         if (next == morvik::DictReader::Next::End) return out;
         if (next == morvik::DictReader::Next::Failed) {
             failure = reader.error().debug();
             return out;
         }
-        keep(e);
+        before = &other;
     }
 }
 
