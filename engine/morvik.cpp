@@ -138,16 +138,16 @@ std::optional<Error> Morvik::load_dict(LineSource& source) {
     bool increasing = true;
     // The new records' ln(freq) are taken at the end, in one pass over
     // their final frequencies.
-    std::vector<double>* new_logs = nullptr;
+    FlatArray<double>* new_logs = nullptr;
     auto finish = [&] {
         increasing = merge_repeated_words(first_new, increasing);
         const std::size_t added = records_.size() - first_new;
         const std::uint64_t* const freqs = records_.own_freqs(first_new);
-        std::vector<double>& logs = *new_logs;
-        logs.reserve(first_new + added);
+        new_logs->reserve(first_new + added);
+        double* const logs = new_logs->extend(added);
         const double* const tabled = log_table();
         for (std::size_t k = 0; k < added; ++k) {
-            logs.push_back(freqs[k] < kTabledLogs ? tabled[freqs[k]] : math::ln(static_cast<double>(freqs[k])));
+            logs[k] = freqs[k] < kTabledLogs ? tabled[freqs[k]] : math::ln(static_cast<double>(freqs[k]));
         }
         if (records_.size() > first_new) add_to_trie(first_new, increasing);
     };
