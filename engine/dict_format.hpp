@@ -73,11 +73,14 @@ public:
     template <class Take>
     void quick_lines(const DictEntry* before, bool more, Take&& take) {
         // Kept in locals, as places in the window: what `take` writes
-        // cannot change them.
-        const char* const window = lines_.data() + window_;
-        std::size_t at = pos_ - window_;
+        // cannot change them. Without masks for the reader's place, no
+        // line is taken.
+        const bool quick = more && pos_ < quick_end_;
+        const std::size_t base = quick ? window_ : pos_;
+        const char* const window = lines_.data() + base;
+        std::size_t at = pos_ - base;
         const std::size_t first = at;
-        const std::size_t end = more && pos_ < quick_end_ ? quick_end_ - window_ : at;
+        const std::size_t end = quick ? quick_end_ - base : at;
         std::size_t size = 0;
         DictEntry entry;
         for (bool given = before != nullptr;; given = false) {
@@ -93,7 +96,7 @@ public:
         if (at != first) {
             line_ = window + at - size;
             line_size_ = size;
-            pos_ = window_ + at;
+            pos_ = base + at;
         }
     }
 

@@ -162,7 +162,7 @@ std::optional<Error> Morvik::load_dict(LineSource& source) {
     std::uint64_t longest = 0;
 
     // One entry: a new frequency for a known word, else a new record.
-    // Inlined into both loops below, so that what it keeps stays in
+    // Inlined into the loop below, so that what it keeps stays in
     // registers.
     auto take = [&](const DictEntry& entry, RecordStore::Appender& tail) __attribute__((always_inline)) {
         // A word of no more bytes than the longest has characters cannot
