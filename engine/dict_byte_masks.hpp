@@ -1,8 +1,10 @@
 // Bit masks over 64 bytes of dictionary text at a time: where its line
 // feeds and ASCII white space lie, and which bytes the quick line path
 // cannot take. On x86-64 sixteen bytes are classified per instruction with
-// SSE2, thirty-two with AVX2 where the processor has it; elsewhere a table
-// does it a byte at a time. Every way gives the same masks.
+// SSE2, thirty-two with AVX2 where the processor has it. The portable way
+// classifies a byte at a time: it defines the masks, and the other ways are
+// tested against it, but a reader without vector instructions scans its
+// lines instead (see DictReader), which costs less.
 #pragma once
 
 #include <array>

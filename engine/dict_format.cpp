@@ -184,6 +184,11 @@ DictReader::Next DictReader::general_line(DictEntry& entry, bool& blank) {
 void DictReader::fill_window() {
     window_ = pos_;
     const std::size_t left = lines_.size() - pos_;
+    if (way_ == byte_masks::Way::Portable) {
+        // No masks: quick_line scans each line.
+        quick_end_ = left <= kWindowBytes ? lines_.size() : pos_ + kWindowBytes - 64;
+        return;
+    }
     const std::size_t bytes = std::min(left, kWindowBytes);
     const auto* text = reinterpret_cast<const unsigned char*>(lines_.data() + pos_);
     // The last block reads at most 63 bytes past the lines, within

@@ -83,15 +83,28 @@ public:
         const std::size_t end = quick ? quick_end_ - base : at;
         std::size_t size = 0;
         DictEntry entry;
-        for (bool given = before != nullptr;; given = false) {
-            if (given) {
-                entry = *before;
-            } else if (at < end && quick_line(window + at, at, entry, size)) [[likely]] {
-                at += size;
-            } else {
-                break;
+        if (way_ != byte_masks::Way::Portable) [[likely]] {
+            for (bool given = before != nullptr;; given = false) {
+                if (given) {
+                    entry = *before;
+                } else if (at < end && quick_line(window + at, at, entry, size)) [[likely]] {
+                    at += size;
+                } else {
+                    break;
+                }
+                take(entry);
             }
-            take(entry);
+        } else {
+            for (bool given = before != nullptr;; given = false) {
+                if (given) {
+                    entry = *before;
+                } else if (at < end && scanned_line(window + at, entry, size)) {
+                    at += size;
+                } else {
+                    break;
+                }
+                take(entry);
+            }
         }
         if (at != first) {
             line_ = window + at - size;
@@ -185,10 +198,22 @@ private:
         entry.tag = std::string_view(tag, tag_size);
         return true;
     }
+    // Where there are no vector instructions, and masks would cost more
+    // than they save: the one-pass scan, for a line of the common kind
+    // (no longer than the masks would reach).
+    static bool scanned_line(const char* line, DictEntry& entry, std::size_t& size) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(line);
+        const unsigned char* end;
+        if (line_scan::scan_line(bytes, entry, end) != line_scan::Scan::Entry || end - bytes >= 64) return false;
+        size = static_cast<std::size_t>(end - bytes) + 1;
+        return true;
+    }
     bool quick_line(DictEntry& entry) {
         const char* const line = lines_.data() + pos_;
         std::size_t size;
-        if (!quick_line(line, pos_ - window_, entry, size)) return false;
+        const bool taken = way_ != byte_masks::Way::Portable ? quick_line(line, pos_ - window_, entry, size)
+                                                              : scanned_line(line, entry, size);
+        if (!taken) return false;
         line_ = line;
         line_size_ = size;
         pos_ += size;
