@@ -110,6 +110,7 @@ bool DictReader::next_run(Next& result) {
         copy_pending_ = false;
         lines_ = std::string_view(copy_.data(), copy_length_);
         pos_ = 0;
+        quick_end_ = 0;
         in_copy_ = true;
         return true;
     }
@@ -120,6 +121,7 @@ bool DictReader::next_run(Next& result) {
         case LineSource::Read::Line: break;
     }
     pos_ = 0;
+    quick_end_ = 0;
     in_copy_ = false;
     if (at_start_) {
         at_start_ = false;
@@ -179,13 +181,42 @@ DictReader::Next DictReader::general_line(DictEntry& entry, bool& blank) {
     return Next::Failed;
 }
 
+void DictReader::fill_window() {
+    window_ = pos_;
+    const std::size_t left = lines_.size() - pos_;
+    if (way_ == byte_masks::Way::Portable) {
+        // No masks: quick_line scans each line.
+        quick_end_ = left <= kWindowBytes ? lines_.size() : pos_ + kWindowBytes - 64;
+        return;
+    }
+    const std::size_t bytes = std::min(left, kWindowBytes);
+    const auto* text = reinterpret_cast<const unsigned char*>(lines_.data() + pos_);
+    // The last block reads at most 63 bytes past the lines, within
+    // kReadAhead.
+    byte_masks::make(way_, text, (bytes + 63) / 64, line_feeds_.data(), spaces_.data(), refused_.data());
+    // Every line of a last window is within the masks; otherwise a line
+    // that starts 64 bytes or less before their end may not be.
+    quick_end_ = left <= kWindowBytes ? lines_.size() : pos_ + kWindowBytes - 64;
+}
+
 DictReader::Next DictReader::next_otherwise(DictEntry& entry) {
+    // Whether quick_line has had the line at pos_.
+    bool tried = true;
     for (;;) {
         if (pos_ == lines_.size()) {
             Next result;
             if (!next_run(result)) return result;
+            tried = false;
             continue;
         }
+        // The first line after a skipped byte-order mark counts the mark
+        // towards its length: the slower paths take it.
+        if (pos_ >= quick_end_ && skipped_ == 0) {
+            fill_window();
+            tried = false;
+        }
+        if (!tried && pos_ < quick_end_ && quick_line(entry)) return Next::Entry;
+        tried = false;
         const auto* line = reinterpret_cast<const unsigned char*>(lines_.data() + pos_);
         const unsigned char* end;
         const line_scan::Scan scan = line_scan::scan_line(line, entry, end);

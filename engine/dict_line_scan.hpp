@@ -71,22 +71,9 @@ inline unsigned char scan_field(const unsigned char*& s) {
     }
 }
 
-// How many of the 8 bytes at s are leading ASCII digits (8 meaning all),
-// with `value` the number they make.
-inline std::size_t leading_digits(const unsigned char* s, std::uint64_t& value) {
-    std::uint64_t bytes;
-    std::memcpy(&bytes, s, sizeof bytes);
-    if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
-    // Digits become 0 to 9 (first byte lowest); a byte that was no digit
-    // gets its high bit from the xor or from the sum. A carry out of a byte
-    // only starts at such a byte, so the first one is found exactly.
-    const std::uint64_t x = bytes ^ 0x3030303030303030u;
-    const std::uint64_t non_digits = (x | (x + 0x7676767676767676u)) & 0x8080808080808080u;
-    const std::size_t count = non_digits == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(non_digits)) / 8;
-    if (count == 0) {
-        value = 0;
-        return 0;
-    }
+// The number that `count` (1 to 8) digits make, from the 8 bytes at which
+// they start after an xor with '0' each (first byte lowest).
+inline std::uint64_t digits_value(std::uint64_t x, std::size_t count) {
     // The digits moved up behind leading zeros, then joined in pairs,
     // fours and eights by multiplication.
     std::uint64_t d = x << (8 * (8 - count));
@@ -94,8 +81,54 @@ inline std::size_t leading_digits(const unsigned char* s, std::uint64_t& value) 
     d = ((d & 0x000000FF000000FFu) * (100 + (std::uint64_t{1000000} << 32)) +
          ((d >> 16) & 0x000000FF000000FFu) * (1 + (std::uint64_t{10000} << 32))) >>
         32;
-    value = d;
+    return d;
+}
+
+// The high bit of each of the 8 bytes (after an xor with '0' each) that was
+// no digit, exact up to the first such byte: a carry out of a byte only
+// starts at one.
+inline std::uint64_t non_digit_bits(std::uint64_t x) {
+    return (x | (x + 0x7676767676767676u)) & 0x8080808080808080u;
+}
+
+inline std::uint64_t load_little_endian(const unsigned char* s) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, s, sizeof bytes);
+    if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+    return bytes;
+}
+
+// How many of the 8 bytes at s are leading ASCII digits (8 meaning all),
+// with `value` the number they make.
+inline std::size_t leading_digits(const unsigned char* s, std::uint64_t& value) {
+    const std::uint64_t x = load_little_endian(s) ^ 0x3030303030303030u;
+    const std::uint64_t non_digits = non_digit_bits(x);
+    const std::size_t count = non_digits == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(non_digits)) / 8;
+    value = count == 0 ? 0 : digits_value(x, count);
     return count;
+}
+
+// Whether the `count` (1 to 8) bytes at s, followed by readable bytes up to
+// s + 8, are all ASCII digits, and then `value` the number they make.
+inline bool all_digits(const unsigned char* s, std::size_t count, std::uint64_t& value) {
+    if (count <= 4) {
+        // Most frequencies: four bytes, the digits moved up behind zeros
+        // (which count as digits), joined in pairs, then the pairs.
+        std::uint32_t x;
+        std::memcpy(&x, s, sizeof x);
+        if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap32(x);
+        x = (x ^ 0x30303030u) << (32 - 8 * count);
+        if (((x | (x + 0x76767676u)) & 0x80808080u) != 0) return false;
+        x = x * 10 + (x >> 8);
+        value = (x & 0xFF) * 100 + ((x >> 16) & 0xFF);
+        return true;
+    }
+    // Shifted first, so that the bytes after the field are gone and the
+    // zeros before it are digits.
+    const std::uint64_t x = (load_little_endian(s) ^ 0x3030303030303030u) << (64 - 8 * count);
+    if (non_digit_bits(x) != 0) return false;
+    value = digits_value(x, 8);
+    return true;
 }
 
 enum class Scan { Entry, Blank, General };

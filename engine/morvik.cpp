@@ -136,55 +136,84 @@ std::optional<Error> Morvik::load_dict(LineSource& source) {
     // order (no repeat then) is followed as they come.
     const std::size_t first_new = records_.size();
     bool increasing = true;
+    // The new records' ln(freq) are taken at the end, in one pass over
+    // their final frequencies.
+    FlatArray<double>* new_logs = nullptr;
     auto finish = [&] {
         increasing = merge_repeated_words(first_new, increasing);
+        const std::size_t added = records_.size() - first_new;
+        const std::uint64_t* const freqs = records_.own_freqs(first_new);
+        new_logs->reserve(first_new + added);
+        double* const logs = new_logs->extend(added);
+        const double* const tabled = log_table();
+        for (std::size_t k = 0; k < added; ++k) {
+            logs[k] = freqs[k] < kTabledLogs ? tabled[freqs[k]] : math::ln(static_cast<double>(freqs[k]));
+        }
         if (records_.size() > first_new) add_to_trie(first_new, increasing);
     };
     // A dictionary line takes some fifteen bytes, most of them its word's;
     // reserving for lines of ten keeps the arrays from moving.
     const std::size_t expected_bytes = reserve_hint(source);
     records_.reserve(expected_bytes / 10, expected_bytes);
-    std::vector<double>& logs = own_log_freqs(expected_bytes / 10);
-    logs.reserve(logs.size() + expected_bytes / 10);
-    const double* const tabled_logs = log_table();
+    new_logs = &own_log_freqs(expected_bytes / 10);
+    new_logs->reserve(new_logs->size() + expected_bytes / 10);
     std::uint64_t last_key = 0;  // order_key of the word of the last record
     std::uint64_t text_total = 0;
+    std::uint64_t longest = 0;
 
-    DictReader reader(source);
-    DictEntry entry;
-    for (;;) {
-        const DictReader::Next next = reader.next(entry);
-        if (next == DictReader::Next::End) break;
-        if (next == DictReader::Next::Failed) {
-            finish();
-            return reader.error();
-        }
+    // One entry: a new frequency for a known word, else a new record.
+    // Inlined into the loop below, so that what it keeps stays in
+    // registers.
+    auto take = [&](const DictEntry& entry, RecordStore::Appender& tail) __attribute__((always_inline)) {
         // A word of no more bytes than the longest has characters cannot
         // be longer; most words are not counted.
-        if (entry.word.size() > longest_word_len_) {
-            const std::uint64_t chars = utf8::count_chars(entry.word);
-            if (chars > longest_word_len_) longest_word_len_ = chars;
+        if (entry.word.size() > longest) longest = std::max<std::uint64_t>(longest, utf8::count_chars(entry.word));
+        if (first_new > 0) {
+            if (const std::optional<std::size_t> known = lookup(entry.word)) {
+                set_freq(*known, entry.freq);
+                return;
+            }
         }
-        const std::optional<std::size_t> known = first_new > 0 ? lookup(entry.word) : std::nullopt;
-        if (known) {
-            set_freq(*known, entry.freq);
-            continue;
-        }
-        // Words and tags are no longer than a line; only the count needs a
-        // check.
-        const std::size_t index = records_.size();
-        if (index >= kMaxRecords) fatal_limit("the dictionary holds 2^31 words, the most it can");
         if (increasing) {
             const std::uint64_t key = RecordStore::order_key(entry.word);
-            if (index > first_new && key <= last_key) {
-                increasing = key == last_key && records_.word(index - 1) < entry.word;
+            if (key <= last_key && records_.size() + tail.count() > first_new) {
+                increasing = key == last_key && tail.last_word() < entry.word;
             }
             last_key = key;
         }
-        records_.append_read_ahead(entry.word, entry.freq, entry.tag);
+        tail.append_read_ahead(entry.word, entry.freq, entry.tag);
         text_total += entry.freq;  // wraps modulo 2^64
-        logs.push_back(entry.freq < kTabledLogs ? tabled_logs[entry.freq] : log_frequency(entry.freq));
+    };
+    // Room for `records` more, checked against the limit once for all.
+    auto appender = [&](std::size_t records, std::size_t bytes) {
+        if (records_.size() + records > kMaxRecords) fatal_limit("the dictionary holds 2^31 words, the most it can");
+        return records_.appender(records, bytes);
+    };
+
+    DictReader reader(source);
+    // The line before the common ones, which next() read.
+    DictEntry other;
+    const DictEntry* before = nullptr;
+    for (;;) {
+        // Room is made once for it and the common lines after it. (Near the
+        // limit on records, lines go one at a time.)
+        std::size_t room = reader.quick_room();
+        const bool many = records_.size() + room + 1 <= kMaxRecords;
+        if (!many) room = 0;
+        RecordStore::Appender tail = appender(room + (before ? 1 : 0),
+                                              2 * room + (before ? before->word.size() + before->tag.size() : 0));
+        reader.quick_lines(before, many, [&](const DictEntry& e) __attribute__((always_inline)) { take(e, tail); });
+        records_.commit(tail);
+        const DictReader::Next next = reader.next(other);
+        if (next == DictReader::Next::End) break;
+        if (next == DictReader::Next::Failed) {
+            longest_word_len_ = longest;
+            finish();
+            return reader.error();
+        }
+        before = &other;
     }
+    longest_word_len_ = longest;
     finish();
     // Into an empty segmenter, without repeats, the total is the sum of
     // the text's frequencies.
@@ -209,8 +238,9 @@ bool Morvik::merge_repeated_words(std::size_t first_new, bool increasing) {
         std::size_t h = g + 1;
         while (h < count && records_.word(order[h]) == records_.word(order[g])) ++h;
         if (h - g > 1) {
-            // The first line made the record; the last line's frequency counts.
-            set_freq(order[g], records_.freq(order[h - 1]));
+            // The first line made the record; the last line's frequency
+            // counts. (New records get their ln(freq) after this.)
+            records_.set_freq(order[g], records_.freq(order[h - 1]));
             for (std::size_t k = g + 1; k < h; ++k) removed[order[k] - first_new] = true;
             any_removed = true;
         }
@@ -218,12 +248,6 @@ bool Morvik::merge_repeated_words(std::size_t first_new, bool increasing) {
     }
     if (!any_removed) return false;
     records_.remove_from(first_new, removed);
-    std::vector<double>& logs = own_log_freqs();
-    std::size_t kept = first_new;
-    for (std::size_t k = 0; k < count; ++k) {
-        if (!removed[k]) logs[kept++] = logs[first_new + k];
-    }
-    logs.resize(kept);
     return false;
 }
 

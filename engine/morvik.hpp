@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 
 #include "engine/compiled_file.hpp"
 #include "engine/double_array_trie.hpp"
+#include "engine/flat_array.hpp"
 #include "engine/errors.hpp"
 #include "engine/line_source.hpp"
 #include "engine/record_store.hpp"
@@ -191,16 +193,18 @@ private:
     std::size_t trie_records() const { return trie_.is_view() ? mapped_records_ : records_.size(); }
     // ln(freq) of every record, viewed or owned.
     std::span<const double> log_freqs_view() const {
-        return viewed_log_freqs_ ? *viewed_log_freqs_ : std::span<const double>(log_freqs_);
+        return viewed_log_freqs_ ? *viewed_log_freqs_ : std::span<const double>(log_freqs_.data(), log_freqs_.size());
     }
     // The owned logarithms, copied from the viewed ones first if need be
     // (with room for `more`, so that they are not moved again at once).
     // The route reads them as one array by record index, so they are the
     // one part of a file's records that its first change copies.
-    std::vector<double>& own_log_freqs(std::size_t more = 0) {
+    FlatArray<double>& own_log_freqs(std::size_t more = 0) {
         if (viewed_log_freqs_) {
-            log_freqs_.reserve(viewed_log_freqs_->size() + more);
-            log_freqs_.assign(viewed_log_freqs_->begin(), viewed_log_freqs_->end());
+            const std::size_t count = viewed_log_freqs_->size();
+            log_freqs_.clear();
+            log_freqs_.reserve(count + more);
+            if (count > 0) std::memcpy(log_freqs_.extend(count), viewed_log_freqs_->data(), count * sizeof(double));
             viewed_log_freqs_.reset();
         }
         return log_freqs_;
@@ -213,7 +217,7 @@ private:
     void append_record(std::string_view word, std::uint64_t freq, std::string_view tag);
     // Merges the records from `first_new` on that share a word, unless
     // they are known to be `increasing` (in strictly increasing byte order).
-    // True when they were.
+    // True when they were. Those records have no ln(freq) yet.
     bool merge_repeated_words(std::size_t first_new, bool increasing);
     // Builds the trie anew from all records.
     void rebuild_trie(bool increasing = false);
@@ -253,7 +257,7 @@ private:
     // ln(freq) of every record, kept beside the records so that the route
     // search takes each logarithm once per record instead of once per edge.
     // Over a compiled file they are viewed in it until the first change.
-    std::vector<double> log_freqs_;
+    FlatArray<double> log_freqs_;
     std::optional<std::span<const double>> viewed_log_freqs_;
     // The compiled file the records and the trie view, if any.
     std::shared_ptr<const CompiledFile> file_;

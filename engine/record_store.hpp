@@ -66,6 +66,9 @@ public:
         return viewed_freqs_[i];
     }
 
+    // The frequencies of the records from `first` on, which must be the
+    // store's own.
+    const std::uint64_t* own_freqs(std::size_t first) const { return freqs_.data() + (first - viewed_count_); }
     // Room for `records` more records holding `bytes` more bytes of text.
     void reserve(std::size_t records, std::size_t bytes) {
         entries_.reserve(entries_.size() + records);
@@ -85,29 +88,68 @@ public:
         entries_.push_back(Entry{at, static_cast<std::uint32_t>(word.size()), static_cast<std::uint32_t>(tag.size())});
         freqs_.push_back(freq);
     }
-    // As append, for a word and a tag that are each followed by at least
-    // 16 readable bytes (as the dictionary reader gives them): they are
-    // moved 16 and 8 bytes at a time.
-    void append_read_ahead(std::string_view word, std::uint64_t freq, std::string_view tag) {
-        const std::size_t at = bytes_.size();
-        const std::size_t n = word.size() + tag.size();
-        // Each move ends at most 15 bytes after what it moves; the slack
-        // covers that.
-        bytes_.make_room(n + kReadSlack);
-        char* to = bytes_.extend(n);
-        std::memcpy(to, word.data(), 16);
-        for (std::size_t k = 16; k < word.size(); k += 8) std::memcpy(to + k, word.data() + k, 8);
-        to += word.size();
-        std::memcpy(to, tag.data(), 8);
-        for (std::size_t k = 8; k < tag.size(); k += 8) std::memcpy(to + k, tag.data() + k, 8);
-        std::memset(to + tag.size(), 0, kReadSlack);
-        // The entries and the frequencies grow together.
-        if (entries_.size() == entries_.capacity() || freqs_.size() == freqs_.capacity()) {
-            entries_.make_room(1);
-            freqs_.make_room(1);
+    // Appends records at the end of the store's own arrays with no check
+    // of room each: the room for them is made when it is taken, and they
+    // join the store at commit(). Nothing else may change the store
+    // meanwhile but set_freq of records it held before.
+    class Appender {
+    public:
+        // As append, for a word and a tag that are each followed by at
+        // least 16 readable bytes (as the dictionary reader gives them):
+        // they are moved 16 and 8 bytes at a time.
+        void append_read_ahead(std::string_view word, std::uint64_t freq, std::string_view tag) {
+            char* to = to_;
+            // Each move ends at most 16 bytes after what it moves; the
+            // room taken covers that.
+            std::memcpy(to, word.data(), 16);
+            for (std::size_t k = 16; k < word.size(); k += 8) std::memcpy(to + k, word.data() + k, 8);
+            to += word.size();
+            std::memcpy(to, tag.data(), 8);
+            for (std::size_t k = 8; k < tag.size(); k += 8) std::memcpy(to + k, tag.data() + k, 8);
+            *entry_++ = Entry{static_cast<std::uint64_t>(to_ - bytes_), static_cast<std::uint32_t>(word.size()),
+                              static_cast<std::uint32_t>(tag.size())};
+            *freq_++ = freq;
+            to_ = to + tag.size();
         }
-        *entries_.extend(1) = Entry{at, static_cast<std::uint32_t>(word.size()), static_cast<std::uint32_t>(tag.size())};
-        *freqs_.extend(1) = freq;
+        // How many records were appended here.
+        std::size_t count() const { return static_cast<std::size_t>(entry_ - first_entry_); }
+        // The word of the store's last record, appended here or before;
+        // there must be one of the store's own.
+        std::string_view last_word() const {
+            const Entry& e = entry_[-1];
+            return {bytes_ + e.offset, e.word_len};
+        }
+
+    private:
+        friend class RecordStore;
+        char* bytes_;  // the arena's start
+        char* to_;     // where the next record's bytes go
+        // Where the next record's entry and frequency go, and where the
+        // first appended here went.
+        Entry* entry_;
+        std::uint64_t* freq_;
+        const Entry* first_entry_;
+    };
+    // Room for `records` more records holding `bytes` more bytes of words
+    // and tags, each word and each tag shorter than 4 GiB.
+    Appender appender(std::size_t records, std::size_t bytes) {
+        bytes_.make_room(bytes + kReadSlack);
+        entries_.make_room(records);
+        freqs_.make_room(records);
+        Appender a;
+        a.bytes_ = bytes_.data();
+        a.to_ = bytes_.data() + bytes_.size();
+        a.entry_ = entries_.data() + entries_.size();
+        a.freq_ = freqs_.data() + freqs_.size();
+        a.first_entry_ = a.entry_;
+        return a;
+    }
+    void commit(const Appender& a) {
+        entries_.extend(a.count());
+        freqs_.extend(a.count());
+        bytes_.extend(static_cast<std::size_t>(a.to_ - (bytes_.data() + bytes_.size())));
+        // The slack after the text is always zero (see order_key).
+        std::memset(bytes_.data() + bytes_.size(), 0, kReadSlack);
     }
     void set_freq(std::size_t i, std::uint64_t freq) {
         if (i >= viewed_count_) {

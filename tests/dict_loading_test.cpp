@@ -10,6 +10,7 @@
 #include "engine/dict_format.hpp"
 #include "engine/file_line_source.hpp"
 #include "engine/portable_math.hpp"
+#include "engine/utf8.hpp"
 #include "test_support.hpp"
 
 using morvik::Error;
@@ -497,4 +498,215 @@ TEST(DictLoading, FileBlocksSplitNoLine) {
     EXPECT_TRUE(from_file == from_memory);
     EXPECT_EQ(std::get<0>(from_file.back()), "末");
     std::remove(path.c_str());
+}
+
+namespace {
+
+using Entries = std::vector<std::tuple<std::string, std::uint64_t, std::string>>;
+
+// What the general rules alone make of a text: each line validated, then
+// split by parse_dict_line; a byte-order mark at the start skipped.
+Entries general_entries(std::string_view text, std::string& failure) {
+    Entries out;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    while (!text.empty()) {
+        const std::size_t lf = text.find('\n');
+        const std::string_view line = text.substr(0, lf == std::string_view::npos ? text.size() : lf + 1);
+        text.remove_prefix(line.size());
+        if (!morvik::utf8::validate(line).ok) {
+            failure = Error::io(morvik::IoError::invalid_utf8()).debug();
+            return out;
+        }
+        morvik::DictEntry e{};
+        std::string message;
+        switch (morvik::parse_dict_line(line, e, message)) {
+            case morvik::LineParse::Blank: break;
+            case morvik::LineParse::BadFrequency: failure = Error::invalid_dict_entry(message).debug(); return out;
+            case morvik::LineParse::Entry: out.emplace_back(std::string(e.word), e.freq, std::string(e.tag)); break;
+        }
+    }
+    return out;
+}
+
+// The entries as loading takes them: each line next() reads, then a run of
+// common lines, through quick_lines; every third run is left out, as near
+// the limit on records.
+Entries loaded_entries(morvik::LineSource& source, std::string& failure,
+                       morvik::byte_masks::Way way = morvik::byte_masks::best_way()) {
+    Entries out;
+    morvik::DictReader reader(source, way);
+    auto keep = [&](const morvik::DictEntry& e) { out.emplace_back(std::string(e.word), e.freq, std::string(e.tag)); };
+    morvik::DictEntry other{};
+    const morvik::DictEntry* before = nullptr;
+    for (int run = 0;; ++run) {
+        reader.quick_lines(before, run % 3 != 2, keep);
+        const auto next = reader.next(other);
+        if (next == morvik::DictReader::Next::End) return out;
+        if (next == morvik::DictReader::Next::Failed) {
+            failure = reader.error().debug();
+            return out;
+        }
+        before = &other;
+    }
+}
+
+constexpr morvik::byte_masks::Way kWays[] = {morvik::byte_masks::Way::Portable, morvik::byte_masks::Way::Sse2,
+                                             morvik::byte_masks::Way::Avx2};
+
+// Valid lines of exactly `bytes` bytes in all, to move what follows to any
+// place within the reader's 64-byte blocks and its 4 KiB windows.
+std::string padding(std::size_t bytes) {
+    std::string out;
+    while (bytes > 0) {
+        const std::size_t line = bytes <= 40 ? bytes : (bytes - 40 >= 2 ? 40 : 38);
+        out += std::string(line - 1, 'p') + "\n";
+        bytes -= line;
+    }
+    return out;
+}
+
+}  // namespace
+
+// The masks take most lines, the one-pass scan some of the rest, the
+// general rules the others: each line, wherever it lies within a block or
+// a window, with or without a line feed, must give what the general rules
+// give, the failure included.
+TEST(DictLoading, EveryPathGivesWhatTheGeneralRulesGive) {
+    using namespace std::string_literals;
+    std::vector<std::string> lines = {
+        "中国 3 n", "中国\t3\tn", "中国\v3\fn", "中国 3 n\r", "  中国   3   n  ", "中国", "中国 ", " 中国", "\t\r",
+        "a\x01z 2 x", "\x1f 1", "\x7f 1 \x1c", "\0 1"s, "中国 0", "中国 00000000", "中国 12345678", "中国 123456789",
+        "中国 1234567890123456789", "中国 12345678901234567890", "中国 18446744073709551616", "中国 +", "中国 +5",
+        "中国 ++5", "中国 5+", "中国 -5", "中国 5x", "中国 ５", "中国 5 n extra", "中国 5 n \u3000 x",
+        // Fields apart by single spaces, and each way to leave that layout.
+        "词 x", "词 1x n", "a 1 b c", "a 12 b\t", "a\t12\tb", "a  12 b", "a 12  b", " a 12 b", "a 12 b ", "a b c d e",
+        // White space other than ASCII, and characters next to it.
+        "中国\u00855", "中国\u00a05 n", "中国\u16805", "中国\u20005", "中国\u30005\u3000n", "\u3001 1", "\u1681 1",
+        // Two- and four-byte characters, and the three-byte ones outside
+        // the quick range.
+        "é 1", "词 1 é", "\U0001F600 1", "\u0800 1", "\u3fff 1", "\ud7ff 1", "\ue000 1", "\uffff 1 \uffff",
+        // Ill-formed UTF-8: cut short, stray or missing continuations,
+        // surrogates, overlong forms, beyond U+10FFFF.
+        "\xE4\xB8 1", "\xE4\x41\x80 1", "\x80 1", "中\xB8 1", "中 1 \xE4\xB8", "中 1\xE4", "中\xE4", "\xED\xA0\x80 1",
+        "\xE0\x80\x80 1", "\xC0\x80 1", "\xC1\xBF 1", "\xF4\x90\x80\x80 1", "\xFF 1", "\xE4\xB8\xAD\x80 1",
+        "\xEF\xBB\xBF词 1",
+        // Long words, tags and lines around the masks' reach.
+        std::string(20, 'a') + " 1 " + std::string(20, 't'), "词" + std::string(56, 'w') + " 1",
+        "词" + std::string(57, 'w') + " 1", "词" + std::string(60, 'w') + " 1", "词 1 " + std::string(70, 't'),
+    };
+    for (std::size_t length : {7, 8, 15, 16, 17, 31, 32, 33, 62, 63, 64, 65}) {
+        lines.push_back(std::string(length - 2, 'w') + " 9");
+        if (length >= 12) lines.push_back("中国" + std::string(length - 10, 'w') + " 9 n");
+    }
+    for (const std::string& line : lines) {
+        for (const std::size_t before : {0, 1, 2, 7, 8, 15, 16, 31, 32, 60, 63, 64, 4000, 4031, 4032, 4060, 4095}) {
+            for (const bool line_feed : {true, false}) {
+                const std::string text = padding(before) + line + (line_feed ? "\n尾 1 t\n" : "");
+                SCOPED_TRACE(::testing::PrintToString(line) + " after " + std::to_string(before) +
+                             (line_feed ? " bytes" : " bytes, last"));
+                std::string expected_failure;
+                const Entries expected = general_entries(text, expected_failure);
+                StringLineSource one_by_one(text);
+                std::string failure;
+                EXPECT_EQ(entries_of(one_by_one, failure), expected);
+                EXPECT_EQ(failure, expected_failure);
+                for (const morvik::byte_masks::Way way : kWays) {
+                    if (!morvik::byte_masks::available(way)) continue;
+                    SCOPED_TRACE(static_cast<int>(way));
+                    StringLineSource in_runs(text);
+                    failure.clear();
+                    EXPECT_EQ(loaded_entries(in_runs, failure, way), expected);
+                    EXPECT_EQ(failure, expected_failure);
+                }
+            }
+        }
+    }
+}
+
+// A byte-order mark before a common line: the line is taken without it,
+// and the mark still counts towards the line limit.
+TEST(DictLoading, ByteOrderMarkBeforeACommonLine) {
+    const std::size_t limit = morvik::kMaxDictLineBytes;
+    struct Case {
+        std::string text;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF中国 3 n\n国 1\n", true},
+        {"\xEF\xBB\xBF" + std::string(limit - 3, 'w') + "\n国 1\n", true},
+        {"\xEF\xBB\xBF" + std::string(limit - 2, 'w') + "\n国 1\n", false},
+    };
+    for (const Case& c : cases) {
+        StringLineSource source(c.text);
+        std::string failure;
+        const Entries got = loaded_entries(source, failure);
+        EXPECT_EQ(failure.empty(), c.loads) << failure;
+        if (c.loads) {
+            ASSERT_EQ(got.size(), 2u);
+            EXPECT_EQ(std::get<0>(got[1]), "国");
+        }
+    }
+    const Morvik m = dict_from("\xEF\xBB\xBF中国 3 n\n");
+    EXPECT_EQ(m.record(0).word, "中国");
+}
+
+// The byte masks are made 16 or 32 bytes at a time where the processor
+// allows, and a byte at a time elsewhere: every way must mark the same
+// bytes, for every byte value at every place of a block, and the portable
+// table must mark each class right.
+TEST(DictLoading, ByteMasksAreTheSameEveryWay) {
+    namespace masks = morvik::byte_masks;
+    auto masks_of = [](masks::Way way, const unsigned char* text) {
+        std::uint64_t line_feeds[2], spaces[2], refused[2];
+        masks::make(way, text, 2, line_feeds, spaces, refused);
+        return std::vector<std::uint64_t>{line_feeds[0], line_feeds[1], spaces[0], spaces[1], refused[0], refused[1]};
+    };
+    unsigned char text[128 + 64];
+    for (unsigned value = 0; value < 256; ++value) {
+        for (std::size_t at = 0; at < 128; ++at) {
+            for (std::size_t k = 0; k < sizeof text; ++k) text[k] = static_cast<unsigned char>("中 1\n"[k % 6]);
+            text[at] = static_cast<unsigned char>(value);
+            const auto expected = masks_of(masks::Way::Portable, text);
+            for (const masks::Way way : kWays) {
+                if (masks::available(way)) {
+                    ASSERT_EQ(masks_of(way, text), expected) << value << " at " << at;
+                }
+            }
+        }
+    }
+    unsigned char block[64];
+    for (std::size_t k = 0; k < 64; ++k) block[k] = static_cast<unsigned char>(k * 4 + 1);
+    for (int shift = 0; shift < 4; ++shift) {
+        const masks::Raw r = masks::classify_portable(block);
+        for (std::size_t k = 0; k < 64; ++k) {
+            const unsigned b = block[k];
+            SCOPED_TRACE(b);
+            EXPECT_EQ((r.line_feeds >> k) & 1, b == 0x0A ? 1u : 0u);
+            EXPECT_EQ((r.spaces >> k) & 1, (b >= 0x09 && b <= 0x0D) || b == 0x20 ? 1u : 0u);
+            EXPECT_EQ((r.high >> k) & 1, b >= 0x80 ? 1u : 0u);
+            EXPECT_EQ((r.continuations >> k) & 1, b >= 0x80 && b <= 0xBF ? 1u : 0u);
+            EXPECT_EQ((r.quick_leads >> k) & 1, b >= 0xE4 && b <= 0xEF && b != 0xED ? 1u : 0u);
+        }
+        for (unsigned char& b : block) ++b;  // every byte value in four rounds
+    }
+}
+
+// A lead byte at a block's end reaches into the next block: its
+// continuations there are expected, and missing ones refused.
+TEST(DictLoading, ByteMasksCarryLeadsAcrossBlocks) {
+    namespace masks = morvik::byte_masks;
+    for (const std::size_t lead_at : {61, 62, 63}) {
+        for (const bool complete : {true, false}) {
+            unsigned char text[128];
+            std::memset(text, 'a', sizeof text);
+            text[lead_at] = 0xE4;
+            text[lead_at + 1] = 0xB8;
+            text[lead_at + 2] = complete ? 0xAD : 'a';
+            std::uint64_t carry = 0;
+            const masks::Masks first = masks::finish(masks::classify_portable(text), carry);
+            const masks::Masks second = masks::finish(masks::classify_portable(text + 64), carry);
+            SCOPED_TRACE(std::to_string(lead_at) + (complete ? " complete" : " cut short"));
+            EXPECT_EQ((first.refused | second.refused) == 0, complete);
+        }
+    }
 }
