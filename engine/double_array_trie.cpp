@@ -156,6 +156,15 @@ inline std::uint64_t bits_at(const std::uint64_t* map, std::size_t words, std::s
     return (lo >> shift) | (hi << (64 - shift));
 }
 
+// bits_at for a `pos` whose word and the next both lie in the map: no
+// bounds to test (the shift by 64 - shift is taken in two steps, so that a
+// shift of 0 takes nothing from the next word).
+inline std::uint64_t bits_within(const std::uint64_t* map, std::size_t pos) {
+    const std::size_t w = pos >> 6;
+    const unsigned shift = pos & 63;
+    return (map[w] >> shift) | ((map[w + 1] << 1) << (63 - shift));
+}
+
 // Set bits, without the library call that std::popcount becomes on
 // targets without the instruction.
 inline unsigned bit_count(std::uint64_t x) {
@@ -223,10 +232,14 @@ std::uint32_t DoubleArrayTrie::find_base(const std::uint32_t* labels, std::size_
         std::uint64_t candidates = free;
         if (size - word_start < 64) candidates &= (std::uint64_t{1} << (size - word_start)) - 1;
         std::uint64_t fits = candidates;
-        for (std::size_t k = 1; k < count && fits != 0; ++k) {
-            ++work;
-            fits &= ~bits_at(map, map_words, word_start - first + labels[k]);
+        const std::size_t offset = word_start - first;
+        std::size_t k = 1;
+        if (((offset + labels[count - 1]) >> 6) + 1 < map_words) {
+            for (; k < count && fits != 0; ++k) fits &= ~bits_within(map, offset + labels[k]);
+        } else {
+            for (; k < count && fits != 0; ++k) fits &= ~bits_at(map, map_words, offset + labels[k]);
         }
+        work += k - 1;
         if (fits != 0) {
             const unsigned at = static_cast<unsigned>(std::countr_zero(fits));
             // The free cells before it were tried first.
@@ -560,36 +573,46 @@ inline std::uint32_t char_at(std::string_view key, std::size_t at, std::size_t& 
 // order in which they are first placed, so that the characters below the
 // big first characters, the most common ones, get the small ids.
 bool DoubleArrayTrie::build_valid(const KeyList& keys) {
+    const auto key_count = static_cast<std::uint32_t>(keys.size());
     std::uint32_t begin = 0;
-    while (begin < keys.size() && keys[begin].first.empty()) ++begin;
+    while (begin < key_count && keys[begin].first.empty()) ++begin;
     // shared[i]: the leading bytes keys[i] shares with keys[i - 1].
-    std::vector<std::uint32_t> shared(keys.size());
-    for (std::size_t i = begin + 1; i < keys.size(); ++i) {
+    std::vector<std::uint32_t> shared(key_count);
+    for (std::uint32_t i = begin + 1; i < key_count; ++i) {
         shared[i] = static_cast<std::uint32_t>(common_prefix(keys[i - 1].first, keys[i].first));
     }
+    const std::uint32_t* const shared_at = shared.data();
+    const auto* const key_at = keys.data();
     bool valid = true;
-    // Appends the children of `node` to `out`, each with its character;
-    // the value of a key that ends at the node goes to `value`.
-    auto list_children = [&](const KeySpan& node, std::int32_t& value, std::vector<KeySpan>& out) {
+    // Writes the children of `node` to `out` (room for one per key of the
+    // node), each with its character, and returns how many there are; the
+    // value of a key that ends at the node goes to `value`.
+    auto list_children = [&](const KeySpan& node, std::int32_t& value, KeySpan* out) {
         std::uint32_t i = node.lo;
         const std::uint32_t end = node.end;
+        const std::uint32_t hi = node.hi;
         value = kNoValue;
-        while (i < node.hi && keys[i].first.size() == end) value = keys[i++].second;
-        while (i < node.hi) {
+        while (i < hi && key_at[i].first.size() == end) value = key_at[i++].second;
+        KeySpan* const first = out;
+        while (i < hi) {
             std::size_t len;
-            const std::uint32_t cp = char_at(keys[i].first, end, len);
+            const std::uint32_t cp = char_at(key_at[i].first, end, len);
             if (cp >= trie_chars::kLoneByteBase) valid = false;
             const std::uint32_t child_end = end + static_cast<std::uint32_t>(len);
             std::uint32_t j = i + 1;
-            while (j < node.hi && shared[j] >= child_end) ++j;
-            out.push_back({i, j, child_end, cp});
+            while (j < hi && shared_at[j] >= child_end) ++j;
+            *out++ = KeySpan{i, j, child_end, cp};
             i = j;
         }
+        return static_cast<std::size_t>(out - first);
     };
-    std::vector<KeySpan> roots;
+    // Room for the children of the widest node: one per key.
+    std::vector<KeySpan> listed(key_count - begin + 1);
     std::int32_t unused;
-    list_children(KeySpan{begin, static_cast<std::uint32_t>(keys.size()), 0, 0}, unused, roots);
+    const std::size_t root_count =
+        list_children(KeySpan{begin, key_count, 0, 0}, unused, listed.data());
     if (!valid) return false;
+    std::vector<KeySpan> roots(listed.begin(), listed.begin() + static_cast<std::ptrdiff_t>(root_count));
 
     grow(keys.size() * 2 + 1024);
     // A span's character is read when its parent is placed, and then
@@ -599,27 +622,35 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
         slot_for(r.cp_or_cell).root = s;
         r.cp_or_cell = s;
     }
+    // The ids of the characters below U+10000 (nearly all of a dictionary's)
+    // in a flat table, beside the slots that keep them for the walk.
+    std::vector<std::uint32_t> bmp_ids(0x10000, 0);
+    std::uint32_t* const bmp_id = bmp_ids.data();
     auto label_of = [&](std::uint32_t cp) {
-        const std::uint32_t block = pages_v_[cp >> 8];
-        CharSlot& slot = block != 0 ? slots_v_[std::size_t{block} * kBlockSlots + (cp & 0xFF)] : slot_for(cp);
-        if (slot.id == 0) slot.id = ++ids_in_use_;
-        return slot.id;
+        if (cp < 0x10000) {
+            std::uint32_t& id = bmp_id[cp];
+            if (id == 0) id = label_for(cp);
+            return id;
+        }
+        return label_for(cp);
+    };
+    // Takes the cells base + label of the children of `parent`.
+    auto take_children = [&](std::uint32_t parent, std::uint32_t q, const std::uint32_t* sorted, std::size_t count) {
+        const std::size_t end = std::size_t{q} + sorted[count - 1] + 1;
+        if (end > cells_v_.size()) grow(end);
+        for (std::size_t k = 0; k < count; ++k) take(std::size_t{q} + sorted[k], parent);
     };
     // Finds room for the children of `parent` with these labels (ascending)
     // and takes their cells.
     auto place = [&](std::uint32_t parent, const std::uint32_t* sorted, std::size_t count) {
         const std::uint32_t q = find_base(sorted, count);
-        const std::size_t end = std::size_t{q} + sorted[count - 1] + 1;
-        if (end > cells_v_.size()) grow(end);
-        for (std::size_t k = 0; k < count; ++k) take(std::size_t{q} + sorted[k], parent);
+        take_children(parent, q, sorted, count);
         return q;
     };
-    // Children of a wide node, each its label in the high half and its
-    // index in kids in the low one (labels are distinct: sorting the words
-    // sorts by label), and labels of one level.
-    std::vector<std::uint64_t> group;
-    auto label_in = [](std::uint64_t g) { return static_cast<std::uint32_t>(g >> 32); };
-    std::vector<std::uint32_t> labels;
+    // For wide nodes: the ids of the children, their order by id, and one
+    // counter per middle node.
+    std::vector<std::uint32_t> wide_ids, wide_order, wide_count, labels;
+    std::vector<std::uint64_t> wide_sort;
     // Places the children kids[0, count) of the node at cell s, which
     // holds `value`, and sets their cells.
     auto place_children = [&](std::uint32_t s, std::int32_t value, KeySpan* kids, std::size_t count) {
@@ -652,33 +683,62 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
             for (std::size_t j = 0; j < count; ++j) kids[order[j]].cp_or_cell = q + sorted[j];
             return;
         }
-        group.clear();
-        for (std::size_t k = 0; k < count; ++k) {
-            group.push_back(std::uint64_t{label_of(kids[k].cp_or_cell)} << 32 | k);
-        }
         // Middle nodes by the high bits of the ids, then their children by
-        // the low bits.
-        std::sort(group.begin(), group.end());
+        // the low bits. The children go in id order: counted into their
+        // middle nodes and sorted by insertion within each (at most 128),
+        // unless the ids are so sparse that counting costs more than sorting.
+        wide_ids.resize(count);
+        wide_order.resize(count);
+        std::uint32_t top = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            wide_ids[k] = label_of(kids[k].cp_or_cell);
+            top = std::max(top, wide_ids[k]);
+        }
+        const std::uint32_t highs = high_label(top) + 1;
+        if (highs <= 2 * count + 64) {
+            wide_count.assign(highs + 1, 0);
+            for (std::size_t k = 0; k < count; ++k) ++wide_count[high_label(wide_ids[k]) + 1];
+            for (std::uint32_t h = 1; h < highs; ++h) wide_count[h + 1] += wide_count[h];
+            for (std::size_t k = 0; k < count; ++k) {
+                wide_order[wide_count[high_label(wide_ids[k])]++] = static_cast<std::uint32_t>(k);
+            }
+            // wide_count[h] is now where the run of middle node h ends.
+            for (std::uint32_t h = 1, run_start = 0; h < highs; run_start = wide_count[h++]) {
+                std::uint32_t* const run = wide_order.data() + run_start;
+                const std::uint32_t run_size = wide_count[h] - run_start;
+                for (std::uint32_t a = 1; a < run_size; ++a) {
+                    const std::uint32_t k = run[a];
+                    const std::uint32_t id = wide_ids[k];
+                    std::uint32_t b = a;
+                    for (; b > 0 && wide_ids[run[b - 1]] > id; --b) run[b] = run[b - 1];
+                    run[b] = k;
+                }
+            }
+        } else {
+            wide_sort.resize(count);
+            for (std::size_t k = 0; k < count; ++k) wide_sort[k] = std::uint64_t{wide_ids[k]} << 32 | k;
+            std::sort(wide_sort.begin(), wide_sort.end());
+            for (std::size_t k = 0; k < count; ++k) wide_order[k] = static_cast<std::uint32_t>(wide_sort[k]);
+        }
         labels.clear();
-        for (const std::uint64_t g : group) {
-            const std::uint32_t h = high_label(label_in(g));
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::uint32_t h = high_label(wide_ids[wide_order[k]]);
             if (labels.empty() || labels.back() != h) labels.push_back(h);
         }
         const std::uint32_t q = place(s, labels.data(), labels.size());
         cells_v_[s].base_flag = flags | kWide | q;
-        for (std::size_t k = 0; k < group.size();) {
-            const std::uint32_t h = high_label(label_in(group[k]));
+        std::uint32_t lows[1u << kLowBits];
+        for (std::size_t k = 0; k < count;) {
+            const std::uint32_t h = high_label(wide_ids[wide_order[k]]);
+            std::size_t run_size = 0;
+            for (std::size_t a = k; a < count && high_label(wide_ids[wide_order[a]]) == h; ++a) {
+                lows[run_size++] = low_label(wide_ids[wide_order[a]]);
+            }
             const std::uint32_t middle = q + h;
-            std::size_t end = k;
-            labels.clear();
-            for (; end < group.size() && high_label(label_in(group[end])) == h; ++end) {
-                labels.push_back(low_label(label_in(group[end])));
-            }
-            const std::uint32_t q2 = place(middle, labels.data(), labels.size());
+            const std::uint32_t q2 = place(middle, lows, run_size);
             cells_v_[middle].base_flag = q2;
-            for (; k < end; ++k) {
-                kids[static_cast<std::uint32_t>(group[k])].cp_or_cell = q2 + low_label(label_in(group[k]));
-            }
+            for (std::size_t a = 0; a < run_size; ++a) kids[wide_order[k + a]].cp_or_cell = q2 + lows[a];
+            k += run_size;
         }
     };
     // Places the one child of the node at cell s: on the first free cell
@@ -704,16 +764,13 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
         cells_v_[s].base_flag = flags | static_cast<std::uint32_t>(first_free - label);
         kid.cp_or_cell = static_cast<std::uint32_t>(first_free);
     };
-    // The children of every first character, kids[child_start[r], child_start[r + 1]).
-    // Every key but those of one character lies below a first character:
-    // room for that many children at once, no more than growing would take.
-    std::vector<KeySpan> root_kids;
-    root_kids.reserve(keys.size() - begin);
-    std::vector<std::int32_t> root_values(roots.size());
-    std::vector<std::uint32_t> child_start(roots.size() + 1, 0);
-    for (std::size_t r = 0; r < roots.size(); ++r) {
-        list_children(roots[r], root_values[r], root_kids);
-        child_start[r + 1] = static_cast<std::uint32_t>(root_kids.size());
+    // The children of every first character, root_kids[child_start[r], child_start[r + 1]).
+    KeySpan* const root_kids = listed.data();
+    std::vector<std::int32_t> root_values(root_count);
+    std::vector<std::uint32_t> child_start(root_count + 1, 0);
+    for (std::size_t r = 0; r < root_count; ++r) {
+        child_start[r + 1] = child_start[r] +
+                             static_cast<std::uint32_t>(list_children(roots[r], root_values[r], root_kids + child_start[r]));
     }
     if (!valid) return false;
     // Nodes with many children far apart in the id space cannot share
@@ -725,15 +782,15 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
     {
         auto children = [&](std::size_t r) { return child_start[r + 1] - child_start[r]; };
         std::uint32_t most = 0;
-        for (std::size_t r = 0; r < roots.size(); ++r) most = std::max(most, children(r));
+        for (std::size_t r = 0; r < root_count; ++r) most = std::max(most, children(r));
         // at[most - c]: where the next root with c children goes.
         std::vector<std::uint32_t> at(std::size_t{most} + 2, 0);
-        for (std::size_t r = 0; r < roots.size(); ++r) ++at[most - children(r) + 1];
+        for (std::size_t r = 0; r < root_count; ++r) ++at[most - children(r) + 1];
         for (std::size_t b = 1; b < at.size(); ++b) at[b] += at[b - 1];
-        std::vector<std::uint32_t> by_size(roots.size());
-        for (std::size_t r = 0; r < roots.size(); ++r) by_size[at[most - children(r)]++] = static_cast<std::uint32_t>(r);
+        std::vector<std::uint32_t> by_size(root_count);
+        for (std::size_t r = 0; r < root_count; ++r) by_size[at[most - children(r)]++] = static_cast<std::uint32_t>(r);
         for (const std::uint32_t r : by_size) {
-            place_children(roots[r].cp_or_cell, root_values[r], root_kids.data() + child_start[r], children(r));
+            place_children(roots[r].cp_or_cell, root_values[r], root_kids + child_start[r], children(r));
         }
     }
     // The rest depth first, in key order: a node is taken from the top of
@@ -744,8 +801,8 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
     auto push_kids = [&](const KeySpan* kids, std::size_t count) {
         for (std::size_t k = count; k-- > 0;) {
             const KeySpan& kid = kids[k];
-            if (kid.hi - kid.lo == 1 && keys[kid.lo].first.size() == kid.end) {
-                values_v_[kid.cp_or_cell] = keys[kid.lo].second;
+            if (kid.hi - kid.lo == 1 && key_at[kid.lo].first.size() == kid.end) {
+                values_v_[kid.cp_or_cell] = key_at[kid.lo].second;
                 cells_v_[kid.cp_or_cell].base_flag = kHasValue;
             } else {
                 stack.push_back(kid);
@@ -753,8 +810,8 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
         }
     };
     std::vector<KeySpan> kids;
-    for (std::size_t r = 0; r < roots.size(); ++r) {
-        push_kids(root_kids.data() + child_start[r], child_start[r + 1] - child_start[r]);
+    for (std::size_t r = 0; r < root_count; ++r) {
+        push_kids(root_kids + child_start[r], child_start[r + 1] - child_start[r]);
         while (!stack.empty()) {
             const KeySpan node = stack.back();
             stack.pop_back();
@@ -762,10 +819,10 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
             if (node.hi - node.lo == 1) {
                 // One key: a chain of nodes with one child each, down to its
                 // last character.
-                const std::string_view key = keys[node.lo].first;
+                const std::string_view key = key_at[node.lo].first;
                 for (std::size_t end = node.end;;) {
                     if (key.size() == end) {
-                        values_v_[s] = keys[node.lo].second;
+                        values_v_[s] = key_at[node.lo].second;
                         cells_v_[s].base_flag = kHasValue;
                         break;
                     }
@@ -778,16 +835,16 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
                 }
                 continue;
             }
-            kids.clear();
+            if (kids.size() < node.hi - node.lo) kids.resize(node.hi - node.lo);
             std::int32_t value;
-            list_children(node, value, kids);
+            const std::size_t count = list_children(node, value, kids.data());
             if (!valid) return false;
-            if (kids.size() == 1) {
+            if (count == 1) {
                 place_only_child(s, value, kids[0]);
             } else {
-                place_children(s, value, kids.data(), kids.size());
+                place_children(s, value, kids.data(), count);
             }
-            push_kids(kids.data(), kids.size());
+            push_kids(kids.data(), count);
         }
     }
     // The free cells past the last node are dropped (their room is kept:
