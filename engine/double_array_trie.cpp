@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 #include "engine/fatal.hpp"
 
@@ -195,6 +196,26 @@ std::uint32_t DoubleArrayTrie::find_base(const std::uint32_t* labels, std::size_
         if (free != 0 && first_free < size) {
             ++placement_work_;
             return static_cast<std::uint32_t>(first_free - first);
+        }
+    }
+    {
+        // Most nodes fit in the first word searched: tried here on its own,
+        // when it lies below the end of the array and every child's word
+        // lies in the map, with nothing to bound.
+        const std::size_t word_start = p & ~std::size_t{63};
+        const std::size_t offset = word_start - first;
+        if (word_start + 64 <= size && ((offset + labels[count - 1]) >> 6) + 1 < map_words) {
+            const std::uint64_t free = ~map[p >> 6] & (~std::uint64_t{0} << (p & 63));
+            std::uint64_t fits = free;
+            std::size_t k = 1;
+            for (; k < count && fits != 0; ++k) fits &= ~bits_within(map, offset + labels[k]);
+            if (fits != 0) {
+                const unsigned at = static_cast<unsigned>(std::countr_zero(fits));
+                if (at < kMaxProbes || bit_count(free & ((std::uint64_t{1} << at) - 1)) < kMaxProbes) {
+                    placement_work_ += k;
+                    return static_cast<std::uint32_t>(offset + at);
+                }
+            }
         }
     }
     std::size_t full_words = 0;
@@ -577,16 +598,18 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
     std::uint32_t begin = 0;
     while (begin < key_count && keys[begin].first.empty()) ++begin;
     // shared[i]: the leading bytes keys[i] shares with keys[i - 1].
-    std::vector<std::uint32_t> shared(key_count);
+    // (Only the entries past `begin` are read.)
+    const auto shared = std::make_unique_for_overwrite<std::uint32_t[]>(key_count);
     for (std::uint32_t i = begin + 1; i < key_count; ++i) {
         shared[i] = static_cast<std::uint32_t>(common_prefix(keys[i - 1].first, keys[i].first));
     }
-    const std::uint32_t* const shared_at = shared.data();
+    const std::uint32_t* const shared_at = shared.get();
     const auto* const key_at = keys.data();
     bool valid = true;
     // Writes the children of `node` to `out` (room for one per key of the
     // node), each with its character, and returns how many there are; the
-    // value of a key that ends at the node goes to `value`.
+    // value of a key that ends at the node goes to `value`. A child that
+    // is the last character of its one key is a leaf: its span is empty.
     auto list_children = [&](const KeySpan& node, std::int32_t& value, KeySpan* out) {
         std::uint32_t i = node.lo;
         const std::uint32_t end = node.end;
@@ -601,18 +624,21 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
             const std::uint32_t child_end = end + static_cast<std::uint32_t>(len);
             std::uint32_t j = i + 1;
             while (j < hi && shared_at[j] >= child_end) ++j;
-            *out++ = KeySpan{i, j, child_end, cp};
+            const bool leaf = j == i + 1 && key_at[i].first.size() == child_end;
+            *out++ = KeySpan{i, leaf ? i : j, child_end, cp};
             i = j;
         }
         return static_cast<std::size_t>(out - first);
     };
     // Room for the children of the widest node: one per key.
-    std::vector<KeySpan> listed(key_count - begin + 1);
+    const auto listed = std::make_unique_for_overwrite<KeySpan[]>(key_count - begin + 1);
     std::int32_t unused;
     const std::size_t root_count =
-        list_children(KeySpan{begin, key_count, 0, 0}, unused, listed.data());
+        list_children(KeySpan{begin, key_count, 0, 0}, unused, listed.get());
     if (!valid) return false;
-    std::vector<KeySpan> roots(listed.begin(), listed.begin() + static_cast<std::ptrdiff_t>(root_count));
+    std::vector<KeySpan> roots(listed.get(), listed.get() + root_count);
+    // A first character is a node of its own, leaf or not.
+    for (KeySpan& r : roots) r.hi = std::max(r.hi, r.lo + 1);
 
     grow(keys.size() * 2 + 1024);
     // A span's character is read when its parent is placed, and then
@@ -765,7 +791,7 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
         kid.cp_or_cell = static_cast<std::uint32_t>(first_free);
     };
     // The children of every first character, root_kids[child_start[r], child_start[r + 1]).
-    KeySpan* const root_kids = listed.data();
+    KeySpan* const root_kids = listed.get();
     std::vector<std::int32_t> root_values(root_count);
     std::vector<std::uint32_t> child_start(root_count + 1, 0);
     for (std::size_t r = 0; r < root_count; ++r) {
@@ -801,7 +827,7 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
     auto push_kids = [&](const KeySpan* kids, std::size_t count) {
         for (std::size_t k = count; k-- > 0;) {
             const KeySpan& kid = kids[k];
-            if (kid.hi - kid.lo == 1 && key_at[kid.lo].first.size() == kid.end) {
+            if (kid.hi == kid.lo) {
                 values_v_[kid.cp_or_cell] = key_at[kid.lo].second;
                 cells_v_[kid.cp_or_cell].base_flag = kHasValue;
             } else {

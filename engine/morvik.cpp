@@ -95,10 +95,11 @@ void Morvik::rebuild_trie(bool increasing) {
 }
 
 DoubleArrayTrie Morvik::whole_trie(bool increasing) const {
-    std::vector<std::pair<std::string_view, std::int32_t>> keys;
-    keys.reserve(records_.size());
-    for (std::size_t i = 0; i < records_.size(); ++i) {
-        keys.emplace_back(records_.word(i), static_cast<std::int32_t>(i));
+    // Written in place: the loop then keeps no count of its own to check.
+    std::vector<std::pair<std::string_view, std::int32_t>> keys(records_.size());
+    auto* const key = keys.data();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        key[i] = {records_.word(i), static_cast<std::int32_t>(i)};
     }
     // Dictionary files are usually sorted already; checking is far cheaper
     // than sorting again.
