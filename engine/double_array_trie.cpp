@@ -177,6 +177,31 @@ inline unsigned bit_count(std::uint64_t x) {
 
 }  // namespace
 
+// The base find_base would give when the children fit in the first word
+// of the map it searches, a word below the end of the array whose bases
+// put every child inside the map, as most nodes do: tried without the
+// bookkeeping of the search. False when they do not.
+inline bool DoubleArrayTrie::fits_at_scan(const std::uint32_t* labels, std::size_t count, std::uint32_t& base) {
+    skip_taken_words();
+    const std::uint32_t first = labels[0];
+    const std::size_t p = std::max<std::size_t>(scan_, first);
+    const std::size_t word_start = p & ~std::size_t{63};
+    const std::size_t offset = word_start - first;
+    const std::uint64_t* map = taken_.data();
+    if (word_start + 64 > cells_v_.size() || ((offset + labels[count - 1]) >> 6) + 1 >= taken_.size()) return false;
+    const std::uint64_t free = ~map[p >> 6] & (~std::uint64_t{0} << (p & 63));
+    std::uint64_t fits = free;
+    std::size_t k = 1;
+    for (; k < count && fits != 0; ++k) fits &= ~bits_within(map, offset + labels[k]);
+    if (fits == 0) return false;
+    const unsigned at = static_cast<unsigned>(std::countr_zero(fits));
+    // The free cells before it were tried first.
+    if (at >= kMaxProbes && bit_count(free & ((std::uint64_t{1} << at) - 1)) >= kMaxProbes) return false;
+    placement_work_ += k;
+    base = static_cast<std::uint32_t>(offset + at);
+    return true;
+}
+
 // A base such that base + label is free for every label (ascending).
 // The first child goes on one of the first kMaxProbes free cells at or
 // after scan_; the bases of a whole word of the map are tried at once, a
@@ -196,26 +221,6 @@ std::uint32_t DoubleArrayTrie::find_base(const std::uint32_t* labels, std::size_
         if (free != 0 && first_free < size) {
             ++placement_work_;
             return static_cast<std::uint32_t>(first_free - first);
-        }
-    }
-    {
-        // Most nodes fit in the first word searched: tried here on its own,
-        // when it lies below the end of the array and every child's word
-        // lies in the map, with nothing to bound.
-        const std::size_t word_start = p & ~std::size_t{63};
-        const std::size_t offset = word_start - first;
-        if (word_start + 64 <= size && ((offset + labels[count - 1]) >> 6) + 1 < map_words) {
-            const std::uint64_t free = ~map[p >> 6] & (~std::uint64_t{0} << (p & 63));
-            std::uint64_t fits = free;
-            std::size_t k = 1;
-            for (; k < count && fits != 0; ++k) fits &= ~bits_within(map, offset + labels[k]);
-            if (fits != 0) {
-                const unsigned at = static_cast<unsigned>(std::countr_zero(fits));
-                if (at < kMaxProbes || bit_count(free & ((std::uint64_t{1} << at) - 1)) < kMaxProbes) {
-                    placement_work_ += k;
-                    return static_cast<std::uint32_t>(offset + at);
-                }
-            }
         }
     }
     std::size_t full_words = 0;
@@ -669,7 +674,8 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
     // Finds room for the children of `parent` with these labels (ascending)
     // and takes their cells.
     auto place = [&](std::uint32_t parent, const std::uint32_t* sorted, std::size_t count) {
-        const std::uint32_t q = find_base(sorted, count);
+        std::uint32_t q;
+        if (!fits_at_scan(sorted, count, q)) q = find_base(sorted, count);
         take_children(parent, q, sorted, count);
         return q;
     };

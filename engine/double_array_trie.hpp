@@ -368,6 +368,7 @@ private:
     std::size_t next_free(std::size_t p, std::size_t& words) const;
     void grow(std::size_t min_size);
     void take(std::size_t i, std::uint32_t parent);
+    bool fits_at_scan(const std::uint32_t* labels, std::size_t count, std::uint32_t& base);
     std::uint32_t find_base(const std::uint32_t* labels, std::size_t count);
     std::uint32_t near_frontier(const std::uint32_t* labels, std::size_t count);
     std::uint32_t new_cell(std::uint32_t parent);
