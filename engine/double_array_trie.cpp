@@ -602,12 +602,16 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
     const auto key_count = static_cast<std::uint32_t>(keys.size());
     std::uint32_t begin = 0;
     while (begin < key_count && keys[begin].first.empty()) ++begin;
-    // shared[i]: the leading bytes keys[i] shares with keys[i - 1].
-    // (Only the entries past `begin` are read.)
-    const auto shared = std::make_unique_for_overwrite<std::uint32_t[]>(key_count);
+    // shared[i]: the leading bytes keys[i] shares with keys[i - 1] (only
+    // the entries past `begin` are read). The key after the keys of a node
+    // shares less than the node's characters with the one before it, so the
+    // runs of a node's children end there without a test of the node's end;
+    // the last run of all ends at the 0 after the keys.
+    const auto shared = std::make_unique_for_overwrite<std::uint32_t[]>(key_count + 1);
     for (std::uint32_t i = begin + 1; i < key_count; ++i) {
         shared[i] = static_cast<std::uint32_t>(common_prefix(keys[i - 1].first, keys[i].first));
     }
+    shared[key_count] = 0;
     const std::uint32_t* const shared_at = shared.get();
     const auto* const key_at = keys.data();
     bool valid = true;
@@ -628,7 +632,7 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
             if (cp >= trie_chars::kLoneByteBase) valid = false;
             const std::uint32_t child_end = end + static_cast<std::uint32_t>(len);
             std::uint32_t j = i + 1;
-            while (j < hi && shared_at[j] >= child_end) ++j;
+            while (shared_at[j] >= child_end) ++j;
             const bool leaf = j == i + 1 && key_at[i].first.size() == child_end;
             *out++ = KeySpan{i, leaf ? i : j, child_end, cp};
             i = j;
