@@ -683,9 +683,21 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
         take_children(parent, q, sorted, count);
         return q;
     };
-    // For wide nodes: the ids of the children, their order by id, and one
-    // counter per middle node.
-    std::vector<std::uint32_t> wide_ids, wide_order, wide_count, labels;
+    // Labels for `place`: the search for room only needs the lowest label
+    // first and the highest last; the others may come in any order.
+    auto lowest_first_highest_last = [](std::uint32_t* labels, std::size_t count) {
+        std::size_t low = 0, high = 0;
+        for (std::size_t k = 1; k < count; ++k) {
+            if (labels[k] < labels[low]) low = k;
+            if (labels[k] > labels[high]) high = k;
+        }
+        std::swap(labels[0], labels[low]);
+        if (high == 0) high = low;  // moved by the swap
+        std::swap(labels[count - 1], labels[high]);
+    };
+    // For wide nodes: the ids of the children, the children by middle node,
+    // and one counter per middle node.
+    std::vector<std::uint32_t> wide_ids, wide_order, wide_count, labels, run_ends;
     std::vector<std::uint64_t> wide_sort;
     // Places the children kids[0, count) of the node at cell s, which
     // holds `value`, and sets their cells.
@@ -700,29 +712,20 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
             return;
         }
         if (count < kWideChildren) {
-            // Few children: sorted by insertion, with their labels, in
-            // arrays on the stack.
-            std::uint32_t sorted[kWideChildren];
-            std::uint32_t order[kWideChildren];
-            for (std::size_t k = 0; k < count; ++k) {
-                const std::uint32_t label = label_of(kids[k].cp_or_cell);
-                std::size_t j = k;
-                for (; j > 0 && sorted[j - 1] > label; --j) {
-                    sorted[j] = sorted[j - 1];
-                    order[j] = order[j - 1];
-                }
-                sorted[j] = label;
-                order[j] = static_cast<std::uint32_t>(k);
-            }
-            const std::uint32_t q = place(s, sorted, count);
+            // Few children: their labels in an array on the stack.
+            std::uint32_t own[kWideChildren];
+            for (std::size_t k = 0; k < count; ++k) own[k] = label_of(kids[k].cp_or_cell);
+            std::uint32_t arranged[kWideChildren];
+            std::copy(own, own + count, arranged);
+            lowest_first_highest_last(arranged, count);
+            const std::uint32_t q = place(s, arranged, count);
             cells_v_[s].base_flag = flags | q;
-            for (std::size_t j = 0; j < count; ++j) kids[order[j]].cp_or_cell = q + sorted[j];
+            for (std::size_t k = 0; k < count; ++k) kids[k].cp_or_cell = q + own[k];
             return;
         }
-        // Middle nodes by the high bits of the ids, then their children by
-        // the low bits. The children go in id order: counted into their
-        // middle nodes and sorted by insertion within each (at most 128),
-        // unless the ids are so sparse that counting costs more than sorting.
+        // Middle nodes by the high bits of the ids (in id order), then
+        // their children by the low bits: the children counted into their
+        // middle nodes.
         wide_ids.resize(count);
         wide_order.resize(count);
         std::uint32_t top = 0;
@@ -731,50 +734,54 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
             top = std::max(top, wide_ids[k]);
         }
         const std::uint32_t highs = high_label(top) + 1;
-        if (highs <= 2 * count + 64) {
+        labels.clear();
+        run_ends.clear();
+        const bool counted = highs <= 2 * count + 64;
+        if (counted) {
             wide_count.assign(highs + 1, 0);
             for (std::size_t k = 0; k < count; ++k) ++wide_count[high_label(wide_ids[k]) + 1];
-            for (std::uint32_t h = 1; h < highs; ++h) wide_count[h + 1] += wide_count[h];
+            for (std::uint32_t h = 1; h < highs; ++h) {
+                if (wide_count[h + 1] != 0) labels.push_back(h);
+                wide_count[h + 1] += wide_count[h];
+            }
             for (std::size_t k = 0; k < count; ++k) {
                 wide_order[wide_count[high_label(wide_ids[k])]++] = static_cast<std::uint32_t>(k);
             }
-            // wide_count[h] is now where the run of middle node h ends.
-            for (std::uint32_t h = 1, run_start = 0; h < highs; run_start = wide_count[h++]) {
-                std::uint32_t* const run = wide_order.data() + run_start;
-                const std::uint32_t run_size = wide_count[h] - run_start;
-                for (std::uint32_t a = 1; a < run_size; ++a) {
-                    const std::uint32_t k = run[a];
-                    const std::uint32_t id = wide_ids[k];
-                    std::uint32_t b = a;
-                    for (; b > 0 && wide_ids[run[b - 1]] > id; --b) run[b] = run[b - 1];
-                    run[b] = k;
-                }
-            }
         } else {
+            // Ids too sparse to count over: sorted.
             wide_sort.resize(count);
             for (std::size_t k = 0; k < count; ++k) wide_sort[k] = std::uint64_t{wide_ids[k]} << 32 | k;
             std::sort(wide_sort.begin(), wide_sort.end());
-            for (std::size_t k = 0; k < count; ++k) wide_order[k] = static_cast<std::uint32_t>(wide_sort[k]);
+            for (std::size_t k = 0; k < count; ++k) {
+                wide_order[k] = static_cast<std::uint32_t>(wide_sort[k]);
+                const std::uint32_t h = high_label(static_cast<std::uint32_t>(wide_sort[k] >> 32));
+                if (labels.empty() || labels.back() != h) {
+                    if (!labels.empty()) run_ends.push_back(static_cast<std::uint32_t>(k));
+                    labels.push_back(h);
+                }
+            }
+            run_ends.push_back(static_cast<std::uint32_t>(count));
         }
-        labels.clear();
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::uint32_t h = high_label(wide_ids[wide_order[k]]);
-            if (labels.empty() || labels.back() != h) labels.push_back(h);
-        }
+        // The children of middle node h = labels[i] end at wide_count[h]
+        // when counted, else at run_ends[i].
         const std::uint32_t q = place(s, labels.data(), labels.size());
         cells_v_[s].base_flag = flags | kWide | q;
         std::uint32_t lows[1u << kLowBits];
-        for (std::size_t k = 0; k < count;) {
-            const std::uint32_t h = high_label(wide_ids[wide_order[k]]);
-            std::size_t run_size = 0;
-            for (std::size_t a = k; a < count && high_label(wide_ids[wide_order[a]]) == h; ++a) {
-                lows[run_size++] = low_label(wide_ids[wide_order[a]]);
-            }
+        std::uint32_t arranged[1u << kLowBits];
+        std::uint32_t run_start = 0;
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const std::uint32_t h = labels[i];
+            const std::uint32_t* const run = wide_order.data() + run_start;
+            const std::uint32_t run_end = counted ? wide_count[h] : run_ends[i];
+            const std::uint32_t run_size = run_end - run_start;
+            for (std::uint32_t a = 0; a < run_size; ++a) lows[a] = low_label(wide_ids[run[a]]);
+            std::copy(lows, lows + run_size, arranged);
+            lowest_first_highest_last(arranged, run_size);
             const std::uint32_t middle = q + h;
-            const std::uint32_t q2 = place(middle, lows, run_size);
+            const std::uint32_t q2 = place(middle, arranged, run_size);
             cells_v_[middle].base_flag = q2;
-            for (std::size_t a = 0; a < run_size; ++a) kids[wide_order[k + a]].cp_or_cell = q2 + lows[a];
-            k += run_size;
+            for (std::uint32_t a = 0; a < run_size; ++a) kids[run[a]].cp_or_cell = q2 + lows[a];
+            run_start = run_end;
         }
     };
     // Places the one child of the node at cell s: on the first free cell
