@@ -624,7 +624,8 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
         const std::uint32_t end = node.end;
         const std::uint32_t hi = node.hi;
         value = kNoValue;
-        while (i < hi && key_at[i].first.size() == end) value = key_at[i++].second;
+        // Keys are unique: at most one ends here, and it comes first.
+        if (i < hi && key_at[i].first.size() == end) value = key_at[i++].second;
         KeySpan* const first = out;
         while (i < hi) {
             std::size_t len;
@@ -634,7 +635,12 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
             std::uint32_t j = i + 1;
             while (shared_at[j] >= child_end) ++j;
             const bool leaf = j == i + 1 && key_at[i].first.size() == child_end;
-            *out++ = KeySpan{i, leaf ? i : j, child_end, cp};
+            // Field by field: built as one 16-byte value it took more.
+            out->lo = i;
+            out->hi = leaf ? i : j;
+            out->end = child_end;
+            out->cp_or_cell = cp;
+            ++out;
             i = j;
         }
         return static_cast<std::size_t>(out - first);
