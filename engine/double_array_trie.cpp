@@ -792,16 +792,18 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
     };
     // Places the one child of the node at cell s: on the first free cell
     // when its word of the map has one, as find_base would choose.
-    auto place_only_child = [&](std::uint32_t s, std::int32_t value, KeySpan& kid) {
-        const std::uint32_t label = label_of(kid.cp_or_cell);
+    // Returns the child's cell.
+    auto place_only_child = [&](std::uint32_t s, std::int32_t value, std::uint32_t cp) {
+        const std::uint32_t label = label_of(cp);
         skip_taken_words();
         const std::size_t p = std::max<std::size_t>(scan_, label);
         const std::size_t w = p >> 6;
         const std::uint64_t free = w < taken_.size() ? ~taken_[w] & (~std::uint64_t{0} << (p & 63)) : 0;
         const std::size_t first_free = (p & ~std::size_t{63}) + static_cast<std::size_t>(std::countr_zero(free));
         if (free == 0 || first_free >= cells_v_.size()) {
+            KeySpan kid{0, 0, 0, cp};
             place_children(s, value, &kid, 1);
-            return;
+            return kid.cp_or_cell;
         }
         ++placement_work_;
         take(first_free, s);
@@ -811,7 +813,7 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
             values_v_[s] = value;
         }
         cells_v_[s].base_flag = flags | static_cast<std::uint32_t>(first_free - label);
-        kid.cp_or_cell = static_cast<std::uint32_t>(first_free);
+        return static_cast<std::uint32_t>(first_free);
     };
     // The children of every first character, root_kids[child_start[r], child_start[r + 1]).
     KeySpan* const root_kids = listed.get();
@@ -876,10 +878,9 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
                         break;
                     }
                     std::size_t len;
-                    KeySpan kid{node.lo, node.hi, 0, char_at(key, end, len)};
-                    if (kid.cp_or_cell >= trie_chars::kLoneByteBase) return false;
-                    place_only_child(s, kNoValue, kid);
-                    s = kid.cp_or_cell;
+                    const std::uint32_t cp = char_at(key, end, len);
+                    if (cp >= trie_chars::kLoneByteBase) return false;
+                    s = place_only_child(s, kNoValue, cp);
                     end += len;
                 }
                 continue;
@@ -889,7 +890,7 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
             const std::size_t count = list_children(node, value, kids.data());
             if (!valid) return false;
             if (count == 1) {
-                place_only_child(s, value, kids[0]);
+                kids[0].cp_or_cell = place_only_child(s, value, kids[0].cp_or_cell);
             } else {
                 place_children(s, value, kids.data(), count);
             }
