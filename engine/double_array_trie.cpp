@@ -533,32 +533,46 @@ void DoubleArrayTrie::build(const KeyList& sorted_keys) {
 
 namespace {
 
-// How many leading bytes a and b share.
+// The first byte at which two words loaded from memory differ (d = x ^ y,
+// not 0).
+template <class Word>
+inline std::size_t first_difference(Word d) {
+    const int bit = std::endian::native == std::endian::little ? std::countr_zero(d) : std::countl_zero(d);
+    return static_cast<std::size_t>(bit / 8);
+}
+
+template <class Word>
+inline Word load(const char* p) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// How many leading bytes a and b share. The bytes past a multiple of the
+// word size are compared as one word that ends at the last byte,
+// overlapping bytes already known to be equal.
 std::size_t common_prefix(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
+    const char* const pa = a.data();
+    const char* const pb = b.data();
+    if (n >= 8) {
+        std::size_t same = 0;
+        for (; same + 8 <= n; same += 8) {
+            const std::uint64_t d = load<std::uint64_t>(pa + same) ^ load<std::uint64_t>(pb + same);
+            if (d != 0) return same + first_difference(d);
+        }
+        if (same == n) return n;
+        const std::uint64_t d = load<std::uint64_t>(pa + n - 8) ^ load<std::uint64_t>(pb + n - 8);
+        return d != 0 ? n - 8 + first_difference(d) : n;
+    }
+    if (n >= 4) {
+        const std::uint32_t head = load<std::uint32_t>(pa) ^ load<std::uint32_t>(pb);
+        if (head != 0) return first_difference(head);
+        const std::uint32_t tail = load<std::uint32_t>(pa + n - 4) ^ load<std::uint32_t>(pb + n - 4);
+        return tail != 0 ? n - 4 + first_difference(tail) : n;
+    }
     std::size_t same = 0;
-    for (; same + 8 <= n; same += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a.data() + same, 8);
-        std::memcpy(&y, b.data() + same, 8);
-        if (x != y) {
-            const std::uint64_t d = x ^ y;
-            const int bit = std::endian::native == std::endian::little ? std::countr_zero(d) : std::countl_zero(d);
-            return same + static_cast<std::size_t>(bit / 8);
-        }
-    }
-    if (same + 4 <= n) {
-        std::uint32_t x, y;
-        std::memcpy(&x, a.data() + same, 4);
-        std::memcpy(&y, b.data() + same, 4);
-        if (x != y) {
-            const std::uint32_t d = x ^ y;
-            const int bit = std::endian::native == std::endian::little ? std::countr_zero(d) : std::countl_zero(d);
-            return same + static_cast<std::size_t>(bit / 8);
-        }
-        same += 4;
-    }
-    while (same < n && a[same] == b[same]) ++same;
+    while (same < n && pa[same] == pb[same]) ++same;
     return same;
 }
 
