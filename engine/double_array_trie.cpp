@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "engine/fatal.hpp"
 
@@ -659,28 +661,32 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
         }
         return static_cast<std::size_t>(out - first);
     };
-    // Room for the children of the widest node: one per key.
-    const auto listed = std::make_unique_for_overwrite<KeySpan[]>(key_count - begin + 1);
+    // The first characters, then their children: at most one of each per
+    // key (only the part written is ever touched).
+    const auto listed = std::make_unique_for_overwrite<KeySpan[]>(2 * std::size_t{key_count - begin} + 1);
+    KeySpan* const roots = listed.get();
     std::int32_t unused;
-    const std::size_t root_count =
-        list_children(KeySpan{begin, key_count, 0, 0}, unused, listed.get());
+    const std::size_t root_count = list_children(KeySpan{begin, key_count, 0, 0}, unused, roots);
     if (!valid) return false;
-    std::vector<KeySpan> roots(listed.get(), listed.get() + root_count);
     // A first character is a node of its own, leaf or not.
-    for (KeySpan& r : roots) r.hi = std::max(r.hi, r.lo + 1);
+    for (std::size_t r = 0; r < root_count; ++r) roots[r].hi = std::max(roots[r].hi, roots[r].lo + 1);
 
     grow(keys.size() * 2 + 1024);
     // A span's character is read when its parent is placed, and then
     // replaced by the node's cell.
-    for (KeySpan& r : roots) {
+    for (std::size_t r = 0; r < root_count; ++r) {
         const std::uint32_t s = new_cell(0);
-        slot_for(r.cp_or_cell).root = s;
-        r.cp_or_cell = s;
+        slot_for(roots[r].cp_or_cell).root = s;
+        roots[r].cp_or_cell = s;
     }
     // The ids of the characters below U+10000 (nearly all of a dictionary's)
-    // in a flat table, beside the slots that keep them for the walk.
-    std::vector<std::uint32_t> bmp_ids(0x10000, 0);
-    std::uint32_t* const bmp_id = bmp_ids.data();
+    // in a flat table, beside the slots that keep them for the walk. Taken
+    // zeroed from the allocator: only the pages of the characters in use
+    // are ever touched.
+    const std::unique_ptr<std::uint32_t[], void (*)(void*)> bmp_ids(
+        static_cast<std::uint32_t*>(std::calloc(0x10000, sizeof(std::uint32_t))), std::free);
+    if (!bmp_ids) throw std::bad_alloc();
+    std::uint32_t* const bmp_id = bmp_ids.get();
     auto label_of = [&](std::uint32_t cp) {
         if (cp < 0x10000) {
             std::uint32_t& id = bmp_id[cp];
@@ -830,7 +836,7 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
         return static_cast<std::uint32_t>(first_free);
     };
     // The children of every first character, root_kids[child_start[r], child_start[r + 1]).
-    KeySpan* const root_kids = listed.get();
+    KeySpan* const root_kids = roots + root_count;
     std::vector<std::int32_t> root_values(root_count);
     std::vector<std::uint32_t> child_start(root_count + 1, 0);
     for (std::size_t r = 0; r < root_count; ++r) {
