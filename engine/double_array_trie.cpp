@@ -2,6 +2,7 @@
 #include "engine/double_array_trie.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <cstdlib>
@@ -578,16 +579,29 @@ std::size_t common_prefix(std::string_view a, std::string_view b) {
     return same;
 }
 
+// For a three-byte sequence with lead byte 0xE0 + h and second byte b:
+// entry (h << 8 | b) holds the character's bits from those two bytes when
+// they start a well-formed sequence (b a continuation byte, not overlong,
+// not a surrogate), else 0 (well-formed ones are at least U+0800).
+constexpr auto kThreeByteStarts = [] {
+    std::array<std::uint16_t, 16 * 256> table{};
+    for (std::uint32_t h = 0; h < 16; ++h) {
+        for (std::uint32_t b = 0x80; b < 0xC0; ++b) {
+            const std::uint32_t bits = h << 12 | (b & 0x3F) << 6;
+            if (bits >= 0x800 && (bits < 0xD800 || bits > 0xDFFF)) table[h << 8 | b] = static_cast<std::uint16_t>(bits);
+        }
+    }
+    return table;
+}();
+
 // The character of a well-formed three-byte sequence at p (most of a
 // Chinese dictionary), else 0.
 inline std::uint32_t three_byte_char(const unsigned char* p, std::size_t n) {
     if (n < 3 || (p[0] & 0xF0) != 0xE0) return 0;
-    // Continuation bytes are 0x80-0xBF: below 0x40 once their top bit flips.
-    const std::uint32_t c1 = p[1] ^ 0x80u, c2 = p[2] ^ 0x80u;
-    if ((c1 | c2) >= 0x40) return 0;
-    const std::uint32_t cp = ((p[0] & 0x0Fu) << 12) | (c1 << 6) | c2;
-    // Not overlong, not a surrogate.
-    return cp >= 0x800 && cp - 0xD800 >= 0x800 ? cp : 0;
+    const std::uint32_t start = kThreeByteStarts[(p[0] & 0x0Fu) << 8 | p[1]];
+    // A continuation byte is below 0x40 once its top bit flips.
+    const std::uint32_t c2 = p[2] ^ 0x80u;
+    return start != 0 && c2 < 0x40 ? start | c2 : 0;
 }
 
 // The character at byte `at` of `key` and its length; at least
