@@ -709,11 +709,20 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
         }
         return label_for(cp);
     };
-    // Takes the cells base + label of the children of `parent`.
-    auto take_children = [&](std::uint32_t parent, std::uint32_t q, const std::uint32_t* sorted, std::size_t count) {
-        const std::size_t end = std::size_t{q} + sorted[count - 1] + 1;
+    // Takes the cells base + label of the children of `parent` (the
+    // highest label last), as take() would: cells the builder has not
+    // taken still hold the base 0 that grow() gave them.
+    auto take_children = [&](std::uint32_t parent, std::uint32_t q, const std::uint32_t* labels, std::size_t count) {
+        const std::size_t end = std::size_t{q} + labels[count - 1] + 1;
         if (end > cells_v_.size()) grow(end);
-        for (std::size_t k = 0; k < count; ++k) take(std::size_t{q} + sorted[k], parent);
+        Cell* const cells = cells_v_.data();
+        std::uint64_t* const map = taken_.data();
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t i = std::size_t{q} + labels[k];
+            cells[i].check = parent;
+            map[i >> 6] |= std::uint64_t{1} << (i & 63);
+        }
+        frontier_ = std::max(frontier_, end);
     };
     // Finds room for the children of `parent` with these labels (ascending)
     // and takes their cells.
