@@ -191,7 +191,7 @@ inline bool DoubleArrayTrie::fits_at_scan(const std::uint32_t* labels, std::size
     const std::size_t word_start = p & ~std::size_t{63};
     const std::size_t offset = word_start - first;
     const std::uint64_t* map = taken_.data();
-    if (word_start + 64 > cells_v_.size() || ((offset + labels[count - 1]) >> 6) + 1 >= taken_.size()) return false;
+    if (word_start + 64 > cell_count_ || ((offset + labels[count - 1]) >> 6) + 1 >= map_words()) return false;
     const std::uint64_t free = ~map[p >> 6] & (~std::uint64_t{0} << (p & 63));
     std::uint64_t fits = free;
     std::size_t k = 1;
@@ -213,9 +213,9 @@ inline bool DoubleArrayTrie::fits_at_scan(const std::uint32_t* labels, std::size
 std::uint32_t DoubleArrayTrie::find_base(const std::uint32_t* labels, std::size_t count) {
     const std::uint32_t first = labels[0];
     skip_taken_words();
-    const std::size_t size = cells_v_.size();
+    const std::size_t size = cell_count_;
     const std::uint64_t* map = taken_.data();
-    const std::size_t map_words = taken_.size();
+    const std::size_t map_words = this->map_words();
     std::size_t p = std::max<std::size_t>(scan_, first);
     if (count == 1 && (p >> 6) < map_words) {
         // One child: the first free cell, when its word has one.
@@ -331,7 +331,7 @@ std::uint32_t DoubleArrayTrie::new_cell(std::uint32_t parent) {
 
 // Words of the taken-cell map at scan_ that are full are skipped for good.
 void DoubleArrayTrie::skip_taken_words() {
-    while ((scan_ >> 6) < taken_.size() && taken_[scan_ >> 6] == ~std::uint64_t{0}) {
+    while ((scan_ >> 6) < map_words() && taken_[scan_ >> 6] == ~std::uint64_t{0}) {
         scan_ = (scan_ | 63) + 1;
         ++placement_work_;
     }
@@ -714,7 +714,7 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
     // taken still hold the base 0 that grow() gave them.
     auto take_children = [&](std::uint32_t parent, std::uint32_t q, const std::uint32_t* labels, std::size_t count) {
         const std::size_t end = std::size_t{q} + labels[count - 1] + 1;
-        if (end > cells_v_.size()) grow(end);
+        if (end > cell_count_) grow(end);
         Cell* const cells = cells_v_.data();
         std::uint64_t* const map = taken_.data();
         for (std::size_t k = 0; k < count; ++k) {
@@ -841,9 +841,9 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
         skip_taken_words();
         const std::size_t p = std::max<std::size_t>(scan_, label);
         const std::size_t w = p >> 6;
-        const std::uint64_t free = w < taken_.size() ? ~taken_[w] & (~std::uint64_t{0} << (p & 63)) : 0;
+        const std::uint64_t free = w < map_words() ? ~taken_[w] & (~std::uint64_t{0} << (p & 63)) : 0;
         const std::size_t first_free = (p & ~std::size_t{63}) + static_cast<std::size_t>(std::countr_zero(free));
-        if (free == 0 || first_free >= cells_v_.size()) {
+        if (free == 0 || first_free >= cell_count_) {
             KeySpan kid{0, 0, 0, cp};
             place_children(s, value, &kid, 1);
             return kid.cp_or_cell;

@@ -363,6 +363,9 @@ private:
     [[noreturn]] static void fail_view();
     CharSlot& slot_for(std::uint32_t cp);
     std::uint32_t label_for(std::uint32_t cp);
+    // Words of the taken-cell map of an owned trie: one per 64 cells (the
+    // cell count is kept by sync() whenever the tables change size).
+    std::size_t map_words() const { return (cell_count_ + 63) >> 6; }
     bool used(std::size_t i) const { return i < cells_v_.size() && (taken_[i >> 6] >> (i & 63)) & 1; }
     void skip_taken_words();
     std::size_t next_free(std::size_t p, std::size_t& words) const;
