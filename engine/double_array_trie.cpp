@@ -579,16 +579,17 @@ std::size_t common_prefix(std::string_view a, std::string_view b) {
     return same;
 }
 
-// For a three-byte sequence with lead byte 0xE0 + h and second byte b:
-// entry (h << 8 | b) holds the character's bits from those two bytes when
-// they start a well-formed sequence (b a continuation byte, not overlong,
-// not a surrogate), else 0 (well-formed ones are at least U+0800).
+// Entry (b0 << 8 | b1) holds the bits that the bytes b0, b1 give a
+// character when they start a well-formed three-byte sequence (b0 a
+// three-byte lead, b1 a continuation byte, not overlong, not a
+// surrogate), else 0: well-formed ones are at least U+0800. (128 KB, of
+// which only the lead bytes' 8 KB are ever read.)
 constexpr auto kThreeByteStarts = [] {
-    std::array<std::uint16_t, 16 * 256> table{};
-    for (std::uint32_t h = 0; h < 16; ++h) {
+    std::array<std::uint16_t, 256 * 256> table{};
+    for (std::uint32_t lead = 0xE0; lead < 0xF0; ++lead) {
         for (std::uint32_t b = 0x80; b < 0xC0; ++b) {
-            const std::uint32_t bits = h << 12 | (b & 0x3F) << 6;
-            if (bits >= 0x800 && (bits < 0xD800 || bits > 0xDFFF)) table[h << 8 | b] = static_cast<std::uint16_t>(bits);
+            const std::uint32_t bits = (lead & 0x0F) << 12 | (b & 0x3F) << 6;
+            if (bits >= 0x800 && (bits < 0xD800 || bits > 0xDFFF)) table[lead << 8 | b] = static_cast<std::uint16_t>(bits);
         }
     }
     return table;
@@ -597,8 +598,8 @@ constexpr auto kThreeByteStarts = [] {
 // The character of a well-formed three-byte sequence at p (most of a
 // Chinese dictionary), else 0.
 inline std::uint32_t three_byte_char(const unsigned char* p, std::size_t n) {
-    if (n < 3 || (p[0] & 0xF0) != 0xE0) return 0;
-    const std::uint32_t start = kThreeByteStarts[(p[0] & 0x0Fu) << 8 | p[1]];
+    if (n < 3) return 0;
+    const std::uint32_t start = kThreeByteStarts[std::uint32_t{p[0]} << 8 | p[1]];
     // A continuation byte is below 0x40 once its top bit flips.
     const std::uint32_t c2 = p[2] ^ 0x80u;
     return start != 0 && c2 < 0x40 ? start | c2 : 0;
