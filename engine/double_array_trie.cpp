@@ -133,7 +133,7 @@ void DoubleArrayTrie::grow(std::size_t min_size) {
     target = std::min(target, kMaxCells);
     cells_v_.resize(target, Cell{0, kFree});
     values_v_.resize(target, kNoValue);
-    taken_.resize((target + 63) / 64, 0);
+    taken_.resize((target >> 6) + 1, 0);
     if (children_indexed_) {
         first_child_.resize(target, 0);
         next_sibling_.resize(target, 0);
@@ -329,9 +329,10 @@ std::uint32_t DoubleArrayTrie::new_cell(std::uint32_t parent) {
     return static_cast<std::uint32_t>(i);
 }
 
-// Words of the taken-cell map at scan_ that are full are skipped for good.
+// Words of the taken-cell map at scan_ that are full are skipped for good
+// (the map's last word holds a free cell past the end: the loop ends).
 void DoubleArrayTrie::skip_taken_words() {
-    while ((scan_ >> 6) < map_words() && taken_[scan_ >> 6] == ~std::uint64_t{0}) {
+    while (taken_[scan_ >> 6] == ~std::uint64_t{0}) {
         scan_ = (scan_ | 63) + 1;
         ++placement_work_;
     }
@@ -945,7 +946,7 @@ bool DoubleArrayTrie::build_valid(const KeyList& keys) {
     // the first estimate is close, and copying costs more than it frees).
     cells_v_.resize(frontier_);
     values_v_.resize(frontier_);
-    taken_.resize((frontier_ + 63) / 64);
+    taken_.resize((frontier_ >> 6) + 1);
     sync();
     return true;
 }

@@ -363,9 +363,10 @@ private:
     [[noreturn]] static void fail_view();
     CharSlot& slot_for(std::uint32_t cp);
     std::uint32_t label_for(std::uint32_t cp);
-    // Words of the taken-cell map of an owned trie: one per 64 cells (the
-    // cell count is kept by sync() whenever the tables change size).
-    std::size_t map_words() const { return (cell_count_ + 63) >> 6; }
+    // Words of the taken-cell map of an owned trie: one per 64 cells and
+    // one more, so that the last word always has a free bit past the end
+    // (the cell count is kept by sync() whenever the tables change size).
+    std::size_t map_words() const { return (cell_count_ >> 6) + 1; }
     bool used(std::size_t i) const { return i < cells_v_.size() && (taken_[i >> 6] >> (i & 63)) & 1; }
     void skip_taken_words();
     std::size_t next_free(std::size_t p, std::size_t& words) const;
@@ -398,7 +399,8 @@ private:
     std::size_t cell_count_ = 0;
     const std::int32_t* values_ = nullptr;
     bool view_ = false;
-    // For building and storing: a bit per cell, set on cells in use.
+    // For building and storing: a bit per cell, set on cells in use, in
+    // map_words() words.
     std::vector<std::uint64_t> taken_;
 
     std::uint32_t ids_in_use_ = 0;
