@@ -151,22 +151,29 @@ namespace {
 
 // The taken bits of the 64 cells from `pos` on, in a map of `words` words
 // (cells past it are free).
+// The 64 bits from bit `shift` (below 64) of the double word hi:lo.
+inline std::uint64_t bits_from(std::uint64_t lo, std::uint64_t hi, unsigned shift) {
+#ifdef __SIZEOF_INT128__
+    // One double-word shift where the target has it.
+    return static_cast<std::uint64_t>((static_cast<unsigned __int128>(hi) << 64 | lo) >> shift);
+#else
+    // In two steps, so that a shift of 0 takes nothing from hi.
+    return (lo >> shift) | ((hi << 1) << (63 - shift));
+#endif
+}
+
 inline std::uint64_t bits_at(const std::uint64_t* map, std::size_t words, std::size_t pos) {
     const std::size_t w = pos >> 6;
-    const unsigned shift = pos & 63;
     const std::uint64_t lo = w < words ? map[w] : 0;
-    if (shift == 0) return lo;
     const std::uint64_t hi = w + 1 < words ? map[w + 1] : 0;
-    return (lo >> shift) | (hi << (64 - shift));
+    return bits_from(lo, hi, pos & 63);
 }
 
 // bits_at for a `pos` whose word and the next both lie in the map: no
-// bounds to test (the shift by 64 - shift is taken in two steps, so that a
-// shift of 0 takes nothing from the next word).
+// bounds to test.
 inline std::uint64_t bits_within(const std::uint64_t* map, std::size_t pos) {
     const std::size_t w = pos >> 6;
-    const unsigned shift = pos & 63;
-    return (map[w] >> shift) | ((map[w + 1] << 1) << (63 - shift));
+    return bits_from(map[w], map[w + 1], pos & 63);
 }
 
 // Set bits, without the library call that std::popcount becomes on
