@@ -533,7 +533,7 @@ std::uint32_t DoubleArrayTrie::widen(std::uint32_t s, const std::vector<std::uin
 
 namespace morvik {
 
-void DoubleArrayTrie::build(const KeyList& sorted_keys) {
+void DoubleArrayTrie::build(KeyList sorted_keys) {
     reset();
     if (build_valid(sorted_keys)) return;
     // Bytes that are not UTF-8 may split one character's keys into runs
@@ -637,7 +637,7 @@ inline std::uint32_t char_at(std::string_view key, std::size_t at, std::size_t& 
 // then the others depth first, in key order. Ids go to characters in the
 // order in which they are first placed, so that the characters below the
 // big first characters, the most common ones, get the small ids.
-bool DoubleArrayTrie::build_valid(const KeyList& keys) {
+bool DoubleArrayTrie::build_valid(KeyList keys) {
     const auto key_count = static_cast<std::uint32_t>(keys.size());
     std::uint32_t begin = 0;
     while (begin < key_count && keys[begin].first.empty()) ++begin;

@@ -98,7 +98,9 @@ public:
 
     // Replaces the contents with the given keys, which must be sorted
     // byte-wise, unique and non-empty.
-    void build(const std::vector<std::pair<std::string_view, std::int32_t>>& sorted_keys);
+    using KeyValue = std::pair<std::string_view, std::int32_t>;
+    void build(std::span<const KeyValue> sorted_keys);
+    void build(const std::vector<KeyValue>& sorted_keys) { build(std::span<const KeyValue>(sorted_keys)); }
 
     // Calls emit(value, length) for every stored key that is a prefix of
     // `text`, shortest first. The walk stops at the first character that no
@@ -356,7 +358,7 @@ private:
         std::uint32_t lo, hi, end;
         std::uint32_t cp_or_cell;
     };
-    using KeyList = std::vector<std::pair<std::string_view, std::int32_t>>;
+    using KeyList = std::span<const KeyValue>;
 
     void reset();
     void sync();
@@ -384,7 +386,7 @@ private:
     void move_node(std::size_t from, std::size_t to);
     std::uint32_t widen(std::uint32_t s, const std::vector<std::uint32_t>& ids, std::uint32_t fresh);
     // False, having changed the tables, when a key is not UTF-8.
-    bool build_valid(const KeyList& keys);
+    bool build_valid(KeyList keys);
 
     // Owned tables (empty for a view).
     std::vector<std::uint32_t> pages_v_;

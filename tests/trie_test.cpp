@@ -126,7 +126,7 @@ TEST(DoubleArrayTrie, BuildThenStore) {
     }
     for (const auto& [k, v] : model) ASSERT_EQ(t.lookup(k), v);
     DoubleArrayTrie empty;
-    empty.build({});
+    empty.build(std::span<const DoubleArrayTrie::KeyValue>{});
     EXPECT_FALSE(empty.lookup("a"));
     EXPECT_TRUE(matches(empty, "abc").empty());
 }
