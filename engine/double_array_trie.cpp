@@ -27,7 +27,9 @@ constexpr std::size_t kMaxCells = DoubleArrayTrie::kBaseMask;
 // holes); then kMaxProbes bases that put the highest child just past the
 // last cell in use, and else a base past it. So placing a node with k
 // children reads at most kMaxWords + 1 + (kMaxProbes + 1) * k words of the
-// map, plus the full words at scan_ that it steps over once for good:
+// map, and k more where the builder tries the first word on its own
+// before the search (fits_at_scan), plus the full words at scan_ that it
+// steps over once for good:
 // building is linear in the key bytes for any keys. (A first fit without
 // the bound took minutes on keys that leave single holes everywhere and
 // then ask for two adjacent cells.)

@@ -7,7 +7,7 @@
 // so that no node's children spread over more than a few hundred cells.
 //
 // Bounds, for any keys: placing a node with k children reads at most
-// 65 + 33 * k words of the taken-cell map, so a build is linear in the key
+// 65 + 34 * k words of the taken-cell map, so a build is linear in the key
 // bytes. An insertion places at most two nodes' children and
 // moves at most one block of children: fewer than 16 below an ordinary
 // node (which turns wide at 16), at most 128 below a middle node, or the
