@@ -902,7 +902,10 @@ bool DoubleArrayTrie::build_valid(KeyList keys) {
     // the stack, its children placed and put on the stack, the first on
     // top. A key's last character is a leaf, whose cell is complete as
     // soon as it is known: it never goes on the stack.
-    std::vector<KeySpan> stack;
+    // The nodes on the stack hold keys of their own, so it never holds
+    // more nodes than there are keys (and only its used part is touched).
+    const auto stack = std::make_unique_for_overwrite<KeySpan[]>(key_count - begin + 1);
+    std::size_t top = 0;
     auto push_kids = [&](const KeySpan* kids, std::size_t count) {
         for (std::size_t k = count; k-- > 0;) {
             const KeySpan& kid = kids[k];
@@ -910,16 +913,15 @@ bool DoubleArrayTrie::build_valid(KeyList keys) {
                 values_v_[kid.cp_or_cell] = key_at[kid.lo].second;
                 cells_v_[kid.cp_or_cell].base_flag = kHasValue;
             } else {
-                stack.push_back(kid);
+                stack[top++] = kid;
             }
         }
     };
     std::vector<KeySpan> kids;
     for (std::size_t r = 0; r < root_count; ++r) {
         push_kids(root_kids + child_start[r], child_start[r + 1] - child_start[r]);
-        while (!stack.empty()) {
-            const KeySpan node = stack.back();
-            stack.pop_back();
+        while (top != 0) {
+            const KeySpan node = stack[--top];
             std::uint32_t s = node.cp_or_cell;
             if (node.hi - node.lo == 1) {
                 // One key: a chain of nodes with one child each, down to its
