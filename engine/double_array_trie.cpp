@@ -917,7 +917,8 @@ bool DoubleArrayTrie::build_valid(KeyList keys) {
             }
         }
     };
-    std::vector<KeySpan> kids;
+    // The children of the node in hand: at most one per key.
+    const auto kids = std::make_unique_for_overwrite<KeySpan[]>(key_count - begin + 1);
     for (std::size_t r = 0; r < root_count; ++r) {
         push_kids(root_kids + child_start[r], child_start[r + 1] - child_start[r]);
         while (top != 0) {
@@ -941,16 +942,15 @@ bool DoubleArrayTrie::build_valid(KeyList keys) {
                 }
                 continue;
             }
-            if (kids.size() < node.hi - node.lo) kids.resize(node.hi - node.lo);
             std::int32_t value;
-            const std::size_t count = list_children(node, value, kids.data());
+            const std::size_t count = list_children(node, value, kids.get());
             if (!valid) return false;
             if (count == 1) {
                 kids[0].cp_or_cell = place_only_child(s, value, kids[0].cp_or_cell);
             } else {
-                place_children(s, value, kids.data(), count);
+                place_children(s, value, kids.get(), count);
             }
-            push_kids(kids.data(), count);
+            push_kids(kids.get(), count);
         }
     }
     // The free cells past the last node are dropped (their room is kept:
