@@ -649,8 +649,13 @@ bool DoubleArrayTrie::build_valid(KeyList keys) {
     // runs of a node's children end there without a test of the node's end;
     // the last run of all ends at the 0 after the keys.
     const auto shared = std::make_unique_for_overwrite<std::uint32_t[]>(key_count + 1);
-    for (std::uint32_t i = begin + 1; i < key_count; ++i) {
-        shared[i] = static_cast<std::uint32_t>(common_prefix(keys[i - 1].first, keys[i].first));
+    if (begin < key_count) {
+        std::string_view before = keys[begin].first;
+        for (std::uint32_t i = begin + 1; i < key_count; ++i) {
+            const std::string_view key = keys[i].first;
+            shared[i] = static_cast<std::uint32_t>(common_prefix(before, key));
+            before = key;
+        }
     }
     shared[key_count] = 0;
     const std::uint32_t* const shared_at = shared.get();
