@@ -907,9 +907,12 @@ bool DoubleArrayTrie::build_valid(KeyList keys) {
     // the stack, its children placed and put on the stack, the first on
     // top. A key's last character is a leaf, whose cell is complete as
     // soon as it is known: it never goes on the stack.
-    // The nodes on the stack hold keys of their own, so it never holds
-    // more nodes than there are keys (and only its used part is touched).
-    const auto stack = std::make_unique_for_overwrite<KeySpan[]>(key_count - begin + 1);
+    // The nodes on the stack lie below one first character and hold keys
+    // of their own, so it never holds more nodes than the first character
+    // with the most keys has keys; nor has any node below it more children.
+    std::uint32_t most_keys = 0;
+    for (std::size_t r = 0; r < root_count; ++r) most_keys = std::max(most_keys, roots[r].hi - roots[r].lo);
+    const auto stack = std::make_unique_for_overwrite<KeySpan[]>(std::size_t{most_keys} + 1);
     std::size_t top = 0;
     auto push_kids = [&](const KeySpan* kids, std::size_t count) {
         for (std::size_t k = count; k-- > 0;) {
@@ -922,8 +925,8 @@ bool DoubleArrayTrie::build_valid(KeyList keys) {
             }
         }
     };
-    // The children of the node in hand: at most one per key.
-    const auto kids = std::make_unique_for_overwrite<KeySpan[]>(key_count - begin + 1);
+    // The children of the node in hand.
+    const auto kids = std::make_unique_for_overwrite<KeySpan[]>(std::size_t{most_keys} + 1);
     for (std::size_t r = 0; r < root_count; ++r) {
         push_kids(root_kids + child_start[r], child_start[r + 1] - child_start[r]);
         while (top != 0) {
