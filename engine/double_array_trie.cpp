@@ -670,8 +670,9 @@ bool DoubleArrayTrie::build_valid(KeyList keys) {
         const std::uint32_t end = node.end;
         const std::uint32_t hi = node.hi;
         value = kNoValue;
-        // Keys are unique: at most one ends here, and it comes first.
-        if (i < hi && key_at[i].first.size() == end) value = key_at[i++].second;
+        // Keys are unique: at most one ends here, and it comes first (a
+        // repeated key would give its last value, and no child of length 0).
+        while (i < hi && key_at[i].first.size() == end) value = key_at[i++].second;
         KeySpan* const first = out;
         while (i < hi) {
             std::size_t len;
