@@ -704,9 +704,12 @@ bool DoubleArrayTrie::build_valid(KeyList keys) {
 
     grow(keys.size() * 2 + 1024);
     // A span's character is read when its parent is placed, and then
-    // replaced by the node's cell.
+    // replaced by the node's cell. The first characters' nodes take the
+    // cells from 1 on, the first free ones (the array has room for one per
+    // key).
     for (std::size_t r = 0; r < root_count; ++r) {
-        const std::uint32_t s = new_cell(0);
+        const auto s = static_cast<std::uint32_t>(r + 1);
+        take(s, 0);
         slot_for(roots[r].cp_or_cell).root = s;
         roots[r].cp_or_cell = s;
     }
