@@ -703,6 +703,14 @@ bool DoubleArrayTrie::build_valid(KeyList keys) {
     for (std::size_t r = 0; r < root_count; ++r) roots[r].hi = std::max(roots[r].hi, roots[r].lo + 1);
 
     grow(keys.size() * 2 + 1024);
+    // Room in the id map for the pages of the first characters (in code
+    // point order), which are most pages of any dictionary: the map then
+    // grows without moving.
+    std::size_t root_pages = 0;
+    for (std::size_t r = 0; r < root_count; ++r) {
+        root_pages += r == 0 || (roots[r].cp_or_cell >> 8) != (roots[r - 1].cp_or_cell >> 8);
+    }
+    slots_v_.reserve(slots_v_.size() + root_pages * kBlockSlots);
     // A span's character is read when its parent is placed, and then
     // replaced by the node's cell. The first characters' nodes take the
     // cells from 1 on, the first free ones (the array has room for one per
