@@ -7,7 +7,7 @@
 // so that no node's children spread over more than a few hundred cells.
 //
 // Bounds, for any keys: placing a node with k children reads at most
-// 65 + 33 * k words of the taken-cell map, so a build is linear in the key
+// 65 + 34 * k words of the taken-cell map, so a build is linear in the key
 // bytes. An insertion places at most two nodes' children and
 // moves at most one block of children: fewer than 16 below an ordinary
 // node (which turns wide at 16), at most 128 below a middle node, or the
@@ -98,7 +98,9 @@ public:
 
     // Replaces the contents with the given keys, which must be sorted
     // byte-wise, unique and non-empty.
-    void build(const std::vector<std::pair<std::string_view, std::int32_t>>& sorted_keys);
+    using KeyValue = std::pair<std::string_view, std::int32_t>;
+    void build(std::span<const KeyValue> sorted_keys);
+    void build(const std::vector<KeyValue>& sorted_keys) { build(std::span<const KeyValue>(sorted_keys)); }
 
     // Calls emit(value, length) for every stored key that is a prefix of
     // `text`, shortest first. The walk stops at the first character that no
@@ -356,18 +358,23 @@ private:
         std::uint32_t lo, hi, end;
         std::uint32_t cp_or_cell;
     };
-    using KeyList = std::vector<std::pair<std::string_view, std::int32_t>>;
+    using KeyList = std::span<const KeyValue>;
 
     void reset();
     void sync();
     [[noreturn]] static void fail_view();
     CharSlot& slot_for(std::uint32_t cp);
     std::uint32_t label_for(std::uint32_t cp);
+    // Words of the taken-cell map of an owned trie: one per 64 cells and
+    // one more, so that the last word always has a free bit past the end
+    // (the cell count is kept by sync() whenever the tables change size).
+    std::size_t map_words() const { return (cell_count_ >> 6) + 1; }
     bool used(std::size_t i) const { return i < cells_v_.size() && (taken_[i >> 6] >> (i & 63)) & 1; }
     void skip_taken_words();
     std::size_t next_free(std::size_t p, std::size_t& words) const;
     void grow(std::size_t min_size);
     void take(std::size_t i, std::uint32_t parent);
+    bool fits_at_scan(const std::uint32_t* labels, std::size_t count, std::uint32_t& base);
     std::uint32_t find_base(const std::uint32_t* labels, std::size_t count);
     std::uint32_t near_frontier(const std::uint32_t* labels, std::size_t count);
     std::uint32_t new_cell(std::uint32_t parent);
@@ -379,7 +386,7 @@ private:
     void move_node(std::size_t from, std::size_t to);
     std::uint32_t widen(std::uint32_t s, const std::vector<std::uint32_t>& ids, std::uint32_t fresh);
     // False, having changed the tables, when a key is not UTF-8.
-    bool build_valid(const KeyList& keys);
+    bool build_valid(KeyList keys);
 
     // Owned tables (empty for a view).
     std::vector<std::uint32_t> pages_v_;
@@ -394,7 +401,8 @@ private:
     std::size_t cell_count_ = 0;
     const std::int32_t* values_ = nullptr;
     bool view_ = false;
-    // For building and storing: a bit per cell, set on cells in use.
+    // For building and storing: a bit per cell, set on cells in use, in
+    // map_words() words.
     std::vector<std::uint64_t> taken_;
 
     std::uint32_t ids_in_use_ = 0;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <array>
+#include <memory>
+#include <span>
 
 #include "engine/dict_format.hpp"
 #include "engine/fatal.hpp"
@@ -95,20 +97,26 @@ void Morvik::rebuild_trie(bool increasing) {
 }
 
 DoubleArrayTrie Morvik::whole_trie(bool increasing) const {
-    std::vector<std::pair<std::string_view, std::int32_t>> keys;
-    keys.reserve(records_.size());
-    for (std::size_t i = 0; i < records_.size(); ++i) {
-        keys.emplace_back(records_.word(i), static_cast<std::int32_t>(i));
+    using KeyValue = DoubleArrayTrie::KeyValue;
+    // The pairs are made in place in storage of their own: a vector would
+    // clear them all first.
+    const std::size_t count = records_.size();
+    std::allocator<KeyValue> allocator;
+    const auto release = [&](KeyValue* p) { allocator.deallocate(p, count); };
+    const std::unique_ptr<KeyValue[], decltype(release)> storage(allocator.allocate(count), release);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::construct_at(storage.get() + i, records_.word(i), static_cast<std::int32_t>(i));
     }
+    std::span<KeyValue> keys(storage.get(), count);
     // Dictionary files are usually sorted already; checking is far cheaper
     // than sorting again.
     if (!increasing) {
         if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
         // Records have distinct words, except those of a damaged compiled
         // file: there the first record of a word keeps it.
-        keys.erase(std::unique(keys.begin(), keys.end(),
-                               [](const auto& a, const auto& b) { return a.first == b.first; }),
-                   keys.end());
+        const auto end = std::unique(keys.begin(), keys.end(),
+                                     [](const auto& a, const auto& b) { return a.first == b.first; });
+        keys = keys.first(static_cast<std::size_t>(end - keys.begin()));
     }
     DoubleArrayTrie trie;
     trie.build(keys);

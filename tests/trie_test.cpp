@@ -126,7 +126,7 @@ TEST(DoubleArrayTrie, BuildThenStore) {
     }
     for (const auto& [k, v] : model) ASSERT_EQ(t.lookup(k), v);
     DoubleArrayTrie empty;
-    empty.build({});
+    empty.build(std::span<const DoubleArrayTrie::KeyValue>{});
     EXPECT_FALSE(empty.lookup("a"));
     EXPECT_TRUE(matches(empty, "abc").empty());
 }
@@ -477,4 +477,32 @@ TEST(DoubleArrayTrie, WideNodesBuiltThenExtended) {
         ASSERT_EQ(matches(t, probe), expected);
         ASSERT_EQ(matches(*view, probe), expected);
     }
+}
+
+// A wide node whose children's ids lie far apart and out of key order:
+// the first character with the most children gives ids 1 .. 13000 to
+// U+6000 on, and a later node has a new character (the next id) before
+// fifteen of those, too sparse to count its middle nodes over. Its keys
+// and their extensions must come out as from a trie stored key by key.
+TEST(DoubleArrayTrie, WideNodeWithSparseIds) {
+    std::map<std::string, std::int32_t> model;
+    auto add = [&](const std::string& key) { model.emplace(key, static_cast<std::int32_t>(model.size())); };
+    const std::string big = utf8_of(0x4E00), sparse = utf8_of(0x4E01);
+    for (std::uint32_t k = 0; k < 13000; ++k) add(big + utf8_of(0x6000 + k));
+    add(sparse + utf8_of(0x5000));
+    for (std::uint32_t k = 0; k < 15; ++k) {
+        add(sparse + utf8_of(0x6000 + 7 * k));
+        add(sparse + utf8_of(0x6000 + 7 * k) + utf8_of(0x6000 + 12999 - k));
+    }
+    DoubleArrayTrie built, stored;
+    built.build(sorted_keys(model));
+    for (const auto& [k, v] : model) stored.store(k, v);
+    for (const auto& [k, v] : model) ASSERT_EQ(built.lookup(k), v) << k;
+    for (std::uint32_t k = 0; k < 13000; k += 7) {
+        for (const std::string& first : {big, sparse}) {
+            const std::string probe = first + utf8_of(0x6000 + k) + utf8_of(0x6000 + 12999 - k / 7) + "x";
+            ASSERT_EQ(matches(built, probe), matches(stored, probe)) << k;
+        }
+    }
+    EXPECT_EQ(matches(built, sparse + utf8_of(0x5000) + "x"), matches(stored, sparse + utf8_of(0x5000) + "x"));
 }
