@@ -1,8 +1,9 @@
 # A Linux cross build for another processor, its programs run under the
 # emulator (QEMU): the same results as the native build in
-# MORVIK_HOST_BUILD_DIR, byte for byte. Included from CMakeLists.txt here;
-# the unit tests and the tool's tests run under the emulator too (tests/,
-# cli/).
+# MORVIK_HOST_BUILD_DIR, byte for byte. Included from CMakeLists.txt here,
+# which sets what cross_check cuts (cross_check_inputs, _options and
+# cross_check_compiled_inputs). The unit tests and the tool's tests run
+# under the emulator too (tests/, cli/).
 
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(STATUS "No emulator for ${CMAKE_SYSTEM_PROCESSOR} was found: its programs are built but not run")
@@ -30,22 +31,12 @@ function(compare_dumps name inputs options)
       -P ${CMAKE_CURRENT_SOURCE_DIR}/compare_runs.cmake)
 endfunction()
 
-set(dict ${PROJECT_SOURCE_DIR}/data/dict.txt)
-set(eval_text ${MORVIK_SHARED_DATA_DIR}/data/eval/pku_test.utf8)
-if(EXISTS ${eval_text})
-  set(text_input "|${eval_text}")
-  set(text_options "")
-else()
-  message(STATUS "${eval_text} is absent: ${prefix}.cross_check cuts a generated text")
-  set(text_input "")
-  set(text_options "--generated|10000")
-endif()
 # The evaluation text (followed by the program's own generated text), and a
 # longer generated text of mixed script and ill-formed bytes on its own.
-compare_dumps(cross_check "${dict}${text_input}" "${text_options}")
-compare_dumps(cross_check_generated "${dict}" "--generated|20000")
+compare_dumps(cross_check "${cross_check_inputs}" "${cross_check_options}")
+compare_dumps(cross_check_generated "${PROJECT_SOURCE_DIR}/data/dict.txt" "--generated|20000")
 # The native build's compiled default dictionary, read on the target.
-compare_dumps(cross_check_compiled_dict "${MORVIK_HOST_BUILD_DIR}/dict.mvk${text_input}" "${text_options}")
+compare_dumps(cross_check_compiled_dict "${cross_check_compiled_inputs}" "${cross_check_options}")
 
 # The compiled default dictionary, made by the tool under the emulator when
 # it was built (cli/CMakeLists.txt).
