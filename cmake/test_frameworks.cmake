@@ -7,9 +7,14 @@
 #   ON    built; a missing framework is a configure error
 #   OFF   left out
 #
-# A cross build (Windows, see tests/windows) runs no unit test and no
-# benchmark on the build machine: its tests need no framework, and the
-# benchmarks are left out.
+# A cross build leaves the benchmarks out. A Windows cross build (see
+# tests/windows) runs no unit test: its tests need no framework. A cross
+# build for another Linux (or other non-Windows, non-Apple system) with an
+# emulator that runs its programs (CMAKE_CROSSCOMPILING_EMULATOR, QEMU for
+# cmake/aarch64-linux-gnu.cmake) runs every unit test under the emulator,
+# with GoogleTest built for the target from its sources
+# (MORVIK_GOOGLETEST_SOURCE_DIR, Debian's googletest package): there
+# MORVIK_EMULATED_TESTS is ON, and OFF everywhere else.
 
 function(morvik_resolve_build_option option package package_name what install_hint)
   string(TOUPPER "${${option}}" mode)
@@ -29,6 +34,30 @@ function(morvik_resolve_build_option option package package_name what install_hi
   set(${option} ${enabled} PARENT_SCOPE)
 endfunction()
 
+# Sets MORVIK_EMULATED_TESTS in a cross build; MODE is MORVIK_BUILD_TESTS as
+# it was given. Without GoogleTest's sources, AUTO leaves the unit tests out
+# and says so, ON is a configure error.
+function(morvik_resolve_emulated_tests mode)
+  set(MORVIK_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH
+      "GoogleTest's sources, built for the target in a cross build that runs its unit tests")
+  set(enabled OFF)
+  if(MORVIK_BUILD_TESTS AND CMAKE_CROSSCOMPILING_EMULATOR AND NOT WIN32 AND NOT APPLE)
+    if(EXISTS ${MORVIK_GOOGLETEST_SOURCE_DIR}/googletest/CMakeLists.txt)
+      set(enabled ON)
+    elseif(mode STREQUAL "AUTO")
+      message(STATUS "The unit tests are skipped: GoogleTest's sources were not found in "
+                     "${MORVIK_GOOGLETEST_SOURCE_DIR} (Debian: apt-get install googletest); "
+                     "-DMORVIK_BUILD_TESTS=ON makes this an error")
+    else()
+      message(FATAL_ERROR "MORVIK_BUILD_TESTS is ${mode}, but GoogleTest's sources were not found in "
+                          "${MORVIK_GOOGLETEST_SOURCE_DIR} (Debian: apt-get install googletest). "
+                          "Install them, set MORVIK_GOOGLETEST_SOURCE_DIR, or configure with "
+                          "-DMORVIK_BUILD_TESTS=OFF.")
+    endif()
+  endif()
+  set(MORVIK_EMULATED_TESTS ${enabled} PARENT_SCOPE)
+endfunction()
+
 if(CMAKE_CROSSCOMPILING)
   string(TOUPPER "${MORVIK_BUILD_TESTS}" morvik_tests_mode)
   if(morvik_tests_mode STREQUAL "AUTO" OR MORVIK_BUILD_TESTS)
@@ -37,7 +66,9 @@ if(CMAKE_CROSSCOMPILING)
     set(MORVIK_BUILD_TESTS OFF)
   endif()
   set(MORVIK_BUILD_BENCH OFF)
+  morvik_resolve_emulated_tests("${morvik_tests_mode}")
 else()
+  set(MORVIK_EMULATED_TESTS OFF)
   morvik_resolve_build_option(MORVIK_BUILD_TESTS GTest GoogleTest "The tests"
                               "Debian: apt-get install libgtest-dev libgmock-dev")
   morvik_resolve_build_option(MORVIK_BUILD_BENCH benchmark "Google Benchmark" "The benchmarks"

@@ -100,7 +100,16 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class AllocationFailureDeathTest : public ::testing::TestWithParam<Case> {
 protected:
-    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    void SetUp() override {
+#ifdef MORVIK_UNDER_EMULATOR
+        // A user-mode emulator cannot start this program again for the
+        // child (the kernel does not run the target's binaries): the child
+        // is a plain fork.
+        GTEST_FLAG_SET(death_test_style, "fast");
+#else
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+#endif
+    }
 };
 
 TEST_P(AllocationFailureDeathTest, EndsTheProcessWithTheOneMessage) {
@@ -112,7 +121,13 @@ TEST_P(AllocationFailureDeathTest, EndsTheProcessWithTheOneMessage) {
             fail_allocations = true;
             GetParam().call(handles);
         },
-        ::testing::KilledBySignal(SIGABRT), ::testing::Eq("fatal: memory allocation failed\n"));
+        ::testing::KilledBySignal(SIGABRT),
+#ifdef MORVIK_UNDER_EMULATOR
+        // QEMU adds a line of its own on the signal that ended the child.
+        ::testing::MatchesRegex("fatal: memory allocation failed\n(qemu: [^\n]*\n)?"));
+#else
+        ::testing::Eq("fatal: memory allocation failed\n"));
+#endif
     morvik_tfidf_free(handles.tfidf);
     morvik_free(handles.morvik);
 }

@@ -3,9 +3,16 @@
 # text TEXT (and its own generated text) with each, and the dumps must be
 # identical byte for byte. Also: compiling the same text twice gives the
 # same bytes, a compiled file compiles again, and --check describes it.
-#   cmake -DMORVIK=... -DCROSS_CHECK=... -DDICT=... -DTEXT=... -DWORK_DIR=... -P compiled_cross_check.cmake
+#   cmake -DMORVIK=... -DCROSS_CHECK=... -DDICT=... -DTEXT=... -DWORK_DIR=...
+#         [-DLAUNCHER=<emulator>] -P compiled_cross_check.cmake
+# LAUNCHER, when set, runs both programs (built for another machine).
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
+
+if(LAUNCHER)
+  set(MORVIK ${LAUNCHER} ${MORVIK})
+  set(CROSS_CHECK ${LAUNCHER} ${CROSS_CHECK})
+endif()
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)

@@ -36,7 +36,10 @@ endforeach()
 
 # The C interface test under Valgrind: no leak and no invalid access. Only
 # in plain builds: the sanitizers' runtimes and Valgrind exclude each other.
-if(NOT MORVIK_SANITIZE AND NOT MORVIK_TSAN AND TARGET c_api_test)
+if(CMAKE_CROSSCOMPILING AND TARGET c_api_test)
+  morvik_add_skipped_test(c_api_test_valgrind
+    "Valgrind runs programs of this machine only, not the ${CMAKE_SYSTEM_PROCESSOR} ones of a cross build")
+elseif(NOT MORVIK_SANITIZE AND NOT MORVIK_TSAN AND TARGET c_api_test)
   find_program(MORVIK_VALGRIND valgrind)
   set(MORVIK_VALGRIND_SCRATCH ${CMAKE_CURRENT_BINARY_DIR}/c_api_test_valgrind_scratch)
   file(MAKE_DIRECTORY ${MORVIK_VALGRIND_SCRATCH})

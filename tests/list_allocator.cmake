@@ -9,6 +9,9 @@ if(UNIX AND NOT APPLE)
   target_include_directories(list_allocator_probe PRIVATE ${PROJECT_SOURCE_DIR})
   add_executable(list_allocator_unload ${CMAKE_CURRENT_SOURCE_DIR}/list_allocator_unload.cpp)
   target_link_libraries(list_allocator_unload PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
+  if(MORVIK_EMULATED_TESTS)
+    target_compile_definitions(list_allocator_unload PRIVATE MORVIK_UNDER_EMULATOR)
+  endif()
   add_test(NAME list_allocator_unload
            COMMAND list_allocator_unload $<TARGET_FILE:list_allocator_probe>)
   # The library as it is built (with whichever allocator MORVIK_PLAIN_MALLOC

@@ -151,6 +151,13 @@ int main(int argc, char** argv) {
     }
     const long long after = resident_kb();
     std::printf("resident after 20 cycles %lld KiB, after 300 more %lld KiB\n", before, after);
+#ifdef MORVIK_UNDER_EMULATOR
+    // Under a user-mode emulator the resident size is the emulator's, which
+    // keeps memory for every thread the cycles started: only the unloads
+    // with live threads are checked there.
+    std::puts("the growth is not checked under the emulator");
+    return 0;
+#endif
     // One cycle holds about 2 MB in slabs; keeping them would add 600 MB.
     if (after - before > 8 * 1024) {
         std::fprintf(stderr, "the process grew by %lld KiB\n", after - before);

@@ -64,12 +64,12 @@ def parse(lines):
     return examples, problems
 
 
-def run(morvik, root, command):
+def run(tool, root, command):
     args = shlex.split(command)
     if any(a in ("<", ">", "|", "&&", ";") for a in args):
         return None, f"uses the shell ({command}); mark its block as not run"
     env = {k: v for k, v in os.environ.items() if k != "MORVIK_DICT"}
-    result = subprocess.run([morvik] + args, cwd=root, env=env, capture_output=True,
+    result = subprocess.run(tool + args, cwd=root, env=env, capture_output=True,
                             stdin=subprocess.DEVNULL, timeout=120)
     if result.returncode != 0:
         return None, (f"exit status {result.returncode}\n"
@@ -80,6 +80,8 @@ def run(morvik, root, command):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--morvik", required=True, help="the built morvik tool")
+    parser.add_argument("--launcher",
+                        help="program that runs the tool (an emulator, for a cross-built one)")
     parser.add_argument("--update", action="store_true",
                         help="write the actual outputs into the file")
     parser.add_argument("markdown", help="the file whose examples are run")
@@ -88,6 +90,7 @@ def main():
     path = os.path.abspath(options.markdown)
     root = os.path.dirname(path)
     morvik = os.path.abspath(options.morvik)
+    tool = ([options.launcher] if options.launcher else []) + [morvik]
     with open(path, encoding="utf-8") as f:
         lines = f.read().split("\n")
 
@@ -96,7 +99,7 @@ def main():
         problems.append("no `$ ./run` example found")
     replacements = []
     for ex in examples:
-        actual, error = run(morvik, root, ex.command)
+        actual, error = run(tool, root, ex.command)
         if error:
             problems.append(f"line {ex.line_no}: `./run {ex.command}`: {error}")
             continue

@@ -2,6 +2,7 @@
 # Builds the release files into dist/ (also: ./run dist):
 #
 #   dist/linux-x86_64/libmorvik_php.so       on Linux
+#   dist/linux-aarch64/libmorvik_php.so      on Linux, cross-built for 64-bit ARM
 #   dist/macos-x86_64/libmorvik_php*.dylib   on macOS (CMAKE_OSX_ARCHITECTURES=x86_64)
 #   dist/windows-x86_64/morvik_php.dll       cross-built with MinGW-w64, plus
 #                                            its import library libmorvik_php.dll.a
@@ -11,11 +12,14 @@
 #                                            every platform), made on this machine
 #   dist/php/                                the PHP package, with the libraries
 #                                            above and dict.mvk in php/lib/, where
-#                                            it looks first
+#                                            it looks first (the Linux ones in
+#                                            php/lib/linux-x86_64/ and
+#                                            php/lib/linux-aarch64/, picked by
+#                                            the processor)
 #   dist/SHA256SUMS                          sha256sum -c SHA256SUMS checks them all
 #
-# On Linux the Windows DLL is required: as root the MinGW-w64 packages are
-# installed when missing. On macOS it is built when MinGW-w64 is found
+# On Linux the Windows DLL and the aarch64 library are required: as root the
+# MinGW-w64 and aarch64 cross compiler packages are installed when missing. On macOS it is built when MinGW-w64 is found
 # (x86_64-w64-mingw32-gcc on PATH) and skipped otherwise. Each library's
 # export table is checked against the header. Build trees: build-dist/.
 set -euo pipefail
@@ -24,6 +28,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 DIST="$ROOT/dist"
 WORK="$ROOT/build-dist"
 MINGW_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
+AARCH64_PACKAGES=(g++-aarch64-linux-gnu)
 
 say() { printf 'dist: %s\n' "$*" >&2; }
 die() { say "$*"; exit 1; }
@@ -72,6 +77,29 @@ compile_default_dictionary() {
     fi
 }
 
+# ---- aarch64 Linux ----
+# Cross-builds the aarch64 Linux library into dist/linux-aarch64/ (the
+# cross compiler installed as root when missing). Libraries for several
+# processors under one file name go to their own directory of php/lib/.
+processor_libraries=()
+build_linux_aarch64() {
+    if ! command -v aarch64-linux-gnu-g++ >/dev/null 2>&1 && command -v dpkg >/dev/null 2>&1 &&
+        [ "$(id -u)" -eq 0 ]; then
+        say "installing ${AARCH64_PACKAGES[*]}"
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -qq >/dev/null
+        apt-get install -y -qq --no-install-recommends "${AARCH64_PACKAGES[@]}" >/dev/null
+    fi
+    command -v aarch64-linux-gnu-g++ >/dev/null 2>&1 ||
+        die "the aarch64 cross compiler is needed for the aarch64 library: apt-get install ${AARCH64_PACKAGES[*]}"
+    build_stage linux-aarch64 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/aarch64-linux-gnu.cmake"
+    mkdir -p "$DIST/linux-aarch64"
+    cp "$WORK/linux-aarch64/stage/lib/libmorvik_php.so" "$DIST/linux-aarch64/"
+    check_exports "$DIST/linux-aarch64/libmorvik_php.so" elf aarch64-linux-gnu-nm
+    processor_libraries+=("linux-aarch64:$DIST/linux-aarch64/libmorvik_php.so")
+}
+# ---- end of aarch64 Linux ----
+
 # check_exports LIBRARY FORMAT TOOL
 check_exports() {
     cmake -DHEADER="$ROOT/interface/morvik.h" -DLIBRARY="$1" -DFORMAT="$2" -DTOOL="$3" \
@@ -88,7 +116,8 @@ case "$(uname -s)" in
         mkdir -p "$DIST/linux-x86_64"
         cp "$WORK/linux-x86_64/stage/lib/libmorvik_php.so" "$DIST/linux-x86_64/"
         check_exports "$DIST/linux-x86_64/libmorvik_php.so" elf nm
-        libraries+=("$DIST/linux-x86_64/libmorvik_php.so")
+        processor_libraries+=("linux-x86_64:$DIST/linux-x86_64/libmorvik_php.so")
+        build_linux_aarch64
         if ! have_mingw && command -v dpkg >/dev/null 2>&1 && [ "$(id -u)" -eq 0 ]; then
             say "installing ${MINGW_PACKAGES[*]}"
             export DEBIAN_FRONTEND=noninteractive
@@ -135,7 +164,11 @@ if [ -d "$ROOT/php" ]; then
         --exclude=.phpunit.cache --exclude=composer.lock --exclude=lib .) |
         (cd "$DIST/php" && tar -xf -)
     mkdir -p "$DIST/php/lib"
-    cp -P "${libraries[@]}" "$DIST/php/lib/"
+    [ ${#libraries[@]} -eq 0 ] || cp -P "${libraries[@]}" "$DIST/php/lib/"
+    for entry in ${processor_libraries[@]+"${processor_libraries[@]}"}; do
+        mkdir -p "$DIST/php/lib/${entry%%:*}"
+        cp -P "${entry#*:}" "$DIST/php/lib/${entry%%:*}/"
+    done
     cp "$WORK/dict.mvk" "$DIST/php/lib/"
 else
     say "php/ is absent: dist has no PHP package"

@@ -67,13 +67,14 @@ def read_conllu(path: Path) -> list[UdSentence]:
 class Tool:
     """The built morvik tool and the dictionary it cuts with."""
 
-    def __init__(self, morvik: Path, dictionary: Path):
-        self.morvik = morvik
+    def __init__(self, morvik: Path, dictionary: Path, launcher: Path | None = None):
+        # The launcher (an emulator, for a cross-built tool) comes before it.
+        self.command = ([str(launcher)] if launcher else []) + [str(morvik)]
         self.dictionary = dictionary
 
 
 def run_morvik(tool: Tool, command: list[str], lines: list[str]) -> list[str]:
-    result = subprocess.run([str(tool.morvik)] + command + ["--dict", str(tool.dictionary)],
+    result = subprocess.run(tool.command + command + ["--dict", str(tool.dictionary)],
                             input="\n".join(lines) + "\n",
                             capture_output=True, text=True, encoding="utf-8", check=True)
     out = result.stdout.split("\n")
@@ -168,6 +169,8 @@ def main(argv: list[str] | None = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--morvik", type=Path, default=REPO_ROOT / "build" / "cli" / "morvik",
                         help="built morvik tool (default: %(default)s)")
+    parser.add_argument("--launcher", type=Path,
+                        help="program that runs the tool (an emulator, for a cross-built one)")
     parser.add_argument("--shared", type=Path, default=SHARED,
                         help="shared data and scoring tools (default: %(default)s)")
     parser.add_argument("--dict", type=Path, default=DEFAULT_DICT,
@@ -189,7 +192,7 @@ def main(argv: list[str] | None = None) -> int:
         print(f"quality: {args.morvik} not found; build the morvik tool first", file=sys.stderr)
         return 2
 
-    values = figures(Tool(args.morvik, args.dict), args.shared)
+    values = figures(Tool(args.morvik, args.dict, args.launcher), args.shared)
     if args.write:
         args.write.parent.mkdir(parents=True, exist_ok=True)
         args.write.write_text(format_results(values), encoding="utf-8")

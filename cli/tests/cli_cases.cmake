@@ -1,5 +1,8 @@
 # Runs one end-to-end case of the morvik tool:
-#   cmake -DMORVIK=<tool> -DCASE=<name> -DWORK_DIR=<scratch dir> -P cli_cases.cmake
+#   cmake -DMORVIK=<tool> -DCASE=<name> -DWORK_DIR=<scratch dir> [-DLAUNCHER=<program>]
+#         -P cli_cases.cmake
+# LAUNCHER, when set, is put before the tool in every command: the emulator
+# that runs a cross-built tool.
 # Every case uses the small dictionary written below, so the expected words
 # do not depend on the shipped dictionary.
 
@@ -8,6 +11,13 @@ foreach(required MORVIK CASE WORK_DIR)
     message(FATAL_ERROR "cli_cases.cmake needs -D${required}=...")
   endif()
 endforeach()
+
+set(launcher_words "")
+set(launcher_sh "")
+if(LAUNCHER)
+  set(launcher_words "${LAUNCHER}")
+  set(launcher_sh "'${LAUNCHER}' ")
+endif()
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
@@ -28,7 +38,7 @@ function(run_morvik)
     set(output_option OUTPUT_FILE "${RUN_OUTPUT}")
   endif()
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env --unset=MORVIK_DICT ${RUN_ENV} "${MORVIK}" ${RUN_ARGS}
+    COMMAND ${CMAKE_COMMAND} -E env --unset=MORVIK_DICT ${RUN_ENV} ${launcher_words} "${MORVIK}" ${RUN_ARGS}
     ${input_option}
     RESULT_VARIABLE rc ${output_option} ERROR_VARIABLE err)
   set(RC "${rc}" PARENT_SCOPE)
@@ -182,7 +192,7 @@ elseif(CASE STREQUAL "suggest")
   expect_stdout("北京大学 500\n")
   # An empty word gives no line a dictionary could read back.
   # (A list drops empty elements, so the empty argument is written out here.)
-  execute_process(COMMAND "${MORVIK}" suggest --dict "${DICT}" 北京 ""
+  execute_process(COMMAND ${launcher_words} "${MORVIK}" suggest --dict "${DICT}" 北京 ""
     RESULT_VARIABLE RC OUTPUT_VARIABLE OUT ERROR_VARIABLE ERR)
   set(LAST_ARGS "suggest 北京 ''")
   expect_status(64)
@@ -466,7 +476,7 @@ elseif(CASE STREQUAL "write_errors")
   if(SHELL_PROGRAM AND TIMEOUT_PROGRAM AND EXISTS /dev/full AND NOT WIN32)
     foreach(jobs IN ITEMS 1 3)
       execute_process(
-        COMMAND "${SHELL_PROGRAM}" -c "yes 北京大学 | \"$0\" 60 \"$1\" cut --jobs ${jobs} --dict \"$2\" >/dev/full"
+        COMMAND "${SHELL_PROGRAM}" -c "yes 北京大学 | \"$0\" 60 ${launcher_sh}\"$1\" cut --jobs ${jobs} --dict \"$2\" >/dev/full"
           "${TIMEOUT_PROGRAM}" "${MORVIK}" "${DICT}"
         RESULT_VARIABLE RC ERROR_VARIABLE ERR)
       set(LAST_ARGS "cut --jobs ${jobs} < endless input > /dev/full")
@@ -479,7 +489,7 @@ elseif(CASE STREQUAL "write_errors")
   if(SHELL_PROGRAM AND NOT WIN32)
     foreach(jobs IN ITEMS 1 3)
       execute_process(
-        COMMAND "${SHELL_PROGRAM}" -c "trap '' PIPE; \"$0\" cut --jobs ${jobs} --dict \"$1\" < \"$2\" | head -c 1 >/dev/null"
+        COMMAND "${SHELL_PROGRAM}" -c "trap '' PIPE; ${launcher_sh}\"$0\" cut --jobs ${jobs} --dict \"$1\" < \"$2\" | head -c 1 >/dev/null"
           "${MORVIK}" "${DICT}" "${WORK_DIR}/input.txt"
         RESULT_VARIABLE RC ERROR_VARIABLE ERR)
       set(LAST_ARGS "cut --jobs ${jobs} | head -c 1")

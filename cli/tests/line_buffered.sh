@@ -1,16 +1,17 @@
 #!/bin/sh
 # Checks that morvik answers a line while its input is still open, as when
-# it follows a log: line_buffered.sh MORVIK DICT WORK_DIR
+# it follows a log: line_buffered.sh MORVIK DICT WORK_DIR [LAUNCHER]
+# (LAUNCHER, e.g. an emulator, is put before the tool).
 # The answer is read before the next line is written, so an answer held in a
 # buffer stops the check until the watchdog ends the tool.
 set -eu
-morvik=$1 dict=$2 work=$3
+morvik=$1 dict=$2 work=$3 launcher=${4:-}
 rm -rf "$work" && mkdir -p "$work"
 status=0
 for jobs in 1 3; do
     for command in cut tokenize; do
         mkfifo "$work/in" "$work/out"
-        timeout 30 "$morvik" "$command" --line-buffered --jobs "$jobs" --dict "$dict" <"$work/in" >"$work/out" &
+        timeout 30 ${launcher:+"$launcher"} "$morvik" "$command" --line-buffered --jobs "$jobs" --dict "$dict" <"$work/in" >"$work/out" &
         pid=$!
         exec 3>"$work/in" 4<"$work/out"
         for text in 北京大学 清华大学; do

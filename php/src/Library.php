@@ -12,8 +12,11 @@ use FFI;
  * Where the library is looked for, in this order:
  *  1. the path given to {@see Library::load()};
  *  2. the file named by the environment variable MORVIK_LIBRARY;
- *  3. next to the package: lib/ inside the package, then build/ (and
- *     build/Release/) of the source tree the package sits in;
+ *  3. next to the package: on Linux, lib/linux-PROCESSOR/ inside the
+ *     package (linux-x86_64, linux-aarch64: the package ships one library
+ *     per processor, see {@see Library::processorDirectory()}); then lib/
+ *     inside the package, then build/ (and build/Release/) of the source
+ *     tree the package sits in;
  *  4. the platform's file name alone, which the system's dynamic loader
  *     looks up on its own search path (LD_LIBRARY_PATH, ldconfig's
  *     directories, DYLD_LIBRARY_PATH, PATH on Windows).
@@ -71,6 +74,26 @@ final class Library
     }
 
     /**
+     * The directory of lib/ that holds the library for this system and
+     * processor (or for $osFamily, a PHP_OS_FAMILY value, and $machine, a
+     * php_uname('m') value): linux-x86_64 or linux-aarch64, where libraries
+     * of the same file name for several processors sit side by side. Null
+     * where the library sits in lib/ itself (macOS, Windows) or for another
+     * processor.
+     */
+    public static function processorDirectory(?string $osFamily = null, ?string $machine = null): ?string
+    {
+        if (($osFamily ?? PHP_OS_FAMILY) !== 'Linux') {
+            return null;
+        }
+        return match (strtolower($machine ?? php_uname('m'))) {
+            'x86_64', 'amd64' => 'linux-x86_64',
+            'aarch64', 'arm64' => 'linux-aarch64',
+            default => null,
+        };
+    }
+
+    /**
      * The files tried for the default library, in order; the last entry is
      * the bare file name, left to the system's loader.
      *
@@ -85,6 +108,10 @@ final class Library
             $paths[] = $fromEnvironment;
         }
         $package = dirname(__DIR__);
+        $processor = self::processorDirectory();
+        if ($processor !== null) {
+            $paths[] = $package . '/lib/' . $processor . '/' . $name;
+        }
         $paths[] = $package . '/lib/' . $name;
         $paths[] = dirname($package) . '/build/' . $name;
         $paths[] = dirname($package) . '/build/Release/' . $name;

@@ -72,7 +72,9 @@ final class Segmenter
      * A segmenter with the default dictionary: the file named by the
      * environment variable MORVIK_DICT, else the compiled dict.mvk beside
      * the library file (mapped, not parsed: far cheaper per request; for a
-     * preloaded library, beside the file the server preloaded), else
+     * preloaded library, beside the file the server preloaded; for one in
+     * a processor's directory of lib/, such as lib/linux-aarch64/, the one
+     * in lib/, which all processors share), else
      * data/dict.txt of the package, else data/dict.txt of the source tree
      * the package sits in. A dict.mvk of another format version is skipped
      * with a warning.
@@ -101,7 +103,7 @@ final class Segmenter
         }
         $package = dirname(__DIR__);
         $libraryFile = ($library ?? Library::load())->file();
-        $compiled = $libraryFile !== null ? dirname($libraryFile) . '/dict.mvk' : null;
+        $compiled = $libraryFile !== null ? self::compiledBeside($libraryFile) : null;
         if ($compiled !== null && is_file($compiled)) {
             // Magic bytes FF "MVKDICT", then the format version (u32 LE).
             $head = (string) @file_get_contents($compiled, false, null, 0, 12);
@@ -121,6 +123,22 @@ final class Segmenter
             DictionaryException::REASON_OPEN,
             'no default dictionary: set MORVIK_DICT or put dict.txt in ' . implode(' or ', array_map('dirname', $candidates)),
         );
+    }
+
+    /**
+     * The dict.mvk beside $libraryFile, or in the directory above when the
+     * library sits in a processor's directory (lib/linux-aarch64/) without
+     * one of its own: the compiled format is the same on every processor.
+     */
+    private static function compiledBeside(string $libraryFile): string
+    {
+        $directory = dirname($libraryFile);
+        $beside = $directory . '/dict.mvk';
+        $processor = Library::processorDirectory();
+        if (!is_file($beside) && $processor !== null && basename($directory) === $processor) {
+            return dirname($directory) . '/dict.mvk';
+        }
+        return $beside;
     }
 
     /**

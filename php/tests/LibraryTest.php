@@ -32,13 +32,30 @@ final class LibraryTest extends TestCase
         self::assertSame('libmorvik_php.so', Library::fileName('BSD'));
     }
 
+    public function testProcessorDirectoryOfEachPlatform(): void
+    {
+        foreach ([
+            ['Linux', 'x86_64', 'linux-x86_64'],
+            ['Linux', 'amd64', 'linux-x86_64'],
+            ['Linux', 'aarch64', 'linux-aarch64'],
+            ['Linux', 'arm64', 'linux-aarch64'],
+            ['Linux', 'riscv64', null],
+            ['Darwin', 'arm64', null],
+            ['Windows', 'AMD64', null],
+        ] as [$os, $machine, $directory]) {
+            self::assertSame($directory, Library::processorDirectory($os, $machine), "$os $machine");
+        }
+    }
+
     public function testSearchOrder(): void
     {
         putenv(Library::ENVIRONMENT_VARIABLE . '=/opt/morvik/' . Library::fileName());
         $package = dirname(__DIR__);
+        $processor = Library::processorDirectory();
         self::assertSame(
             [
                 '/opt/morvik/' . Library::fileName(),
+                ...($processor !== null ? [$package . '/lib/' . $processor . '/' . Library::fileName()] : []),
                 $package . '/lib/' . Library::fileName(),
                 dirname($package) . '/build/' . Library::fileName(),
                 dirname($package) . '/build/Release/' . Library::fileName(),
@@ -72,7 +89,12 @@ final class LibraryTest extends TestCase
     {
         putenv(Library::ENVIRONMENT_VARIABLE);
         $built = dirname(__DIR__, 2) . '/build/' . Library::fileName();
-        if (is_file(dirname(__DIR__) . '/lib/' . Library::fileName()) || !is_file($built)) {
+        $processor = Library::processorDirectory();
+        $packaged = [dirname(__DIR__) . '/lib/' . Library::fileName()];
+        if ($processor !== null) {
+            $packaged[] = dirname(__DIR__) . '/lib/' . $processor . '/' . Library::fileName();
+        }
+        if (array_filter($packaged, 'is_file') !== [] || !is_file($built)) {
             self::markTestSkipped('no library in build/ of the source tree, or one in lib/ before it');
         }
         self::assertSame(realpath($built), Library::locate());
@@ -99,6 +121,30 @@ final class LibraryTest extends TestCase
             // Without one there, the text, not the dict.mvk beside another library.
             $bare = Library::load(Support::installedLibrary($this, withDictionary: false));
             self::assertStringEndsWith('/data/dict.txt', Segmenter::defaultDictionaryPath($bare));
+        } finally {
+            putenv('MORVIK_DICT' . ($dictionary === false ? '' : '=' . $dictionary));
+        }
+    }
+
+    /** A library in a processor's directory of lib/ takes the dict.mvk that lib/ holds for all of them. */
+    public function testALibraryInAProcessorDirectoryTakesTheSharedCompiledDictionary(): void
+    {
+        $processor = Library::processorDirectory();
+        if ($processor === null) {
+            self::markTestSkipped('no processor directory on ' . PHP_OS_FAMILY . ' ' . php_uname('m'));
+        }
+        $dictionary = getenv('MORVIK_DICT');
+        putenv('MORVIK_DICT');
+        try {
+            $installed = Support::installedLibrary($this);
+            $lib = dirname($installed);
+            mkdir("$lib/$processor");
+            rename($installed, "$lib/$processor/" . basename($installed));
+            $library = Library::load("$lib/$processor/" . basename($installed));
+            self::assertSame(realpath("$lib/dict.mvk"), Segmenter::defaultDictionaryPath($library));
+            // One of its own, beside it, comes first.
+            @link("$lib/dict.mvk", "$lib/$processor/dict.mvk") || copy("$lib/dict.mvk", "$lib/$processor/dict.mvk");
+            self::assertSame(realpath("$lib/$processor/dict.mvk"), Segmenter::defaultDictionaryPath($library));
         } finally {
             putenv('MORVIK_DICT' . ($dictionary === false ? '' : '=' . $dictionary));
         }

@@ -1,14 +1,18 @@
 # Runs one program built for this machine and the same program built for
-# Windows (under the emulator, Wine) on the same inputs, and requires
-# byte-identical outputs.
+# another (Windows under Wine, or Linux on another processor under QEMU) on
+# the same inputs, and requires byte-identical outputs.
 #
 #   cmake -DHOST_PROGRAM=<exe> -DTARGET_PROGRAM=<exe.exe> -DEMULATOR=<wine>
 #         -DINPUTS=<path>|<path>... [-DOPTIONS=<arg>|<arg>...]
+#         [-DTARGET_PATHS=windows|native] [-DHOST_NAME=linux] [-DTARGET_NAME=windows]
 #         -DWORK_DIR=<dir> -P compare_runs.cmake
 #
-# Both are called as PROGRAM INPUTS... OPTIONS... OUT. Lists are separated by
-# '|' so that they pass through add_test unsplit. The Windows program gets
-# the paths as Wine sees them: Z: followed by the Unix path.
+# Both are called as PROGRAM INPUTS... OPTIONS... OUT. Lists (EMULATOR, the
+# emulator's command with its arguments, too) are separated by '|' so that
+# they pass through add_test unsplit. With TARGET_PATHS=windows (the
+# default) the target program gets the paths as Wine sees them: Z: followed
+# by the Unix path; with native, as they are. HOST_NAME and TARGET_NAME name
+# the two outputs.
 cmake_minimum_required(VERSION 3.20)
 
 foreach(var HOST_PROGRAM TARGET_PROGRAM EMULATOR INPUTS WORK_DIR)
@@ -18,15 +22,31 @@ foreach(var HOST_PROGRAM TARGET_PROGRAM EMULATOR INPUTS WORK_DIR)
 endforeach()
 foreach(program IN ITEMS "${HOST_PROGRAM}" "${TARGET_PROGRAM}")
   if(NOT EXISTS "${program}")
-    message(FATAL_ERROR "${program} does not exist. The Linux side comes from the "
+    message(FATAL_ERROR "${program} does not exist. The host side comes from the "
                         "native build (MORVIK_HOST_BUILD_DIR): build it first, "
                         "e.g. cmake --build build")
   endif()
 endforeach()
 
-function(windows_path unix_path out)
-  string(REPLACE "/" "\\" p "${unix_path}")
-  set(${out} "Z:${p}" PARENT_SCOPE)
+if(NOT DEFINED TARGET_PATHS)
+  set(TARGET_PATHS windows)
+endif()
+if(NOT DEFINED HOST_NAME)
+  set(HOST_NAME linux)
+endif()
+if(NOT DEFINED TARGET_NAME)
+  set(TARGET_NAME windows)
+endif()
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+
+# The path as the target program sees it.
+function(target_path unix_path out)
+  if(TARGET_PATHS STREQUAL "windows")
+    string(REPLACE "/" "\\" p "${unix_path}")
+    set(${out} "Z:${p}" PARENT_SCOPE)
+  else()
+    set(${out} "${unix_path}" PARENT_SCOPE)
+  endif()
 endfunction()
 
 string(REPLACE "|" ";" inputs "${INPUTS}")
@@ -38,25 +58,25 @@ foreach(input IN LISTS inputs)
     message(FATAL_ERROR "${input} does not exist")
   endif()
   list(APPEND host_inputs "${input}")
-  windows_path("${input}" w)
+  target_path("${input}" w)
   list(APPEND target_inputs "${w}")
 endforeach()
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
-set(host_out "${WORK_DIR}/linux.out")
-set(target_out "${WORK_DIR}/windows.out")
-windows_path("${target_out}" target_out_w)
+set(host_out "${WORK_DIR}/${HOST_NAME}.out")
+set(target_out "${WORK_DIR}/${TARGET_NAME}.out")
+target_path("${target_out}" target_out_w)
 
 execute_process(COMMAND "${HOST_PROGRAM}" ${host_inputs} ${options} "${host_out}"
                 RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${HOST_PROGRAM} failed (${rc}):\n${err}")
 endif()
-execute_process(COMMAND "${EMULATOR}" "${TARGET_PROGRAM}" ${target_inputs} ${options} "${target_out_w}"
+execute_process(COMMAND ${emulator} "${TARGET_PROGRAM}" ${target_inputs} ${options} "${target_out_w}"
                 RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "${TARGET_PROGRAM} under ${EMULATOR} failed (${rc}):\n${err}")
+  message(FATAL_ERROR "${TARGET_PROGRAM} under ${emulator} failed (${rc}):\n${err}")
 endif()
 
 file(SIZE "${host_out}" host_size)
@@ -77,7 +97,7 @@ if(differ)
   endif()
   # Plain message() prints the diff as it is; FATAL_ERROR would reflow it.
   message("${detail}")
-  message(FATAL_ERROR "the Linux and Windows outputs differ (${host_size} and ${target_size} "
+  message(FATAL_ERROR "the ${HOST_NAME} and ${TARGET_NAME} outputs differ (${host_size} and ${target_size} "
                       "bytes; both kept in ${WORK_DIR}, the diff above)")
 endif()
 message(STATUS "identical outputs, ${host_size} bytes")

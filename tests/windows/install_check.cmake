@@ -4,7 +4,10 @@
 # dictionary.
 #
 #   cmake -DBUILD_DIR=<build tree> -DC_COMPILER=<cc> -DWORK_DIR=<dir>
-#         [-DPKG_CONFIG=<pkg-config>] -P install_check.cmake
+#         [-DPKG_CONFIG=<pkg-config>] [-DTOOLCHAIN_FILE=<file> -DLAUNCHER=<emulator>]
+#         -P install_check.cmake
+# A cross build gives its toolchain file, with which the consumer is
+# configured, and the emulator that runs the programs built.
 cmake_minimum_required(VERSION 3.20)
 
 foreach(var BUILD_DIR C_COMPILER WORK_DIR)
@@ -23,8 +26,20 @@ function(run what)
   set(out "${out}" PARENT_SCOPE)
 endfunction()
 
+set(launcher "")
+set(toolchain_options "")
+if(TOOLCHAIN_FILE)
+  # A cross toolchain looks for packages below the target's root only: the
+  # package is named directly.
+  set(toolchain_options "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}"
+                        "-Dmorvik_DIR=${prefix}/lib/cmake/morvik")
+endif()
+if(LAUNCHER)
+  set(launcher "${LAUNCHER}")
+endif()
+
 function(expect_cut what program)
-  run("${what}" "${program}" "${prefix}/share/morvik/dict.txt")
+  run("${what}" ${launcher} "${program}" "${prefix}/share/morvik/dict.txt")
   string(STRIP "${out}" out)
   if(NOT out STREQUAL expected)
     message(FATAL_ERROR "${what}: printed '${out}', expected '${expected}'")
@@ -43,7 +58,7 @@ endforeach()
 get_filename_component(consumer_source "${CMAKE_CURRENT_LIST_DIR}/install_consumer" ABSOLUTE)
 run("configuring the find_package consumer"
     "${CMAKE_COMMAND}" -S "${consumer_source}" -B "${WORK_DIR}/consumer"
-    -DCMAKE_C_COMPILER=${C_COMPILER} "-DCMAKE_PREFIX_PATH=${prefix}")
+    -DCMAKE_C_COMPILER=${C_COMPILER} "-DCMAKE_PREFIX_PATH=${prefix}" ${toolchain_options})
 run("building the find_package consumer" "${CMAKE_COMMAND}" --build "${WORK_DIR}/consumer")
 expect_cut("the find_package consumer" "${WORK_DIR}/consumer/consumer")
 
