@@ -58,10 +58,16 @@ final class PreloadTest extends TestCase
     /** @return list<string> */
     private static function opcachePreloadOptions(): array
     {
-        $options = ['-d', 'opcache.enable=1', '-d', 'opcache.enable_cli=1',
-            '-d', 'opcache.preload=' . dirname(__DIR__) . '/preload.php'];
+        $package = dirname(__DIR__);
         if (self::isRoot()) {
-            // PHP refuses to preload as root; the preload then runs in a child as this user.
+            // PHP refuses to preload as root; the preload then runs in a child
+            // as nobody, who may not be able to read the source tree (a clone
+            // under root's home directory), so it reads a copy.
+            [$package] = self::readableCopy($package, \Morvik\Library::locate());
+        }
+        $options = ['-d', 'opcache.enable=1', '-d', 'opcache.enable_cli=1',
+            '-d', "opcache.preload=$package/preload.php"];
+        if (self::isRoot()) {
             array_push($options, '-d', 'opcache.preload_user=nobody');
         }
         return $options;
