@@ -167,7 +167,8 @@ check_macos_slice() {
         -DTOOL="$(command -v llvm-nm-14 || command -v llvm-nm)" -DARCH="$arch" \
         -P "$ROOT/tests/export_table_check.cmake" >&2
     python3 "$ROOT/tests/macos/dylib_check.py" "$library" --arch "$arch" --version "$version" \
-        --minimum "$minimum" --libsystem-stubs "$stubs" "$@" >&2
+        --minimum "$minimum" --libsystem-stubs "$stubs" \
+        --objdump "$(command -v llvm-objdump-14 || command -v llvm-objdump)" "$@" >&2
 }
 
 if [ "$(uname -s)" = Linux ]; then

@@ -3,6 +3,7 @@
 
   dylib_check.py LIBRARY --arch x86_64|arm64 --version 0.1.0 --minimum 11.0
                  --libsystem-stubs libSystem.11.tbd [--slices x86_64,arm64]
+                 [--objdump llvm-objdump-14]
 
 - LIBRARY holds exactly the --slices (a universal file) or the one --arch;
 - the slice is a dylib for that processor whose install name is
@@ -24,6 +25,7 @@ import hashlib
 import os
 import re
 import struct
+import subprocess
 import sys
 
 CPU_TYPES = {"x86_64": 0x01000007, "arm64": 0x0100000C}
@@ -60,33 +62,13 @@ def cstring(data, at):
     return data[at:data.index(b"\0", at)].decode()
 
 
-def uleb(data, at):
-    value = shift = 0
-    while True:
-        byte = data[at]
-        at += 1
-        value |= (byte & 0x7F) << shift
-        shift += 7
-        if byte < 0x80:
-            return value, at
-
-
-def trie_names(trie):
-    names, stack = set(), [(0, b"")]
-    while stack:
-        at, prefix = stack.pop()
-        size, at = uleb(trie, at)
-        if size:
-            names.add(prefix.decode())
-        at += size
-        children = trie[at]
-        at += 1
-        for _ in range(children):
-            end = trie.index(b"\0", at)
-            edge = trie[at:end]
-            child, at = uleb(trie, end + 1)
-            stack.append((child, prefix + edge))
-    return names
+def trie_names(objdump, library, arch):
+    """The names in the export trie of a slice, as LLVM's objdump reads it."""
+    result = subprocess.run([objdump, "--macho", "--exports-trie", f"--arch={arch}", library],
+                            capture_output=True, text=True)
+    if result.returncode != 0:
+        raise SystemExit(f"{objdump} --exports-trie {library} failed: {result.stderr.strip()}")
+    return {m.group(1) for m in re.finditer(r"^0x[0-9A-Fa-f]+\s+(\S+)", result.stdout, re.M)}
 
 
 def libsystem_symbols(tbd_path, arch):
@@ -231,7 +213,7 @@ def check_slice(data, arch, args, provided, problems):
                 for i in range(first, first + count)]
 
     defined = set(names(iextdef, nextdef))
-    exported = trie_names(data[trie[0]:trie[0] + trie[1]])
+    exported = trie_names(args.objdump, args.library, arch)
     if exported != defined:
         problems.append("the export trie and the symbol table differ: trie only "
                         f"{sorted(exported - defined)[:10]}, symbol table only {sorted(defined - exported)[:10]}")
@@ -250,6 +232,7 @@ def main():
     parser.add_argument("--minimum", required=True)
     parser.add_argument("--libsystem-stubs", required=True)
     parser.add_argument("--slices", help="the architectures of a universal file, comma-separated")
+    parser.add_argument("--objdump", default="llvm-objdump-14", help="LLVM's objdump, which reads the export trie")
     args = parser.parse_args()
     if not os.path.exists(args.library):
         print(f"skipped: {args.library} is absent (the macOS build has not run)")
