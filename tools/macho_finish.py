@@ -9,6 +9,9 @@ exported-symbols list nor a compatibility version:
   and become local symbols of the symbol table, as an exported-symbols list
   makes them.
 - The compatibility version of LC_ID_DYLIB is set.
+- LC_UUID is made from the file's contents. Zig's linker hashes the file
+  in as many chunks as the machine has processors, so its UUID differs
+  from one machine to the next.
 - An ad-hoc code signature (always there on arm64) is brought up to date:
   the hash of every page that changed.
 
@@ -29,6 +32,7 @@ MH_DYLIB = 0x6
 LC_SYMTAB = 0x2
 LC_DYSYMTAB = 0xB
 LC_ID_DYLIB = 0xD
+LC_UUID = 0x1B
 LC_CODE_SIGNATURE = 0x1D
 LC_DYLD_INFO_ONLY = 0x80000022
 LC_DYLD_EXPORTS_TRIE = 0x80000033
@@ -211,6 +215,19 @@ def finish(data, patterns, compatibility):
         raise MachOError("the new export trie is larger than the old one")
     data[trie_off:trie_off + trie_size] = trie + b"\0" * (trie_size - len(trie))
     struct.pack_into("<2I", data, field, trie_off, len(trie))
+
+    # ---- The UUID, from everything but itself and the signature ----
+    signed = len(data)
+    if LC_CODE_SIGNATURE in by_cmd:
+        signed = struct.unpack_from("<I", data, by_cmd[LC_CODE_SIGNATURE] + 8)[0]
+    if LC_UUID in by_cmd:
+        at = by_cmd[LC_UUID] + 8
+        data[at:at + 16] = bytes(16)
+        uuid = bytearray(hashlib.md5(data[:signed]).digest())
+        # A name-based UUID (version 3), as Apple's linker makes it.
+        uuid[6] = (uuid[6] & 0x0F) | 0x30
+        uuid[8] = (uuid[8] & 0x3F) | 0x80
+        data[at:at + 16] = uuid
 
     # ---- The code signature ----
     if LC_CODE_SIGNATURE in by_cmd:
