@@ -2,6 +2,8 @@
 // way the processor allows.
 #include "engine/dict_byte_masks.hpp"
 
+#include "engine/cpu_features.hpp"
+
 #ifdef MORVIK_BYTE_MASKS_AVX2
 #include <immintrin.h>
 #endif
@@ -81,13 +83,7 @@ __attribute__((target("avx2"))) void make_avx2(const unsigned char* text, std::s
 #ifdef MORVIK_BYTE_MASKS_AVX2
 Raw classify_avx2(const unsigned char* p) { return classify_avx2_inline(p); }
 
-bool has_avx2() {
-    static const bool yes = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return yes;
-}
+bool has_avx2() { return cpu::has_avx2(); }
 #endif
 
 bool available(Way way) {

@@ -2,7 +2,12 @@
 # the FFI block of interface/morvik.h declares, and nothing else.
 #
 #   cmake -DHEADER=<morvik.h> -DLIBRARY=<library file> -DFORMAT=pe|elf|macho
-#         -DTOOL=<objdump for pe, nm for elf and macho> -P export_table_check.cmake
+#         -DTOOL=<objdump for pe, nm for elf and macho> [-DARCH=x86_64|arm64]
+#         -P export_table_check.cmake
+#
+# ARCH picks the slice of a universal Mach-O file (LLVM's nm, --arch). When
+# SKIP_ABSENT is set, an absent LIBRARY is reported as skipped (a ctest
+# SKIP_REGULAR_EXPRESSION of "^skipped: ") rather than as a failure.
 #
 # The expected names come from the header itself, so that the check follows
 # the header as exports are added. Their number must also equal the number of
@@ -16,6 +21,10 @@ foreach(var HEADER LIBRARY FORMAT TOOL)
   endif()
 endforeach()
 if(NOT EXISTS "${LIBRARY}")
+  if(SKIP_ABSENT)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${LIBRARY} is absent (${SKIP_ABSENT})")
+    return()
+  endif()
   message(FATAL_ERROR "${LIBRARY} does not exist")
 endif()
 
@@ -101,6 +110,9 @@ elseif(FORMAT STREQUAL "elf" OR FORMAT STREQUAL "macho")
     set(nm_args -D --defined-only)
   else()
     set(nm_args -g -U)
+    if(DEFINED ARCH AND NOT ARCH STREQUAL "")
+      list(APPEND nm_args --arch=${ARCH})
+    endif()
   endif()
   execute_process(COMMAND "${TOOL}" ${nm_args} "${LIBRARY}"
                   RESULT_VARIABLE rc OUTPUT_VARIABLE dump ERROR_VARIABLE err)

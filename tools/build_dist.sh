@@ -3,7 +3,10 @@
 #
 #   dist/linux-x86_64/libmorvik_php.so       on Linux
 #   dist/linux-aarch64/libmorvik_php.so      on Linux, cross-built for 64-bit ARM
-#   dist/macos-x86_64/libmorvik_php*.dylib   on macOS (CMAKE_OSX_ARCHITECTURES=x86_64)
+#   dist/macos-x86_64/libmorvik_php*.dylib   on macOS (CMAKE_OSX_ARCHITECTURES=x86_64);
+#                                            on Linux cross-built with Zig 0.11
+#   dist/macos-universal/libmorvik_php*.dylib  on Linux: the x86-64 and arm64
+#                                            slices in one file (tools/build_macos.sh)
 #   dist/windows-x86_64/morvik_php.dll       cross-built with MinGW-w64, plus
 #                                            its import library libmorvik_php.dll.a
 #   dist/include/morvik.h                    the C header
@@ -18,8 +21,10 @@
 #                                            the processor)
 #   dist/SHA256SUMS                          sha256sum -c SHA256SUMS checks them all
 #
-# On Linux the Windows DLL and the aarch64 library are required: as root the
-# MinGW-w64 and aarch64 cross compiler packages are installed when missing. On macOS it is built when MinGW-w64 is found
+# On Linux the Windows DLL, the aarch64 library and the macOS dylib are
+# required: as root the MinGW-w64 and aarch64 cross compiler packages are
+# installed when missing, and so is Zig 0.11 from tools/zig/ for the dylib.
+# On macOS the DLL is built when MinGW-w64 is found
 # (x86_64-w64-mingw32-gcc on PATH) and skipped otherwise. Each library's
 # export table is checked against the header. Build trees: build-dist/.
 set -euo pipefail
@@ -152,6 +157,54 @@ if have_mingw; then
         -P "$ROOT/tests/windows/dll_imports_check.cmake" >&2
     libraries+=("$DIST/windows-x86_64/morvik_php.dll")
 fi
+
+# ---- macOS from Linux: both slices and the universal file, cross-built ----
+# build_macos_dist: into dist/macos-x86_64/ and dist/macos-universal/, each
+# slice checked as build/'s ctest checks it; the universal file goes into
+# the PHP package.
+build_macos_dist() {
+    local zig stubs minimum version arch dir="$WORK/macos"
+    if ! zig="$("$ROOT/tools/zig/install.sh" --path 2>/dev/null)"; then
+        [ "$(id -u)" -eq 0 ] || die "Zig 0.11.0 is needed for the macOS dylib: tools/zig/install.sh installs it"
+        if command -v dpkg >/dev/null 2>&1; then
+            export DEBIAN_FRONTEND=noninteractive
+            command -v npm >/dev/null 2>&1 || { apt-get update -qq >/dev/null &&
+                apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null; }
+            dpkg -s llvm-14 >/dev/null 2>&1 || { apt-get update -qq >/dev/null &&
+                apt-get install -y -qq --no-install-recommends llvm-14 >/dev/null; }
+        fi
+        zig="$("$ROOT/tools/zig/install.sh")"
+    fi
+    "$ROOT/tools/build_macos.sh" "$dir"
+    mkdir -p "$DIST/macos-x86_64" "$DIST/macos-universal"
+    cp -P "$dir/x86_64/stage/lib/"libmorvik_php*.dylib "$DIST/macos-x86_64/"
+    cp -P "$dir/universal/"libmorvik_php*.dylib "$DIST/macos-universal/"
+    minimum="$(sed -n 's/^set(MORVIK_MACOS_MINIMUM \([0-9.]*\))$/\1/p' "$ROOT/cmake/zig-macos.cmake")"
+    stubs="$(dirname "$zig")/lib/libc/darwin/libSystem.${minimum%%.*}.tbd"
+    version="$(sed -n 's/^project(morvik VERSION \([0-9.]*\) .*/\1/p' "$ROOT/CMakeLists.txt")"
+    for arch in x86_64 arm64; do
+        check_macos_slice "$DIST/macos-universal/libmorvik_php.dylib" "$arch" --slices x86_64,arm64
+    done
+    check_macos_slice "$DIST/macos-x86_64/libmorvik_php.dylib" x86_64
+    libraries+=("$DIST/macos-universal/"libmorvik_php*.dylib)
+}
+
+# check_macos_slice LIBRARY ARCH [--slices A,B]
+check_macos_slice() {
+    local library="$1" arch="$2"
+    shift 2
+    cmake -DHEADER="$ROOT/interface/morvik.h" -DLIBRARY="$library" -DFORMAT=macho \
+        -DTOOL="$(command -v llvm-nm-14 || command -v llvm-nm)" -DARCH="$arch" \
+        -P "$ROOT/tests/export_table_check.cmake" >&2
+    python3 "$ROOT/tests/macos/dylib_check.py" "$library" --arch "$arch" --version "$version" \
+        --minimum "$minimum" --libsystem-stubs "$stubs" \
+        --objdump "$(command -v llvm-objdump-14 || command -v llvm-objdump)" "$@" >&2
+}
+
+if [ "$(uname -s)" = Linux ]; then
+    build_macos_dist
+fi
+# ---- end of macOS from Linux ----
 
 cp "$ROOT/interface/morvik.h" "$DIST/include/"
 cp "$ROOT/data/dict.txt" "$DIST/data/"

@@ -193,15 +193,18 @@ final class Library
      * that (preload.php loaded it, or the header names a bare file name),
      * and for a bare file name left to the system's loader, it is the
      * library this process has mapped, read from /proc/self/maps where
-     * there is one (read up to the library's line: tens of microseconds).
+     * there is one (read up to the library's line: tens of microseconds),
+     * else (macOS) the file that the system's loader says holds one of the
+     * library's functions ({@see Library::loadedFileOf()}).
      */
     public function file(): ?string
     {
         if ($this->file === false) {
             if (!$this->preloaded) {
-                $this->file = basename($this->origin) !== $this->origin ? $this->origin : self::mappedFile();
+                $this->file = basename($this->origin) !== $this->origin ? $this->origin
+                    : self::mappedFile() ?? self::loadedFileOf($this->ffi);
             } else {
-                $this->file = self::preloadHeaderLibrary() ?? self::mappedFile();
+                $this->file = self::preloadHeaderLibrary() ?? self::mappedFile() ?? self::loadedFileOf($this->ffi);
             }
         }
         return $this->file;
@@ -265,6 +268,35 @@ final class Library
         } finally {
             fclose($maps);
         }
+    }
+
+    /**
+     * The absolute path of the file that holds the library bound by $ffi,
+     * as the system's loader tells it (dladdr of one of its functions, in
+     * libc on Linux, libSystem on macOS), or null when it cannot be told:
+     * where FFI::cdef is refused (ffi.enable=preload outside the CLI), or
+     * where the C library has no dladdr.
+     *
+     * @internal
+     */
+    public static function loadedFileOf(FFI $ffi): ?string
+    {
+        try {
+            $loader = FFI::cdef(
+                'typedef struct { const char *dli_fname; void *dli_fbase; const char *dli_sname; void *dli_saddr; } Dl_info;'
+                . ' int dladdr(const void *addr, Dl_info *info);'
+            );
+            $info = $loader->new('Dl_info');
+            /** @var FFI\CData $function */
+            $function = $ffi->morvik_free;
+            if ($loader->dladdr(FFI::cast('void *', $function), FFI::addr($info)) === 0 || $info->dli_fname === null) {
+                return null;
+            }
+            $file = FFI::string($info->dli_fname);
+        } catch (\Throwable) {
+            return null;
+        }
+        return str_starts_with($file, '/') && is_file($file) ? $file : null;
     }
 
     private static function preloadedScope(): ?FFI

@@ -109,6 +109,19 @@ final class LibraryTest extends TestCase
         self::assertSame(['北京'], Segmenter::empty($library)->cut('北京'));
     }
 
+    /**
+     * Where there is no /proc/self/maps (macOS), the loader names the file
+     * of a library loaded by its bare name: each library its own file.
+     */
+    public function testTheLoaderNamesTheFileOfEachLoadedLibrary(): void
+    {
+        $first = Support::installedLibrary($this);
+        $second = Support::installedLibrary($this, withDictionary: false);
+        self::assertNotSame(realpath($first), realpath($second));
+        self::assertSame(realpath($first), Library::loadedFileOf(Library::load($first)->ffi()));
+        self::assertSame(realpath($second), Library::loadedFileOf(Library::load($second)->ffi()));
+    }
+
     /** The default dictionary of a library loaded from a path is the dict.mvk beside that file, if any. */
     public function testAnExplicitLibraryTakesTheCompiledDictionaryBesideIt(): void
     {
