@@ -71,8 +71,9 @@ static_assert(class_size(kClassCount - 1) == kLargestClass);
 // its current slab front to back.
 constexpr std::size_t kSlabBytes = std::size_t{64} << 10;
 
-// A thread keeps at most this many free blocks of one class (and bytes in
-// all); past it, half go back to the shared lists. A refill takes a batch.
+// A thread keeps at most this many free blocks of one class, and at most
+// this many bytes of one class; past that, half go back to the shared
+// lists. A refill takes a batch.
 constexpr std::uint32_t kCacheBlocks = 512;
 constexpr std::size_t kCacheBytesPerClass = std::size_t{32} << 10;
 constexpr std::uint32_t kRefillBlocks = 64;

@@ -34,12 +34,15 @@ foreach(size 10 100)
   endforeach()
 endforeach()
 
-# The C interface test under Valgrind: no leak and no invalid access. Only
-# in plain builds: the sanitizers' runtimes and Valgrind exclude each other.
-if(CMAKE_CROSSCOMPILING AND TARGET c_api_test)
+# The C interface test under Valgrind: no leak and no invalid access. It
+# runs against morvik_php_plain, whose every block is a malloc block that
+# Valgrind tracks; in the list allocator's slabs a lost or overrun block
+# would go unseen. Only in builds without sanitizers: their runtimes and
+# Valgrind exclude each other.
+if(CMAKE_CROSSCOMPILING AND TARGET c_api_test_plain)
   morvik_add_skipped_test(c_api_test_valgrind
     "Valgrind runs programs of this machine only, not the ${CMAKE_SYSTEM_PROCESSOR} ones of a cross build")
-elseif(NOT MORVIK_SANITIZE AND NOT MORVIK_TSAN AND TARGET c_api_test)
+elseif(NOT MORVIK_SANITIZE AND NOT MORVIK_TSAN AND TARGET c_api_test_plain)
   find_program(MORVIK_VALGRIND valgrind)
   set(MORVIK_VALGRIND_SCRATCH ${CMAKE_CURRENT_BINARY_DIR}/c_api_test_valgrind_scratch)
   file(MAKE_DIRECTORY ${MORVIK_VALGRIND_SCRATCH})
@@ -47,7 +50,7 @@ elseif(NOT MORVIK_SANITIZE AND NOT MORVIK_TSAN AND TARGET c_api_test)
     add_test(NAME c_api_test_valgrind
              COMMAND ${MORVIK_VALGRIND} --leak-check=full --error-exitcode=1
                      --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect
-                     $<TARGET_FILE:c_api_test> ${MORVIK_VALGRIND_SCRATCH})
+                     $<TARGET_FILE:c_api_test_plain> ${MORVIK_VALGRIND_SCRATCH})
   else()
     # Reported as skipped rather than left out silently.
     add_test(NAME c_api_test_valgrind COMMAND ${CMAKE_COMMAND} -E echo "valgrind not found")

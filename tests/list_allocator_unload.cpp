@@ -158,7 +158,8 @@ int main(int argc, char** argv) {
     std::puts("the growth is not checked under the emulator");
     return 0;
 #endif
-    // One cycle holds about 2 MB in slabs; keeping them would add 600 MB.
+    // Each cycle fills slabs of its own: an unload that kept them would grow
+    // the process by all 300 cycles' worth, far past this bound.
     if (after - before > 8 * 1024) {
         std::fprintf(stderr, "the process grew by %lld KiB\n", after - before);
         return 1;

@@ -1,9 +1,12 @@
 // Lists of every length around the point where their element arrays move
 // from the list allocator's size classes to malloc blocks, for words,
 // tokens and tags: each element intact, strings freed early on the way, and
-// lists built on one thread released on another.
+// lists built on one thread released on another. Blocks that every list
+// export releases are handed out again only for their own size.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +87,129 @@ TEST(ListRecords, WordsOfEveryLengthAreCopiedExactly) {
     ASSERT_EQ(words->len, expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(str(words->words[i]), expected[i]) << i;
     morvik_words_free(words);
+    morvik_free(m);
+}
+
+// A list made by one export, and how to read and release it.
+struct LiveList {
+    std::function<std::vector<std::string>()> read;
+    std::function<void()> release;
+    std::vector<std::string> made;  // what read() gave right after it was made
+};
+
+std::vector<std::string> strings_of(const CMorvikWords* list) {
+    std::vector<std::string> out;
+    for (std::uint64_t i = 0; i < list->len; ++i) out.push_back(str(list->words[i]));
+    return out;
+}
+
+LiveList words_list(CMorvikWords* list) {
+    return {[list] { return strings_of(list); }, [list] { morvik_words_free(list); }, {}};
+}
+
+LiveList tokens_list(CMorvikTokens* list) {
+    return {[list] {
+                std::vector<std::string> out;
+                for (std::uint64_t i = 0; i < list->len; ++i) {
+                    const CMorvikToken& t = list->tokens[i];
+                    out.push_back(str(t.word) + "@" + std::to_string(t.start) + "-" + std::to_string(t.end));
+                }
+                return out;
+            },
+            [list] { morvik_tokens_free(list); },
+            {}};
+}
+
+LiveList tags_list(CMorvikTags* list) {
+    return {[list] {
+                std::vector<std::string> out;
+                for (std::uint64_t i = 0; i < list->len; ++i) {
+                    out.push_back(str(list->tags[i].word) + "/" + str(list->tags[i].tag));
+                }
+                return out;
+            },
+            [list] { morvik_tags_free(list); },
+            {}};
+}
+
+// n distinct words of letters and digits, 1 to 90 bytes long, between
+// commas: word blocks of every size class and past the largest, and
+// element arrays of every class as n grows.
+std::string latin_words(std::size_t n, std::size_t seed) {
+    const std::string alnum = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t length = 1 + (7 * i + seed) % 90;
+        for (std::size_t k = 0; k < length; ++k) text += alnum[(i + 3 * k + seed) % alnum.size()];
+        text += ",";
+    }
+    return text;
+}
+
+// Every list export, each list kept alive while others are made and
+// released, alternately on this thread and another, then read again. A
+// block put back on the free list of another size class is handed out
+// for a size it does not have and runs into its live neighbour.
+TEST(ListRecords, ReleasedBlocksOfEveryListExportAreReusedOnlyForTheirOwnSize) {
+    Morvik* m = morvik_empty();
+    ASSERT_NE(m, nullptr);
+    MorvikTFIDF* tfidf = morvik_tfidf_new(m);
+    ASSERT_NE(tfidf, nullptr);
+    using Export = std::function<LiveList(const std::string&, std::size_t n)>;
+    const std::vector<std::pair<const char*, Export>> exports = {
+        {"cut", [&](const std::string& t, std::size_t) { return words_list(morvik_cut(m, t.data(), t.size(), false)); }},
+        {"cut hmm", [&](const std::string& t, std::size_t) { return words_list(morvik_cut(m, t.data(), t.size(), true)); }},
+        {"cut_all", [&](const std::string& t, std::size_t) { return words_list(morvik_cut_all(m, t.data(), t.size())); }},
+        {"cut_for_search",
+         [&](const std::string& t, std::size_t) { return words_list(morvik_cut_for_search(m, t.data(), t.size(), false)); }},
+        {"tokenize",
+         [&](const std::string& t, std::size_t) { return tokens_list(morvik_tokenize(m, t.data(), t.size(), 0, false)); }},
+        {"tokenize search",
+         [&](const std::string& t, std::size_t) { return tokens_list(morvik_tokenize(m, t.data(), t.size(), 1, true)); }},
+        {"tag", [&](const std::string& t, std::size_t) { return tags_list(morvik_tag(m, t.data(), t.size(), false)); }},
+        {"tfidf_extract",
+         [&](const std::string& t, std::size_t n) {
+             return words_list(morvik_tfidf_extract(tfidf, t.data(), t.size(), n, nullptr, 0));
+         }},
+        {"textrank_extract",
+         [&](const std::string& t, std::size_t n) {
+             return words_list(morvik_textrank_extract(m, t.data(), t.size(), n, nullptr, 0));
+         }},
+    };
+    constexpr std::size_t kLongest = 72;
+    for (const auto& [name, make] : exports) {
+        SCOPED_TRACE(name);
+        std::vector<LiveList> live;
+        const auto make_all = [&](std::size_t seed) {
+            for (std::size_t n = 0; n <= kLongest; ++n) {
+                LiveList list = make(latin_words(n, seed), n);
+                list.made = list.read();
+                live.push_back(std::move(list));
+            }
+        };
+        const auto release_every_other = [&] {
+            std::vector<LiveList> kept;
+            for (std::size_t i = 0; i < live.size(); ++i) {
+                if (i % 2) live[i].release();
+                else kept.push_back(std::move(live[i]));
+            }
+            live = std::move(kept);
+        };
+        make_all(0);
+        // A list of each word at least (a one-character word is no keyword).
+        ASSERT_GE(live[kLongest].made.size(), kLongest - 1);
+        release_every_other();
+        make_all(1);
+        std::thread([&] {
+            release_every_other();
+            make_all(2);
+            release_every_other();
+        }).join();
+        make_all(3);
+        for (const LiveList& list : live) ASSERT_EQ(list.read(), list.made);
+        for (LiveList& list : live) list.release();
+    }
+    morvik_tfidf_free(tfidf);
     morvik_free(m);
 }
 

@@ -64,7 +64,7 @@ bool read_plain_line(std::string_view text, std::size_t pos, std::string_view& w
     const std::size_t n = text.size();
     for (;;) {
         // By pointer: the index form kept both the position and the bound
-        // live and cost two more instructions a byte.
+        // live in the loop.
         const char* const end = text.data() + n;
         const char* p = text.data() + pos;
         while (p != end && byte_class(*p) == 0) ++p;

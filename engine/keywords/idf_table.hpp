@@ -20,8 +20,8 @@ namespace morvik::keywords {
 //   hash table of fixed-size slots: a word lies at the slot of its hash
 //   (a fixed hash) or after it, linear probing, at most two thirds of the
 //   slots used; an empty slot begins with a space, which no word does. So a
-//   lookup reads one or two cache lines, where a bisection of the 200,000
-//   words waited for a dozen misses;
+//   lookup reads one or two cache lines, where a bisection of all the words
+//   waits for a cache miss at most of its steps;
 // - the groups, by ascending word length.
 //
 // The built-in table is such a view over constants generated ahead of time

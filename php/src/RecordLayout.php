@@ -14,7 +14,8 @@ use FFI\CData;
  * CMorvikStr sits in a padded word of its own), so an array of records can
  * be read through one uint64_t* and one char** view: element access then
  * gives plain integers and pointers, instead of a PHP object for every
- * record, which makes copying a long list out severalfold cheaper. The
+ * record, which is what copying a long list out would otherwise spend most
+ * on. The
  * positions are taken from FFI's own view of the declarations.
  *
  * @internal

@@ -4,13 +4,16 @@ declare(strict_types=1);
 
 namespace Morvik\Tests;
 
+use Morvik\Library;
 use PHPUnit\Framework\TestCase;
 
 /**
  * Every method, the failure paths and every way a segmenter ends, run under
  * Valgrind's memcheck: no block of the library may be lost, and no freed
  * memory read or freed twice. PHP's own allocator is turned off so that
- * memcheck sees PHP's memory as well.
+ * memcheck sees PHP's memory as well, and the library is its plain-malloc
+ * build (morvik_php_plain), whose every returned block is a malloc block:
+ * in the shipped allocator's slabs a lost block would go unseen.
  */
 final class MemoryCheckTest extends TestCase
 {
@@ -59,21 +62,41 @@ final class MemoryCheckTest extends TestCase
         echo "done\n";
         PHP;
 
+    /** Names the plain-malloc build of the library; else it is looked for beside the library under test. */
+    private const PLAIN_LIBRARY_VARIABLE = 'MORVIK_PLAIN_LIBRARY';
+
     public function testNothingIsLostOrFreedTwice(): void
     {
         $valgrind = trim((string) shell_exec('command -v valgrind 2>/dev/null'));
         if ($valgrind === '') {
             self::markTestSkipped('valgrind is not installed');
         }
+        $library = $this->plainLibrary();
         $dictionary = var_export(Support::smallDictionary(), true);
         $code = sprintf(self::SCRIPT, $dictionary, $dictionary, $dictionary);
         $run = Support::runPhp(
             $code,
             [],
-            ['USE_ZEND_ALLOC' => '0', 'ZEND_DONT_UNLOAD_MODULES' => '1'],
+            ['USE_ZEND_ALLOC' => '0', 'ZEND_DONT_UNLOAD_MODULES' => '1', Library::ENVIRONMENT_VARIABLE => $library],
             [$valgrind, '--leak-check=full', '--errors-for-leak-kinds=definite,indirect', '--error-exitcode=99', '-q'],
         );
         self::assertSame("done\n", $run['stdout'], $run['stderr']);
         self::assertSame(0, $run['status'], $run['stderr']);
+    }
+
+    private function plainLibrary(): string
+    {
+        $named = getenv(self::PLAIN_LIBRARY_VARIABLE);
+        if ($named !== false && $named !== '') {
+            self::assertFileExists($named, self::PLAIN_LIBRARY_VARIABLE . ' names no file');
+            return $named;
+        }
+        $built = Library::locate();
+        $beside = dirname($built) . '/' . str_replace('morvik_php', 'morvik_php_plain', basename($built));
+        if (!is_file($beside)) {
+            self::markTestSkipped("no plain-malloc build of the library at $beside (the target morvik_php_plain, "
+                . 'built with the tests); ' . self::PLAIN_LIBRARY_VARIABLE . ' may name one');
+        }
+        return $beside;
     }
 }
