@@ -35,10 +35,10 @@ constexpr std::size_t kMaxCells = DoubleArrayTrie::kBaseMask;
 // then ask for two adjacent cells.)
 constexpr int kMaxProbes = 32;  // below 64: the bases near the frontier fit one word
 constexpr std::size_t kMaxWords = 64;
-// Nodes built with at least this many children are wide. On the default
-// dictionary (338 k nodes, six low bits): 1.88 M cells with no wide node,
-// 780 k from 64 children on, 389 k from 16 on (the fastest walks), 403 k
-// from 8 on.
+// Nodes with at least this many children are wide: those built so, and
+// those that grow so by insertion, unless they are middle nodes. A higher
+// bound leaves the array much larger, a lower one slightly larger, and
+// neither makes the walks faster.
 constexpr std::size_t kWideChildren = 16;
 
 }  // namespace
@@ -151,8 +151,6 @@ void DoubleArrayTrie::take(std::size_t i, std::uint32_t parent) {
 
 namespace {
 
-// The taken bits of the 64 cells from `pos` on, in a map of `words` words
-// (cells past it are free).
 // The 64 bits from bit `shift` (below 64) of the double word hi:lo.
 inline std::uint64_t bits_from(std::uint64_t lo, std::uint64_t hi, unsigned shift) {
 #ifdef __SIZEOF_INT128__
@@ -164,6 +162,8 @@ inline std::uint64_t bits_from(std::uint64_t lo, std::uint64_t hi, unsigned shif
 #endif
 }
 
+// The taken bits of the 64 cells from `pos` on, in a map of `words` words
+// (cells past it are free).
 inline std::uint64_t bits_at(const std::uint64_t* map, std::size_t words, std::size_t pos) {
     const std::size_t w = pos >> 6;
     const std::uint64_t lo = w < words ? map[w] : 0;
@@ -479,8 +479,8 @@ void DoubleArrayTrie::move_node(std::size_t from, std::size_t to) {
 // them new), becomes wide: its children move below middle nodes. Nodes
 // that grow this way never hold more than kWideChildren children in one
 // block, so no insertion moves more than that many nodes, each with its
-// own children (at most 128 below a middle node, or the middle nodes of a
-// wide one).
+// own children (at most 2^kLowBits below a middle node, or the middle
+// nodes of a wide one).
 std::uint32_t DoubleArrayTrie::widen(std::uint32_t s, const std::vector<std::uint32_t>& ids,
                                      std::uint32_t fresh) {
     const std::uint32_t flag = cells_v_[s].base_flag & kHasValue;
@@ -592,8 +592,8 @@ std::size_t common_prefix(std::string_view a, std::string_view b) {
 // Entry (b0 << 8 | b1) holds the bits that the bytes b0, b1 give a
 // character when they start a well-formed three-byte sequence (b0 a
 // three-byte lead, b1 a continuation byte, not overlong, not a
-// surrogate), else 0: well-formed ones are at least U+0800. (128 KB, of
-// which only the lead bytes' 8 KB are ever read.)
+// surrogate), else 0: well-formed ones are at least U+0800. Only the rows
+// of the lead bytes are ever read.
 constexpr auto kThreeByteStarts = [] {
     std::array<std::uint16_t, 256 * 256> table{};
     for (std::uint32_t lead = 0xE0; lead < 0xF0; ++lead) {

@@ -7,13 +7,14 @@
 // so that no node's children spread over more than a few hundred cells.
 //
 // Bounds, for any keys: placing a node with k children reads at most
-// 65 + 34 * k words of the taken-cell map, so a build is linear in the key
-// bytes. An insertion places at most two nodes' children and
-// moves at most one block of children: fewer than 16 below an ordinary
-// node (which turns wide at 16), at most 128 below a middle node, or the
-// middle nodes of a wide node (one per 128 ids); each moved node's children
-// get their parent updated. The array stays within a few cells per key on
-// keys made to defeat the search (see the trie tests).
+// kMaxWords + 1 + (kMaxProbes + 2) * k words of the taken-cell map, so a
+// build is linear in the key bytes. An insertion places at most two nodes'
+// children and moves at most one block of children: fewer than
+// kWideChildren below an ordinary node (which then turns wide), at most
+// 2^kLowBits below a middle node, or the middle nodes of a wide node (one
+// per 2^kLowBits ids); each moved node's children get their parent
+// updated. The array stays within a few cells per key on keys made to
+// defeat the search (see the trie tests).
 //
 // The tables are flat little-endian words that a trie can be viewed over
 // without copying (see append_image); the walk is safe over any content.
@@ -130,16 +131,15 @@ public:
     };
     static constexpr std::uint32_t kHasValue = 0x80000000u;
     // A wide node has many children far apart in the id space; such nodes
-    // could not share cells with each other, and left 80 % of the array
+    // could not share cells with each other, and left most of the array
     // empty. Below a wide node a character takes two steps: to a middle
     // node by the high bits of its id, then by the low bits.
     static constexpr std::uint32_t kWide = 0x40000000u;
     static constexpr std::uint32_t kBaseMask = 0x3FFFFFFFu;
-    // Seven low bits: the simplified default dictionary took 381 k cells
-    // (395 k with six, 427 k with eight; the mixed simplified and
-    // traditional one takes 616 k), and 1.5 M random words of 2-3 characters over
-    // 20 k characters 3.2 M (6.1 M with six, 11.9 M with five), with the
-    // same cache misses of the walks.
+    // Seven low bits gave the smallest array both for the default
+    // dictionary and for many random short words over a large alphabet,
+    // with the same cache misses of the walks: fewer bits make more middle
+    // nodes, more bits spread each middle node's children wider.
     static constexpr unsigned kLowBits = 7;
     static std::uint32_t high_label(std::uint32_t id) { return (id >> kLowBits) + 1; }
     static std::uint32_t low_label(std::uint32_t id) { return (id & ((1u << kLowBits) - 1)) + 1; }
