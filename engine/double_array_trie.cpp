@@ -18,28 +18,6 @@ namespace {
 
 constexpr std::size_t kMaxCells = DoubleArrayTrie::kBaseMask;
 
-// Placement bound. A node's children go where the first of them lands on
-// a free cell at or after scan_ and every other one lands on a free cell.
-// A bit map of taken cells tests the 64 bases of one word of the map at
-// once: one word of the map per child. At most kMaxProbes free cells are
-// tried for the first child and kMaxWords full words of the map stepped
-// over (then scan_ moves past them: they hold fewer than kMaxProbes
-// holes); then kMaxProbes bases that put the highest child just past the
-// last cell in use, and else a base past it. So placing a node with k
-// children reads at most kMaxWords + 1 + (kMaxProbes + 1) * k words of the
-// map, and k more where the builder tries the first word on its own
-// before the search (fits_at_scan), plus the full words at scan_ that it
-// steps over once for good:
-// building is linear in the key bytes for any keys. (A first fit without
-// the bound took minutes on keys that leave single holes everywhere and
-// then ask for two adjacent cells.)
-constexpr int kMaxProbes = 32;  // below 64: the bases near the frontier fit one word
-constexpr std::size_t kMaxWords = 64;
-// Nodes with at least this many children are wide: those built so, and
-// those that grow so by insertion, unless they are middle nodes. A higher
-// bound leaves the array much larger, a lower one slightly larger, and
-// neither makes the walks faster.
-constexpr std::size_t kWideChildren = 16;
 
 }  // namespace
 
@@ -121,12 +99,6 @@ DoubleArrayTrie::CharSlot& DoubleArrayTrie::slot_for(std::uint32_t cp) {
     return slots_v_[std::size_t{block} * kBlockSlots + (cp & 0xFF)];
 }
 
-std::uint32_t DoubleArrayTrie::label_for(std::uint32_t cp) {
-    CharSlot& slot = slot_for(cp);
-    if (slot.id == 0) slot.id = ++ids_in_use_;
-    return slot.id;
-}
-
 void DoubleArrayTrie::grow(std::size_t min_size) {
     const std::size_t old = cells_v_.size();
     if (min_size <= old) return;
@@ -143,52 +115,6 @@ void DoubleArrayTrie::grow(std::size_t min_size) {
     sync();
 }
 
-void DoubleArrayTrie::take(std::size_t i, std::uint32_t parent) {
-    cells_v_[i] = Cell{0, parent};
-    taken_[i >> 6] |= std::uint64_t{1} << (i & 63);
-    if (i >= frontier_) frontier_ = i + 1;
-}
-
-namespace {
-
-// The 64 bits from bit `shift` (below 64) of the double word hi:lo.
-inline std::uint64_t bits_from(std::uint64_t lo, std::uint64_t hi, unsigned shift) {
-#ifdef __SIZEOF_INT128__
-    // One double-word shift where the target has it.
-    return static_cast<std::uint64_t>((static_cast<unsigned __int128>(hi) << 64 | lo) >> shift);
-#else
-    // In two steps, so that a shift of 0 takes nothing from hi.
-    return (lo >> shift) | ((hi << 1) << (63 - shift));
-#endif
-}
-
-// The taken bits of the 64 cells from `pos` on, in a map of `words` words
-// (cells past it are free).
-inline std::uint64_t bits_at(const std::uint64_t* map, std::size_t words, std::size_t pos) {
-    const std::size_t w = pos >> 6;
-    const std::uint64_t lo = w < words ? map[w] : 0;
-    const std::uint64_t hi = w + 1 < words ? map[w + 1] : 0;
-    return bits_from(lo, hi, pos & 63);
-}
-
-// bits_at for a `pos` whose word and the next both lie in the map: no
-// bounds to test.
-inline std::uint64_t bits_within(const std::uint64_t* map, std::size_t pos) {
-    const std::size_t w = pos >> 6;
-    return bits_from(map[w], map[w + 1], pos & 63);
-}
-
-// Set bits, without the library call that std::popcount becomes on
-// targets without the instruction.
-inline unsigned bit_count(std::uint64_t x) {
-    x = x - ((x >> 1) & 0x5555555555555555ull);
-    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
-}
-
-}  // namespace
-
 // The base find_base would give when the children fit in the first word
 // of the map it searches, a word below the end of the array whose bases
 // put every child inside the map, as most nodes do: tried without the
@@ -204,11 +130,11 @@ inline bool DoubleArrayTrie::fits_at_scan(const std::uint32_t* labels, std::size
     const std::uint64_t free = ~map[p >> 6] & (~std::uint64_t{0} << (p & 63));
     std::uint64_t fits = free;
     std::size_t k = 1;
-    for (; k < count && fits != 0; ++k) fits &= ~bits_within(map, offset + labels[k]);
+    for (; k < count && fits != 0; ++k) fits &= ~taken_map::bits_within(map, offset + labels[k]);
     if (fits == 0) return false;
     const unsigned at = static_cast<unsigned>(std::countr_zero(fits));
     // The free cells before it were tried first.
-    if (at >= kMaxProbes && bit_count(free & ((std::uint64_t{1} << at) - 1)) >= kMaxProbes) return false;
+    if (at >= kMaxProbes && taken_map::bit_count(free & ((std::uint64_t{1} << at) - 1)) >= kMaxProbes) return false;
     placement_work_ += k;
     base = static_cast<std::uint32_t>(offset + at);
     return true;
@@ -273,22 +199,22 @@ std::uint32_t DoubleArrayTrie::find_base(const std::uint32_t* labels, std::size_
         const std::size_t offset = word_start - first;
         std::size_t k = 1;
         if (((offset + labels[count - 1]) >> 6) + 1 < map_words) {
-            for (; k < count && fits != 0; ++k) fits &= ~bits_within(map, offset + labels[k]);
+            for (; k < count && fits != 0; ++k) fits &= ~taken_map::bits_within(map, offset + labels[k]);
         } else {
-            for (; k < count && fits != 0; ++k) fits &= ~bits_at(map, map_words, offset + labels[k]);
+            for (; k < count && fits != 0; ++k) fits &= ~taken_map::bits_at(map, map_words, offset + labels[k]);
         }
         work += k - 1;
         if (fits != 0) {
             const unsigned at = static_cast<unsigned>(std::countr_zero(fits));
             // The free cells before it were tried first.
-            if (at < probes_left || bit_count(candidates & ((std::uint64_t{1} << at) - 1)) < probes_left) {
+            if (at < probes_left || taken_map::bit_count(candidates & ((std::uint64_t{1} << at) - 1)) < probes_left) {
                 found = static_cast<std::uint32_t>(word_start + at - first);
                 break;
             }
             placement_work_ += work;
             return near_frontier(labels, count);
         }
-        const std::size_t tried = bit_count(candidates);
+        const std::size_t tried = taken_map::bit_count(candidates);
         if (tried >= probes_left) {
             placement_work_ += work;
             return near_frontier(labels, count);
@@ -320,7 +246,7 @@ std::uint32_t DoubleArrayTrie::near_frontier(const std::uint32_t* labels, std::s
         std::uint64_t fits = (std::uint64_t{1} << span) - 1;
         for (std::size_t k = 0; k < count && fits != 0; ++k) {
             ++placement_work_;
-            fits &= ~bits_at(taken_.data(), taken_.size(), base + labels[k]);
+            fits &= ~taken_map::bits_at(taken_.data(), taken_.size(), base + labels[k]);
         }
         if (fits != 0) return static_cast<std::uint32_t>(base + static_cast<std::size_t>(std::countr_zero(fits)));
     }
@@ -336,15 +262,6 @@ std::uint32_t DoubleArrayTrie::new_cell(std::uint32_t parent) {
     grow(i + 1);
     take(i, parent);
     return static_cast<std::uint32_t>(i);
-}
-
-// Words of the taken-cell map at scan_ that are full are skipped for good
-// (the map's last word holds a free cell past the end: the loop ends).
-void DoubleArrayTrie::skip_taken_words() {
-    while (taken_[scan_ >> 6] == ~std::uint64_t{0}) {
-        scan_ = (scan_ | 63) + 1;
-        ++placement_work_;
-    }
 }
 
 // The first free cell at or after p (cells past the end are free); `words`

@@ -80,6 +80,48 @@ inline std::uint32_t next(const unsigned char* p, std::size_t n, std::size_t& le
 
 }  // namespace trie_chars
 
+// The map of taken cells: a bit per cell in 64-bit words, cell i at bit
+// i % 64 of word i / 64.
+namespace taken_map {
+
+// The 64 bits from bit `shift` (below 64) of the double word hi:lo.
+inline std::uint64_t bits_from(std::uint64_t lo, std::uint64_t hi, unsigned shift) {
+#ifdef __SIZEOF_INT128__
+    // One double-word shift where the target has it.
+    return static_cast<std::uint64_t>((static_cast<unsigned __int128>(hi) << 64 | lo) >> shift);
+#else
+    // In two steps, so that a shift of 0 takes nothing from hi.
+    return (lo >> shift) | ((hi << 1) << (63 - shift));
+#endif
+}
+
+// The taken bits of the 64 cells from `pos` on, in a map of `words` words
+// (cells past it are free).
+inline std::uint64_t bits_at(const std::uint64_t* map, std::size_t words, std::size_t pos) {
+    const std::size_t w = pos >> 6;
+    const std::uint64_t lo = w < words ? map[w] : 0;
+    const std::uint64_t hi = w + 1 < words ? map[w + 1] : 0;
+    return bits_from(lo, hi, pos & 63);
+}
+
+// bits_at for a `pos` whose word and the next both lie in the map: no
+// bounds to test.
+inline std::uint64_t bits_within(const std::uint64_t* map, std::size_t pos) {
+    const std::size_t w = pos >> 6;
+    return bits_from(map[w], map[w + 1], pos & 63);
+}
+
+// Set bits, without the library call that std::popcount becomes on
+// targets without the instruction.
+inline unsigned bit_count(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
+}
+
+}  // namespace taken_map
+
 class DoubleArrayTrie {
 public:
     static constexpr std::int32_t kNoValue = -1;
@@ -144,6 +186,11 @@ public:
     static std::uint32_t high_label(std::uint32_t id) { return (id >> kLowBits) + 1; }
     static std::uint32_t low_label(std::uint32_t id) { return (id & ((1u << kLowBits) - 1)) + 1; }
     static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+    // Nodes with at least this many children are wide: those built so,
+    // and those that grow so by insertion, unless they are middle nodes.
+    // A higher bound leaves the array much larger, a lower one slightly
+    // larger, and neither makes the walks faster.
+    static constexpr std::size_t kWideChildren = 16;
     // The id map is two levels: a page per 256 characters names a block of
     // 256 slots; block 0 is all empty and serves every page without keys.
     static constexpr std::size_t kPageCount = trie_chars::kCodeLimit >> 8;
@@ -360,20 +407,53 @@ private:
     };
     using KeyList = std::span<const KeyValue>;
 
+    // Placement bound. A node's children go where the first of them lands
+    // on a free cell at or after scan_ and every other one lands on a free
+    // cell. A bit map of taken cells tests the 64 bases of one word of the
+    // map at once: one word of the map per child. At most kMaxProbes free
+    // cells are tried for the first child and kMaxWords full words of the
+    // map stepped over (then scan_ moves past them: they hold fewer than
+    // kMaxProbes holes); then kMaxProbes bases that put the highest child
+    // just past the last cell in use, and else a base past it. So placing a
+    // node with k children reads at most kMaxWords + 1 + (kMaxProbes + 1) * k
+    // words of the map, and k more where the builder tries the first word
+    // on its own before the search (fits_at_scan), plus the
+    // full words at scan_ that it steps over once for good: building is
+    // linear in the key bytes for any keys. (A first fit without the bound
+    // took minutes on keys that leave single holes everywhere and then ask
+    // for two adjacent cells.)
+    static constexpr int kMaxProbes = 32;  // below 64: the bases near the frontier fit one word
+    static constexpr std::size_t kMaxWords = 64;
+
     void reset();
     void sync();
     [[noreturn]] static void fail_view();
     CharSlot& slot_for(std::uint32_t cp);
-    std::uint32_t label_for(std::uint32_t cp);
+    std::uint32_t label_for(std::uint32_t cp) {
+        CharSlot& slot = slot_for(cp);
+        if (slot.id == 0) slot.id = ++ids_in_use_;
+        return slot.id;
+    }
     // Words of the taken-cell map of an owned trie: one per 64 cells and
     // one more, so that the last word always has a free bit past the end
     // (the cell count is kept by sync() whenever the tables change size).
     std::size_t map_words() const { return (cell_count_ >> 6) + 1; }
     bool used(std::size_t i) const { return i < cells_v_.size() && (taken_[i >> 6] >> (i & 63)) & 1; }
-    void skip_taken_words();
+    // Words of the map at scan_ that are full are skipped for good (the
+    // map's last word holds a free cell past the end: the loop ends).
+    void skip_taken_words() {
+        while (taken_[scan_ >> 6] == ~std::uint64_t{0}) {
+            scan_ = (scan_ | 63) + 1;
+            ++placement_work_;
+        }
+    }
     std::size_t next_free(std::size_t p, std::size_t& words) const;
     void grow(std::size_t min_size);
-    void take(std::size_t i, std::uint32_t parent);
+    void take(std::size_t i, std::uint32_t parent) {
+        cells_v_[i] = Cell{0, parent};
+        taken_[i >> 6] |= std::uint64_t{1} << (i & 63);
+        if (i >= frontier_) frontier_ = i + 1;
+    }
     bool fits_at_scan(const std::uint32_t* labels, std::size_t count, std::uint32_t& base);
     std::uint32_t find_base(const std::uint32_t* labels, std::size_t count);
     std::uint32_t near_frontier(const std::uint32_t* labels, std::size_t count);
