@@ -398,14 +398,8 @@ public:
     std::uint64_t placement_work() const { return placement_work_; }
 
 private:
-    // A node of the tree of the sorted keys, for the builder: the keys
-    // [lo, hi) share its characters, which end at byte `end`; its character
-    // until its parent is placed, its cell after.
-    struct KeySpan {
-        std::uint32_t lo, hi, end;
-        std::uint32_t cp_or_cell;
-    };
-    using KeyList = std::span<const KeyValue>;
+    // Fills the tables from sorted keys (engine/trie_builder.hpp).
+    friend class TrieBuilder;
 
     // Placement bound. A node's children go where the first of them lands
     // on a free cell at or after scan_ and every other one lands on a free
@@ -417,7 +411,7 @@ private:
     // just past the last cell in use, and else a base past it. So placing a
     // node with k children reads at most kMaxWords + 1 + (kMaxProbes + 1) * k
     // words of the map, and k more where the builder tries the first word
-    // on its own before the search (fits_at_scan), plus the
+    // on its own before the search (TrieBuilder::fits_at_scan), plus the
     // full words at scan_ that it steps over once for good: building is
     // linear in the key bytes for any keys. (A first fit without the bound
     // took minutes on keys that leave single holes everywhere and then ask
@@ -454,7 +448,6 @@ private:
         taken_[i >> 6] |= std::uint64_t{1} << (i & 63);
         if (i >= frontier_) frontier_ = i + 1;
     }
-    bool fits_at_scan(const std::uint32_t* labels, std::size_t count, std::uint32_t& base);
     std::uint32_t find_base(const std::uint32_t* labels, std::size_t count);
     std::uint32_t near_frontier(const std::uint32_t* labels, std::size_t count);
     std::uint32_t new_cell(std::uint32_t parent);
@@ -465,8 +458,6 @@ private:
                         std::uint32_t fresh, std::uint32_t q);
     void move_node(std::size_t from, std::size_t to);
     std::uint32_t widen(std::uint32_t s, const std::vector<std::uint32_t>& ids, std::uint32_t fresh);
-    // False, having changed the tables, when a key is not UTF-8.
-    bool build_valid(KeyList keys);
 
     // Owned tables (empty for a view).
     std::vector<std::uint32_t> pages_v_;
