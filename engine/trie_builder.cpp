@@ -223,8 +223,8 @@ bool TrieBuilder::list_root_children() {
     root_values_.resize(root_count_);
     child_start_.assign(root_count_ + 1, 0);
     for (std::size_t r = 0; r < root_count_; ++r) {
-        child_start_[r + 1] = child_start_[r] + static_cast<std::uint32_t>(list_children(
-                                                    roots_[r], root_values_[r], root_kids_ + child_start_[r]));
+        const std::size_t count = list_children(roots_[r], root_values_[r], root_kids_ + child_start_[r]);
+        child_start_[r + 1] = child_start_[r] + static_cast<std::uint32_t>(count);
     }
     return valid_;
 }
@@ -345,7 +345,9 @@ inline bool TrieBuilder::fits_at_scan(const std::uint32_t* labels, std::size_t c
     const std::size_t word_start = p & ~std::size_t{63};
     const std::size_t offset = word_start - first;
     const std::uint64_t* map = trie_.taken_.data();
-    if (word_start + 64 > trie_.cell_count_ || ((offset + labels[count - 1]) >> 6) + 1 >= trie_.map_words()) return false;
+    if (word_start + 64 > trie_.cell_count_ || ((offset + labels[count - 1]) >> 6) + 1 >= trie_.map_words()) {
+        return false;
+    }
     const std::uint64_t free = ~map[p >> 6] & (~std::uint64_t{0} << (p & 63));
     std::uint64_t fits = free;
     std::size_t k = 1;
@@ -353,7 +355,8 @@ inline bool TrieBuilder::fits_at_scan(const std::uint32_t* labels, std::size_t c
     if (fits == 0) return false;
     const unsigned at = static_cast<unsigned>(std::countr_zero(fits));
     // The free cells before it were tried first.
-    if (at >= DoubleArrayTrie::kMaxProbes && taken_map::bit_count(free & ((std::uint64_t{1} << at) - 1)) >= DoubleArrayTrie::kMaxProbes) return false;
+    constexpr unsigned probes = DoubleArrayTrie::kMaxProbes;
+    if (at >= probes && taken_map::bit_count(free & ((std::uint64_t{1} << at) - 1)) >= probes) return false;
     trie_.placement_work_ += k;
     base = static_cast<std::uint32_t>(offset + at);
     return true;
