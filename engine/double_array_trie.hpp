@@ -7,13 +7,14 @@
 // so that no node's children spread over more than a few hundred cells.
 //
 // Bounds, for any keys: placing a node with k children reads at most
-// 65 + 34 * k words of the taken-cell map, so a build is linear in the key
-// bytes. An insertion places at most two nodes' children and
-// moves at most one block of children: fewer than 16 below an ordinary
-// node (which turns wide at 16), at most 128 below a middle node, or the
-// middle nodes of a wide node (one per 128 ids); each moved node's children
-// get their parent updated. The array stays within a few cells per key on
-// keys made to defeat the search (see the trie tests).
+// kMaxWords + 1 + (kMaxProbes + 2) * k words of the taken-cell map, so a
+// build is linear in the key bytes. An insertion places at most two nodes'
+// children and moves at most one block of children: fewer than
+// kWideChildren below an ordinary node (which then turns wide), at most
+// 2^kLowBits below a middle node, or the middle nodes of a wide node (one
+// per 2^kLowBits ids); each moved node's children get their parent
+// updated. The array stays within a few cells per key on keys made to
+// defeat the search (see the trie tests).
 //
 // The tables are flat little-endian words that a trie can be viewed over
 // without copying (see append_image); the walk is safe over any content.
@@ -79,6 +80,48 @@ inline std::uint32_t next(const unsigned char* p, std::size_t n, std::size_t& le
 
 }  // namespace trie_chars
 
+// The map of taken cells: a bit per cell in 64-bit words, cell i at bit
+// i % 64 of word i / 64.
+namespace taken_map {
+
+// The 64 bits from bit `shift` (below 64) of the double word hi:lo.
+inline std::uint64_t bits_from(std::uint64_t lo, std::uint64_t hi, unsigned shift) {
+#ifdef __SIZEOF_INT128__
+    // One double-word shift where the target has it.
+    return static_cast<std::uint64_t>((static_cast<unsigned __int128>(hi) << 64 | lo) >> shift);
+#else
+    // In two steps, so that a shift of 0 takes nothing from hi.
+    return (lo >> shift) | ((hi << 1) << (63 - shift));
+#endif
+}
+
+// The taken bits of the 64 cells from `pos` on, in a map of `words` words
+// (cells past it are free).
+inline std::uint64_t bits_at(const std::uint64_t* map, std::size_t words, std::size_t pos) {
+    const std::size_t w = pos >> 6;
+    const std::uint64_t lo = w < words ? map[w] : 0;
+    const std::uint64_t hi = w + 1 < words ? map[w + 1] : 0;
+    return bits_from(lo, hi, pos & 63);
+}
+
+// bits_at for a `pos` whose word and the next both lie in the map: no
+// bounds to test.
+inline std::uint64_t bits_within(const std::uint64_t* map, std::size_t pos) {
+    const std::size_t w = pos >> 6;
+    return bits_from(map[w], map[w + 1], pos & 63);
+}
+
+// Set bits, without the library call that std::popcount becomes on
+// targets without the instruction.
+inline unsigned bit_count(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
+}
+
+}  // namespace taken_map
+
 class DoubleArrayTrie {
 public:
     static constexpr std::int32_t kNoValue = -1;
@@ -130,20 +173,24 @@ public:
     };
     static constexpr std::uint32_t kHasValue = 0x80000000u;
     // A wide node has many children far apart in the id space; such nodes
-    // could not share cells with each other, and left 80 % of the array
+    // could not share cells with each other, and left most of the array
     // empty. Below a wide node a character takes two steps: to a middle
     // node by the high bits of its id, then by the low bits.
     static constexpr std::uint32_t kWide = 0x40000000u;
     static constexpr std::uint32_t kBaseMask = 0x3FFFFFFFu;
-    // Seven low bits: the simplified default dictionary took 381 k cells
-    // (395 k with six, 427 k with eight; the mixed simplified and
-    // traditional one takes 616 k), and 1.5 M random words of 2-3 characters over
-    // 20 k characters 3.2 M (6.1 M with six, 11.9 M with five), with the
-    // same cache misses of the walks.
+    // Seven low bits gave the smallest array both for the default
+    // dictionary and for many random short words over a large alphabet,
+    // with the same cache misses of the walks: fewer bits make more middle
+    // nodes, more bits spread each middle node's children wider.
     static constexpr unsigned kLowBits = 7;
     static std::uint32_t high_label(std::uint32_t id) { return (id >> kLowBits) + 1; }
     static std::uint32_t low_label(std::uint32_t id) { return (id & ((1u << kLowBits) - 1)) + 1; }
     static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+    // Nodes with at least this many children are wide: those built so,
+    // and those that grow so by insertion, unless they are middle nodes.
+    // A higher bound leaves the array much larger, a lower one slightly
+    // larger, and neither makes the walks faster.
+    static constexpr std::size_t kWideChildren = 16;
     // The id map is two levels: a page per 256 characters names a block of
     // 256 slots; block 0 is all empty and serves every page without keys.
     static constexpr std::size_t kPageCount = trie_chars::kCodeLimit >> 8;
@@ -351,30 +398,56 @@ public:
     std::uint64_t placement_work() const { return placement_work_; }
 
 private:
-    // A node of the tree of the sorted keys, for the builder: the keys
-    // [lo, hi) share its characters, which end at byte `end`; its character
-    // until its parent is placed, its cell after.
-    struct KeySpan {
-        std::uint32_t lo, hi, end;
-        std::uint32_t cp_or_cell;
-    };
-    using KeyList = std::span<const KeyValue>;
+    // Fills the tables from sorted keys (engine/trie_builder.hpp).
+    friend class TrieBuilder;
+
+    // Placement bound. A node's children go where the first of them lands
+    // on a free cell at or after scan_ and every other one lands on a free
+    // cell. A bit map of taken cells tests the 64 bases of one word of the
+    // map at once: one word of the map per child. At most kMaxProbes free
+    // cells are tried for the first child and kMaxWords full words of the
+    // map stepped over (then scan_ moves past them: they hold fewer than
+    // kMaxProbes holes); then kMaxProbes bases that put the highest child
+    // just past the last cell in use, and else a base past it. So placing a
+    // node with k children reads at most kMaxWords + 1 + (kMaxProbes + 1) * k
+    // words of the map, and k more where the builder tries the first word
+    // on its own before the search (TrieBuilder::fits_at_scan), plus the
+    // full words at scan_ that it steps over once for good: building is
+    // linear in the key bytes for any keys. (A first fit without the bound
+    // took minutes on keys that leave single holes everywhere and then ask
+    // for two adjacent cells.)
+    static constexpr int kMaxProbes = 32;  // below 64: the bases near the frontier fit one word
+    static constexpr std::size_t kMaxWords = 64;
 
     void reset();
     void sync();
     [[noreturn]] static void fail_view();
     CharSlot& slot_for(std::uint32_t cp);
-    std::uint32_t label_for(std::uint32_t cp);
+    std::uint32_t label_for(std::uint32_t cp) {
+        CharSlot& slot = slot_for(cp);
+        if (slot.id == 0) slot.id = ++ids_in_use_;
+        return slot.id;
+    }
     // Words of the taken-cell map of an owned trie: one per 64 cells and
     // one more, so that the last word always has a free bit past the end
     // (the cell count is kept by sync() whenever the tables change size).
     std::size_t map_words() const { return (cell_count_ >> 6) + 1; }
     bool used(std::size_t i) const { return i < cells_v_.size() && (taken_[i >> 6] >> (i & 63)) & 1; }
-    void skip_taken_words();
+    // Words of the map at scan_ that are full are skipped for good (the
+    // map's last word holds a free cell past the end: the loop ends).
+    void skip_taken_words() {
+        while (taken_[scan_ >> 6] == ~std::uint64_t{0}) {
+            scan_ = (scan_ | 63) + 1;
+            ++placement_work_;
+        }
+    }
     std::size_t next_free(std::size_t p, std::size_t& words) const;
     void grow(std::size_t min_size);
-    void take(std::size_t i, std::uint32_t parent);
-    bool fits_at_scan(const std::uint32_t* labels, std::size_t count, std::uint32_t& base);
+    void take(std::size_t i, std::uint32_t parent) {
+        cells_v_[i] = Cell{0, parent};
+        taken_[i >> 6] |= std::uint64_t{1} << (i & 63);
+        if (i >= frontier_) frontier_ = i + 1;
+    }
     std::uint32_t find_base(const std::uint32_t* labels, std::size_t count);
     std::uint32_t near_frontier(const std::uint32_t* labels, std::size_t count);
     std::uint32_t new_cell(std::uint32_t parent);
@@ -385,8 +458,6 @@ private:
                         std::uint32_t fresh, std::uint32_t q);
     void move_node(std::size_t from, std::size_t to);
     std::uint32_t widen(std::uint32_t s, const std::vector<std::uint32_t>& ids, std::uint32_t fresh);
-    // False, having changed the tables, when a key is not UTF-8.
-    bool build_valid(KeyList keys);
 
     // Owned tables (empty for a view).
     std::vector<std::uint32_t> pages_v_;

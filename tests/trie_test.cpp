@@ -224,6 +224,34 @@ const std::map<std::string, std::int32_t> kSmallDictionary = {
 
 }  // namespace
 
+// A build gives up where it meets a byte that starts no character, at
+// whichever step that is, and the keys then go in one by one: nothing of
+// the abandoned build may show in the tables.
+TEST(DoubleArrayTrieImage, BuildThatMeetsABadByteEqualsStoringTheKeys) {
+    const struct {
+        const char* where;
+        std::string key;
+    } cases[] = {
+        {"a first character", "\xff"},
+        {"a first character's child", "\xe4\xb8\xad\xff"},
+        {"a node of several keys", "\xe4\xb8\xad\xe5\x9b\xbd\xff"},
+        {"the chain of a single key", "\xe5\x8c\x97\xe4\xba\xac\xe5\xa4\xa7\xff"},
+    };
+    for (const auto& c : cases) {
+        std::map<std::string, std::int32_t> model = kSmallDictionary;
+        model.erase("北京大学");  // leaves the bad key alone below 北京
+        model.emplace(c.key, 100);
+        DoubleArrayTrie built, stored;
+        built.build(sorted_keys(model));
+        for (const auto& [key, value] : model) stored.store(key, value);
+        std::string built_image, stored_image;
+        built.append_image(built_image);
+        stored.append_image(stored_image);
+        EXPECT_EQ(built_image, stored_image) << c.where;
+        EXPECT_EQ(built.lookup(c.key), 100) << c.where;
+    }
+}
+
 // A view over the image answers every question as the trie it came from.
 TEST(DoubleArrayTrieImage, ViewAnswersAsTheOriginal) {
     DoubleArrayTrie built;
