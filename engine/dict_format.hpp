@@ -33,12 +33,13 @@ LineParse parse_dict_line(std::string_view line, DictEntry& entry, std::string& 
 // An unsigned decimal below 2^64 with one optional leading "+".
 bool parse_frequency(std::string_view field, std::uint64_t& value, std::string& error);
 
-// The entries of a dictionary text, one at a time, checked the way loading
-// checks them: each line valid UTF-8, no longer than kMaxDictLineBytes, and
-// its frequency well-formed. Blank lines are passed over, and so is a UTF-8
-// byte-order mark at the very start of the text, which editors add and which
-// would otherwise become part of the first word. Views stay valid until the
-// next call.
+// The entries of a dictionary text, one at a time (next()) or in batches
+// (for_each_entry()), checked the way loading checks them: each line valid
+// UTF-8, no longer than kMaxDictLineBytes, and its frequency well-formed.
+// Blank lines are passed over, and so is a UTF-8 byte-order mark at the very
+// start of the text, which editors add and which would otherwise become
+// part of the first word. An entry's views stay valid until the next call
+// of next(), or until `take` returns.
 //
 // The source's lines are read a run at a time. Nearly every line of a
 // dictionary is short and holds only ASCII and the three-byte characters
