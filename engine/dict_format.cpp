@@ -14,9 +14,8 @@ namespace {
 // What a byte can start, for the field scan, from the lead bytes of the
 // White_Space table: one of the ASCII separators, or a character whose first
 // byte is C2 (U+0085, U+00A0), E1 (U+1680), E2 (U+2000 to U+205F) or E3
-// (U+3000). No other byte, and no
-// continuation byte, starts one, so words are scanned a byte at a time
-// without decoding.
+// (U+3000). No other byte, and no continuation byte, starts one, so words
+// are scanned a byte at a time without decoding.
 enum ByteClass : unsigned char { kWordByte, kAsciiSpace, kMaybeSpace };
 
 constexpr std::array<unsigned char, 256> kByteClasses = [] {

@@ -33,12 +33,13 @@ LineParse parse_dict_line(std::string_view line, DictEntry& entry, std::string& 
 // An unsigned decimal below 2^64 with one optional leading "+".
 bool parse_frequency(std::string_view field, std::uint64_t& value, std::string& error);
 
-// The entries of a dictionary text, one at a time, checked the way loading
-// checks them: each line valid UTF-8, no longer than kMaxDictLineBytes, and
-// its frequency well-formed. Blank lines are passed over, and so is a UTF-8
-// byte-order mark at the very start of the text, which editors add and which
-// would otherwise become part of the first word. Views stay valid until the
-// next call.
+// The entries of a dictionary text, one at a time (next()) or in batches
+// (for_each_entry()), checked the way loading checks them: each line valid
+// UTF-8, no longer than kMaxDictLineBytes, and its frequency well-formed.
+// Blank lines are passed over, and so is a UTF-8 byte-order mark at the very
+// start of the text, which editors add and which would otherwise become
+// part of the first word. An entry's views stay valid until the next call
+// of next(), or until `take` returns.
 //
 // The source's lines are read a run at a time. Nearly every line of a
 // dictionary is short and holds only ASCII and the three-byte characters
@@ -62,14 +63,59 @@ public:
         if (pos_ < quick_end_ && quick_line(entry)) return Next::Entry;
         return next_otherwise(entry);
     }
+    // Gives every entry from the reader's place on to `take`, in batches,
+    // and returns End, or Failed (error() tells why) after the entries
+    // before the failure. Before each batch, open(entries, bytes) learns at
+    // most how many entries it holds and how many bytes their words and
+    // tags hold in all, and gives back the batch's state, or nothing when it
+    // has no room for so many: the batch is then one entry, and open must
+    // give a state for that. take(entry, state) gets each entry of the
+    // batch, close(state) follows its last.
+    //
+    // The batches are the runs of common lines, each with the line before
+    // them, so that `take` is inlined into the loop over common lines and
+    // what it keeps stays in registers.
+    template <class Open, class Take, class Close>
+    Next for_each_entry(Open&& open, Take&& take, Close&& close) {
+        DictEntry other;  // the line next() read, before the common ones
+        bool given = false;
+        for (;;) {
+            const std::size_t room = quick_room();
+            const std::size_t given_bytes = given ? other.word.size() + other.tag.size() : 0;
+            auto whole = open(room + (given ? 1 : 0), 2 * room + given_bytes);
+            const bool many = whole.has_value();
+            auto state = many ? *whole : *open(given ? 1 : 0, given_bytes);
+            quick_lines(given ? &other : nullptr, many,
+                        [&](const DictEntry& e) __attribute__((always_inline)) { take(e, state); });
+            close(state);
+            const Next read = next(other);
+            if (read != Next::Entry) return read;
+            given = true;
+        }
+    }
+
+    // The line of the entry last returned (byte-order mark left out).
+    std::string_view line() const {
+        // Compared as offsets: added_line_feed_ is npos when no line feed was
+        // added, and a pointer that far past the copy is undefined.
+        const bool added = in_copy_ && added_line_feed_ != std::string::npos &&
+                           static_cast<std::size_t>(line_ + line_size_ - 1 - copy_.data()) == added_line_feed_;
+        return {line_, line_size_ - (added ? 1 : 0)};
+    }
+    // The failure, after next() returned Failed.
+    Error error() const;
+
+private:
+    // At most how many common lines quick_lines can give from the reader's
+    // place on; their words and tags hold at most that many bytes twice
+    // over.
+    std::size_t quick_room() const { return pos_ < quick_end_ ? (quick_end_ - pos_) / 2 + 32 : 0; }
     // Gives `before` (if not null) to `take`, then the entries of the
     // common lines from the reader's place on, as many as come in a row
     // within the masks made so far (none unless `more`), and stops before
-    // the first other line (next() reads that one). They are at most
-    // quick_room() lines, and their words and tags hold at most that many
-    // bytes twice over. Each entry reaches `take` through one call site, so
-    // that all of them are handled by one inlined copy of it.
-    std::size_t quick_room() const { return pos_ < quick_end_ ? (quick_end_ - pos_) / 2 + 32 : 0; }
+    // the first other line (next() reads that one). Each entry reaches
+    // `take` through one call site, so that all of them are handled by one
+    // inlined copy of it.
     template <class Take>
     void quick_lines(const DictEntry* before, bool more, Take&& take) {
         // Kept in locals, as places in the window: what `take` writes
@@ -113,18 +159,6 @@ public:
         }
     }
 
-    // The line of the entry last returned (byte-order mark left out).
-    std::string_view line() const {
-        // Compared as offsets: added_line_feed_ is npos when no line feed was
-        // added, and a pointer that far past the copy is undefined.
-        const bool added = in_copy_ && added_line_feed_ != std::string::npos &&
-                           static_cast<std::size_t>(line_ + line_size_ - 1 - copy_.data()) == added_line_feed_;
-        return {line_, line_size_ - (added ? 1 : 0)};
-    }
-    // The failure, after next() returned Failed.
-    Error error() const;
-
-private:
     // Text bytes whose masks are made at once.
     static constexpr std::size_t kWindowBytes = 4096;
     static constexpr std::size_t kWindowWords = kWindowBytes / 64 + 2;  // a line's masks are read 8 bytes past

@@ -21,8 +21,9 @@ struct Fields {
 
 // Byte classes of the one-pass line scan. kHan: the lead byte of a
 // three-byte character without range exceptions and without white space
-// among its characters (E4 to EC, EE, EF: all of CJK but Extension A). Any
-// other byte of 0x80 and above sends the line to the general rules.
+// among its characters (E4 to EC, EE, EF: U+4000 to U+CFFF and U+E000 to
+// U+FFFF, which hold the common CJK ideographs). Any other byte of 0x80 and
+// above sends the line to the general rules.
 enum ScanClass : unsigned char { kScanWord, kScanSpace, kScanLineFeed, kScanHan, kScanOther };
 
 inline constexpr std::array<unsigned char, 256> kScanClasses = [] {

@@ -25,7 +25,8 @@ public:
 
     ~FileLineSource() override;
     Read next_line(std::string_view& line, IoError& error) override;
-    // The whole lines in the buffer, after one read if none is there.
+    // The whole lines in the buffer, after reading more while none is
+    // there.
     Read next_lines(std::string_view& lines, IoError& error) override;
     // The bytes at the start of the file, before any line is read: at least
     // `count` of them unless the file is shorter. Nothing is consumed.

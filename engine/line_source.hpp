@@ -1,5 +1,5 @@
-// A buffered text source that delivers one line at a time, the line feed
-// included. Dictionary loading reads through it.
+// A buffered text source that delivers a line or a run of whole lines at a
+// time, line feeds included. Dictionary loading reads through it.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,7 @@
 
 namespace morvik {
 
-// The longest dictionary line a source delivers, its line feed not counted.
+// The longest dictionary line loading takes, its line feed not counted.
 // Far above any real entry (and above the longest words the tests load); a
 // longer line is a damaged or wrong file, refused before it fills memory.
 inline constexpr std::size_t kMaxDictLineBytes = std::size_t{4} << 20;  // 4 MiB
@@ -28,9 +28,10 @@ public:
     virtual Read next_line(std::string_view& line, IoError& error) = 0;
     // Points `lines` at the next run of whole lines: one or more, each with
     // its line feed but the text's last, which may lack it. A line is never
-    // split between two runs. The lengths of the lines are not checked
-    // against kMaxDictLineBytes here; the reader does that. The bytes stay
-    // valid until the next call. By default a run is one line.
+    // split between two runs. The lines' lengths need not be checked
+    // against kMaxDictLineBytes here (the reader does that), but a source
+    // may fail on a line longer than it will hold. The bytes stay valid
+    // until the next call. By default a run is one line.
     virtual Read next_lines(std::string_view& lines, IoError& error) { return next_line(lines, error); }
     // How many bytes the source holds, when it can tell without reading; a
     // guess for reserving room, never trusted beyond that.

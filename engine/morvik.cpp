@@ -37,6 +37,15 @@ double log_frequency(std::uint64_t freq) {
     return freq < kTabledLogs ? log_table()[freq] : math::ln(static_cast<double>(freq));
 }
 
+// ln of each of `count` frequencies, into `logs`. Out of line, so that its
+// loop and the read loop of load_dict do not compete for registers.
+__attribute__((noinline)) void log_frequencies(const std::uint64_t* freqs, std::size_t count, double* logs) {
+    const double* const tabled = log_table();
+    for (std::size_t k = 0; k < count; ++k) {
+        logs[k] = freqs[k] < kTabledLogs ? tabled[freqs[k]] : math::ln(static_cast<double>(freqs[k]));
+    }
+}
+
 }  // namespace
 
 void Morvik::append_record(std::string_view word, std::uint64_t freq, std::string_view tag) {
@@ -144,33 +153,28 @@ std::optional<Error> Morvik::load_dict(LineSource& source) {
     // order (no repeat then) is followed as they come.
     const std::size_t first_new = records_.size();
     bool increasing = true;
-    // The new records' ln(freq) are taken at the end, in one pass over
-    // their final frequencies.
-    FlatArray<double>* new_logs = nullptr;
-    auto finish = [&] {
-        increasing = merge_repeated_words(first_new, increasing);
-        const std::size_t added = records_.size() - first_new;
-        const std::uint64_t* const freqs = records_.own_freqs(first_new);
-        new_logs->reserve(first_new + added);
-        double* const logs = new_logs->extend(added);
-        const double* const tabled = log_table();
-        for (std::size_t k = 0; k < added; ++k) {
-            logs[k] = freqs[k] < kTabledLogs ? tabled[freqs[k]] : math::ln(static_cast<double>(freqs[k]));
-        }
-        if (records_.size() > first_new) add_to_trie(first_new, increasing);
-    };
     // A dictionary line takes some fifteen bytes, most of them its word's;
     // reserving for lines of ten keeps the arrays from moving.
     const std::size_t expected_bytes = reserve_hint(source);
     records_.reserve(expected_bytes / 10, expected_bytes);
-    new_logs = &own_log_freqs(expected_bytes / 10);
-    new_logs->reserve(new_logs->size() + expected_bytes / 10);
+    FlatArray<double>& new_logs = own_log_freqs(expected_bytes / 10);
+    new_logs.reserve(new_logs.size() + expected_bytes / 10);
     std::uint64_t last_key = 0;  // order_key of the word of the last record
     std::uint64_t text_total = 0;
     std::uint64_t longest = 0;
 
+    // Each batch of entries is appended at once, its room checked against
+    // the limit on records once for all; near the limit, entries come one
+    // at a time.
+    auto open = [&](std::size_t entries, std::size_t bytes) -> std::optional<RecordStore::Appender> {
+        if (records_.size() + entries > kMaxRecords) {
+            if (entries > 1) return std::nullopt;
+            fatal_limit("the dictionary holds 2^31 words, the most it can");
+        }
+        return records_.appender(entries, bytes);
+    };
     // One entry: a new frequency for a known word, else a new record.
-    // Inlined into the loop below, so that what it keeps stays in
+    // Inlined into the reader's loop, so that what it keeps stays in
     // registers.
     auto take = [&](const DictEntry& entry, RecordStore::Appender& tail) __attribute__((always_inline)) {
         // A word of no more bytes than the longest has characters cannot
@@ -192,37 +196,20 @@ std::optional<Error> Morvik::load_dict(LineSource& source) {
         tail.append_read_ahead(entry.word, entry.freq, entry.tag);
         text_total += entry.freq;  // wraps modulo 2^64
     };
-    // Room for `records` more, checked against the limit once for all.
-    auto appender = [&](std::size_t records, std::size_t bytes) {
-        if (records_.size() + records > kMaxRecords) fatal_limit("the dictionary holds 2^31 words, the most it can");
-        return records_.appender(records, bytes);
-    };
-
+    auto close = [&](const RecordStore::Appender& tail) { records_.commit(tail); };
     DictReader reader(source);
-    // The line before the common ones, which next() read.
-    DictEntry other;
-    const DictEntry* before = nullptr;
-    for (;;) {
-        // Room is made once for it and the common lines after it. (Near the
-        // limit on records, lines go one at a time.)
-        std::size_t room = reader.quick_room();
-        const bool many = records_.size() + room + 1 <= kMaxRecords;
-        if (!many) room = 0;
-        RecordStore::Appender tail = appender(room + (before ? 1 : 0),
-                                              2 * room + (before ? before->word.size() + before->tag.size() : 0));
-        reader.quick_lines(before, many, [&](const DictEntry& e) __attribute__((always_inline)) { take(e, tail); });
-        records_.commit(tail);
-        const DictReader::Next next = reader.next(other);
-        if (next == DictReader::Next::End) break;
-        if (next == DictReader::Next::Failed) {
-            longest_word_len_ = longest;
-            finish();
-            return reader.error();
-        }
-        before = &other;
-    }
+    const DictReader::Next end = reader.for_each_entry(open, take, close);
+
+    // What was read is kept, up to a failure too.
     longest_word_len_ = longest;
-    finish();
+    increasing = merge_repeated_words(first_new, increasing);
+    // The new records' ln(freq) are taken in one pass over their final
+    // frequencies.
+    const std::size_t added = records_.size() - first_new;
+    new_logs.reserve(first_new + added);
+    log_frequencies(records_.own_freqs(first_new), added, new_logs.extend(added));
+    if (added > 0) add_to_trie(first_new, increasing);
+    if (end == DictReader::Next::Failed) return reader.error();
     // Into an empty segmenter, without repeats, the total is the sum of
     // the text's frequencies.
     set_total(first_new == 0 && increasing ? text_total : records_.freq_sum());

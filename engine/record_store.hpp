@@ -83,7 +83,7 @@ public:
         copy_bytes(to, word.data(), word.size());
         copy_bytes(to + word.size(), tag.data(), tag.size());
         // The slack after the text is always zero, so that words can be
-        // read 8 bytes at a time (see word_less).
+        // read 8 bytes at a time (see order_key).
         std::memset(to + word.size() + tag.size(), 0, kReadSlack);
         entries_.push_back(Entry{at, static_cast<std::uint32_t>(word.size()), static_cast<std::uint32_t>(tag.size())});
         freqs_.push_back(freq);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -528,26 +529,42 @@ Entries general_entries(std::string_view text, std::string& failure) {
     return out;
 }
 
-// The entries as loading takes them: each line next() reads, then a run of
-// common lines, through quick_lines; every third run is left out, as near
-// the limit on records.
+// The entries as loading takes them, in batches; every third batch is
+// refused, as near the limit on records, and its entries come one at a
+// time. A batch must hold no more entries and bytes than open was told,
+// and be closed before the next one opens.
 Entries loaded_entries(morvik::LineSource& source, std::string& failure,
                        morvik::byte_masks::Way way = morvik::byte_masks::best_way()) {
     Entries out;
     morvik::DictReader reader(source, way);
-    auto keep = [&](const morvik::DictEntry& e) { out.emplace_back(std::string(e.word), e.freq, std::string(e.tag)); };
-    morvik::DictEntry other{};
-    const morvik::DictEntry* before = nullptr;
-    for (int run = 0;; ++run) {
-        reader.quick_lines(before, run % 3 != 2, keep);
-        const auto next = reader.next(other);
-        if (next == morvik::DictReader::Next::End) return out;
-        if (next == morvik::DictReader::Next::Failed) {
-            failure = reader.error().debug();
-            return out;
-        }
-        before = &other;
+    struct Batch {
+        std::size_t entries, bytes;
+    };
+    int batches = 0;
+    bool opened = false;
+    auto open = [&](std::size_t entries, std::size_t bytes) -> std::optional<Batch> {
+        EXPECT_FALSE(opened) << "a batch opened before the last was closed";
+        if (entries > 1 && batches++ % 3 == 2) return std::nullopt;
+        opened = true;
+        return Batch{entries, bytes};
+    };
+    auto close = [&](const Batch&) {
+        EXPECT_TRUE(opened);
+        opened = false;
+    };
+    auto keep = [&](const morvik::DictEntry& e, Batch& batch) {
+        out.emplace_back(std::string(e.word), e.freq, std::string(e.tag));
+        ASSERT_TRUE(opened);
+        ASSERT_GT(batch.entries, 0u);
+        ASSERT_LE(e.word.size() + e.tag.size(), batch.bytes);
+        --batch.entries;
+        batch.bytes -= e.word.size() + e.tag.size();
+    };
+    if (reader.for_each_entry(open, keep, close) == morvik::DictReader::Next::Failed) {
+        failure = reader.error().debug();
     }
+    EXPECT_FALSE(opened) << "the last batch was not closed";
+    return out;
 }
 
 constexpr morvik::byte_masks::Way kWays[] = {morvik::byte_masks::Way::Portable, morvik::byte_masks::Way::Sse2,
