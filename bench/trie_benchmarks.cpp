@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/double_array_trie.hpp"
-#include "engine/utf8.hpp"
+#include "engine/trie/double_array_trie.hpp"
+#include "engine/text/utf8.hpp"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <variant>
 
 #include "cli_error.hpp"
-#include "engine/compiled_dict.hpp"
-#include "engine/compiled_file.hpp"
-#include "engine/file_line_source.hpp"
+#include "engine/dictionary/compiled_dict.hpp"
+#include "engine/dictionary/compiled_file.hpp"
+#include "engine/dictionary/file_line_source.hpp"
 #include "engine/morvik.hpp"
 #include "exit_codes.hpp"
 #include "utf8_path.hpp"

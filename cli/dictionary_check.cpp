@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "engine/dict_format.hpp"
-#include "engine/utf8.hpp"
+#include "engine/dictionary/dict_format.hpp"
+#include "engine/text/utf8.hpp"
 #include "utf8_path.hpp"
 
 namespace morvik_cli {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <optional>
 
-#include "engine/compiled_dict.hpp"
+#include "engine/dictionary/compiled_dict.hpp"
 
 #include "executable_path.hpp"
 #include "utf8_path.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli_error.hpp"
-#include "engine/utf8.hpp"
+#include "engine/text/utf8.hpp"
 #include "exit_codes.hpp"
 #include "json_output.hpp"
 #include "line_reader.hpp"
@@ -18,8 +18,8 @@
 #include "segmenter_setup.hpp"
 #include "width_folding.hpp"
 
-#include "engine/utf8.hpp"
-#include "engine/width_fold.hpp"
+#include "engine/text/utf8.hpp"
+#include "engine/text/width_fold.hpp"
 
 namespace morvik_cli {
 

@@ -1,8 +1,8 @@
 // --fold-width for the commands that segment text.
 #include "width_folding.hpp"
 
-#include "engine/utf8.hpp"
-#include "engine/width_fold.hpp"
+#include "engine/text/utf8.hpp"
+#include "engine/text/width_fold.hpp"
 
 namespace morvik_cli {
 

@@ -1,6 +1,6 @@
 // Adding a word to a live segmenter, or giving a known word a new frequency.
 #include "engine/morvik.hpp"
-#include "engine/utf8.hpp"
+#include "engine/text/utf8.hpp"
 
 namespace morvik {
 

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "engine/fatal.hpp"
-#include "engine/patterns.hpp"
-#include "engine/split_matches.hpp"
-#include "engine/utf8.hpp"
+#include "engine/support/fatal.hpp"
+#include "engine/text/patterns.hpp"
+#include "engine/text/split_matches.hpp"
+#include "engine/text/utf8.hpp"
 
 namespace morvik::hmm {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/hmm_emit_table.hpp"
-#include "engine/word_sink.hpp"
+#include "engine/cut/word_sink.hpp"
 
 namespace morvik::hmm {
 

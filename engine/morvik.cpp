@@ -1,7 +1,7 @@
 // The segmenter's dictionary: appending and merging records, the trie over
 // them, the total, and loading a dictionary text.
 #include "engine/morvik.hpp"
-#include "engine/portable_math.hpp"
+#include "engine/support/portable_math.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +11,9 @@
 #include <memory>
 #include <span>
 
-#include "engine/dict_format.hpp"
-#include "engine/fatal.hpp"
-#include "engine/utf8.hpp"
+#include "engine/dictionary/dict_format.hpp"
+#include "engine/support/fatal.hpp"
+#include "engine/text/utf8.hpp"
 
 namespace morvik {
 

@@ -14,14 +14,14 @@
 #include <variant>
 #include <vector>
 
-#include "engine/compiled_file.hpp"
-#include "engine/double_array_trie.hpp"
-#include "engine/flat_array.hpp"
+#include "engine/dictionary/compiled_file.hpp"
+#include "engine/trie/double_array_trie.hpp"
+#include "engine/support/flat_array.hpp"
 #include "engine/errors.hpp"
-#include "engine/line_source.hpp"
-#include "engine/record_store.hpp"
+#include "engine/dictionary/line_source.hpp"
+#include "engine/dictionary/record_store.hpp"
 #include "engine/sparse_dag.hpp"
-#include "engine/word_sink.hpp"
+#include "engine/cut/word_sink.hpp"
 
 namespace morvik {
 

@@ -1,7 +1,7 @@
 // Construction, lookup by byte offset and checks of the word graph.
 #include "engine/sparse_dag.hpp"
 
-#include "engine/fatal.hpp"
+#include "engine/support/fatal.hpp"
 
 namespace morvik {
 

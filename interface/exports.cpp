@@ -15,15 +15,15 @@
 #include <variant>
 #include <vector>
 
-#include "engine/compiled_dict.hpp"
-#include "engine/compiled_file.hpp"
-#include "engine/dict_format.hpp"
-#include "engine/fatal.hpp"
-#include "engine/file_line_source.hpp"
+#include "engine/dictionary/compiled_dict.hpp"
+#include "engine/dictionary/compiled_file.hpp"
+#include "engine/dictionary/dict_format.hpp"
+#include "engine/support/fatal.hpp"
+#include "engine/dictionary/file_line_source.hpp"
 #include "engine/keywords/textrank.hpp"
 #include "engine/keywords/tfidf.hpp"
 #include "engine/morvik.hpp"
-#include "engine/utf8.hpp"
+#include "engine/text/utf8.hpp"
 #include "interface/list_allocator.hpp"
 #include "morvik.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/thread_end_hook.hpp"
+#include "engine/cut/thread_end_hook.hpp"
 
 #if !defined(MORVIK_PLAIN_MALLOC) && !defined(_WIN32)
 #include <pthread.h>

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/portable_math.hpp"
+#include "engine/support/portable_math.hpp"
 
 namespace morvik::testing {
 

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/compiled_dict.hpp"
-#include "engine/compiled_file.hpp"
-#include "engine/utf8.hpp"
+#include "engine/dictionary/compiled_dict.hpp"
+#include "engine/dictionary/compiled_file.hpp"
+#include "engine/text/utf8.hpp"
 #include "morvik.h"
 #include "test_support.hpp"
 

@@ -1,6 +1,6 @@
 // The library's own AVX2 check against the compiler's and the kernel's
 // view of the same processor.
-#include "engine/cpu_features.hpp"
+#include "engine/support/cpu_features.hpp"
 
 #include <gtest/gtest.h>
 

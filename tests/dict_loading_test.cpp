@@ -8,10 +8,10 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/dict_format.hpp"
-#include "engine/file_line_source.hpp"
-#include "engine/portable_math.hpp"
-#include "engine/utf8.hpp"
+#include "engine/dictionary/dict_format.hpp"
+#include "engine/dictionary/file_line_source.hpp"
+#include "engine/support/portable_math.hpp"
+#include "engine/text/utf8.hpp"
 #include "test_support.hpp"
 
 using morvik::Error;

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "engine/keywords/keyword_extract.hpp"
-#include "engine/patterns.hpp"
+#include "engine/text/patterns.hpp"
 #include "morvik.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <variant>
 #include <vector>
 
-#include "engine/compiled_file.hpp"
-#include "engine/utf8.hpp"
-#include "engine/word_class.hpp"
+#include "engine/dictionary/compiled_file.hpp"
+#include "engine/text/utf8.hpp"
+#include "engine/text/word_class.hpp"
 #include "test_support.hpp"
 
 using morvik::Morvik;

@@ -8,7 +8,7 @@
 
 #include "brute_force_viterbi.hpp"
 #include "engine/hmm.hpp"
-#include "engine/utf8.hpp"
+#include "engine/text/utf8.hpp"
 #include "exhaustive_texts.hpp"
 #include "test_support.hpp"
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/patterns.hpp"
-#include "engine/split_matches.hpp"
+#include "engine/text/patterns.hpp"
+#include "engine/text/split_matches.hpp"
 #include "utf8_encoding.hpp"
 
 namespace morvik {

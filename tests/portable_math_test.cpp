@@ -7,7 +7,7 @@
 #include <limits>
 #include <random>
 
-#include "engine/portable_math.hpp"
+#include "engine/support/portable_math.hpp"
 
 namespace {
 

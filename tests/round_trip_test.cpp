@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "engine/utf8.hpp"
+#include "engine/text/utf8.hpp"
 #include "morvik.h"
 
 TEST(RoundTrip, PreciseCutOfArbitraryBytesJoinsToTheConvertedText) {

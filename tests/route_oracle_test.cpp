@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "brute_force_route.hpp"
-#include "engine/portable_math.hpp"
+#include "engine/support/portable_math.hpp"
 #include "exhaustive_texts.hpp"
 #include "test_support.hpp"
 

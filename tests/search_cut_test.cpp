@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/utf8.hpp"
+#include "engine/text/utf8.hpp"
 #include "test_support.hpp"
 
 using morvik::Morvik;

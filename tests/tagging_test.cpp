@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/word_class.hpp"
+#include "engine/text/word_class.hpp"
 #include "test_support.hpp"
 
 using morvik::Morvik;

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/line_source.hpp"
+#include "engine/dictionary/line_source.hpp"
 #include "engine/morvik.hpp"
 
 namespace morvik::testing {

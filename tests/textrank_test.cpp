@@ -12,7 +12,7 @@
 #include "engine/keywords/keyword_extract.hpp"
 #include "engine/keywords/textrank.hpp"
 #include "engine/keywords/word_graph.hpp"
-#include "engine/utf8.hpp"
+#include "engine/text/utf8.hpp"
 #include "test_support.hpp"
 
 using morvik::Morvik;

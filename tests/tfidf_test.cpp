@@ -19,7 +19,7 @@
 
 #include "engine/keywords/idf_table.hpp"
 #include "engine/keywords/tfidf.hpp"
-#include "engine/utf8.hpp"
+#include "engine/text/utf8.hpp"
 #include "test_support.hpp"
 
 using morvik::Morvik;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/double_array_trie.hpp"
+#include "engine/trie/double_array_trie.hpp"
 #include "utf8_encoding.hpp"
 
 using morvik::DoubleArrayTrie;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/keywords/idf_table.hpp"
-#include "engine/utf8.hpp"
+#include "engine/text/utf8.hpp"
 #include "utf8_encoding.hpp"
 
 namespace {

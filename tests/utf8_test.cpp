@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/utf8.hpp"
+#include "engine/text/utf8.hpp"
 
 using morvik::utf8::describe;
 using morvik::utf8::validate;

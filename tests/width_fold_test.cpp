@@ -11,8 +11,8 @@
 #include "engine/keywords/keyword_extract.hpp"
 #include "engine/keywords/textrank.hpp"
 #include "engine/keywords/tfidf.hpp"
-#include "engine/utf8.hpp"
-#include "engine/width_fold.hpp"
+#include "engine/text/utf8.hpp"
+#include "engine/text/width_fold.hpp"
 #include "test_support.hpp"
 
 using morvik::Morvik;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/compiled_file.hpp"
-#include "engine/cut_scratch.hpp"
-#include "engine/line_source.hpp"
-#include "engine/utf8.hpp"
+#include "engine/dictionary/compiled_file.hpp"
+#include "engine/cut/cut_scratch.hpp"
+#include "engine/dictionary/line_source.hpp"
+#include "engine/text/utf8.hpp"
 #include "test_support.hpp"
 
 using morvik::Morvik;

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the table of engine/log_table.inc used by morvik::math::ln.
+"""Writes the table of engine/support/log_table.inc used by morvik::math::ln.
 
 The argument of ln is reduced to m in [sqrt(2)/2, sqrt(2)), and m to a bin
 of width 1/256 below 1 or 1/128 from 1 on. Each bin has a centre c, its
@@ -7,7 +7,7 @@ reciprocal invc (rounded to a double) and -ln(invc) split into two doubles
 hi + lo, computed here with 60 significant digits. The two bins next to 1
 use c = 1, so that ln(m) near 1 is computed from m - 1 without cancellation.
 
-  python3 tools/gen_log_table.py > engine/log_table.inc
+  python3 tools/gen_log_table.py > engine/support/log_table.inc
 """
 import decimal
 import struct

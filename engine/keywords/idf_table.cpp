@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/fatal.hpp"
+#include "engine/support/fatal.hpp"
 #include "engine/keywords/decimal_number.hpp"
 #include "engine/keywords/keyword_extract.hpp"
 #include "engine/keywords/seeded_hash.hpp"
-#include "engine/utf8.hpp"
+#include "engine/text/utf8.hpp"
 
 namespace morvik::keywords {
 

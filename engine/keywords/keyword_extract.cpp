@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "engine/utf8.hpp"
+#include "engine/text/utf8.hpp"
 
 namespace morvik::keywords {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/morvik.hpp"
-#include "engine/width_fold.hpp"
+#include "engine/text/width_fold.hpp"
 
 namespace morvik::keywords {
 

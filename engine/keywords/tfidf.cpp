@@ -1,7 +1,7 @@
 // TF-IDF extraction: counting the candidates of a text and weighing them by IDF.
 #include "engine/keywords/tfidf.hpp"
 
-#include "engine/fatal.hpp"
+#include "engine/support/fatal.hpp"
 #include "engine/keywords/hash_index.hpp"
 
 namespace morvik::keywords {

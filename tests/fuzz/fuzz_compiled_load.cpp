@@ -16,10 +16,10 @@
 #include <string_view>
 #include <variant>
 
-#include "engine/compiled_file.hpp"
-#include "engine/line_source.hpp"
+#include "engine/dictionary/compiled_file.hpp"
+#include "engine/dictionary/line_source.hpp"
 #include "engine/morvik.hpp"
-#include "engine/utf8.hpp"
+#include "engine/text/utf8.hpp"
 
 namespace {
 

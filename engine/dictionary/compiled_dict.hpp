@@ -25,8 +25,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/double_array_trie.hpp"
-#include "engine/record_store.hpp"
+#include "engine/trie/double_array_trie.hpp"
+#include "engine/dictionary/record_store.hpp"
 
 namespace morvik::compiled {
 

@@ -1,5 +1,5 @@
 // Mapping or reading a compiled dictionary file.
-#include "engine/compiled_file.hpp"
+#include "engine/dictionary/compiled_file.hpp"
 
 #include <cerrno>
 #include <cstdint>

@@ -5,10 +5,10 @@
 #include <limits>
 #include <optional>
 
-#include "engine/block_runs.hpp"
+#include "engine/cut/block_runs.hpp"
 #include "engine/morvik.hpp"
-#include "engine/portable_math.hpp"
-#include "engine/word_class.hpp"
+#include "engine/support/portable_math.hpp"
+#include "engine/text/word_class.hpp"
 
 namespace morvik {
 

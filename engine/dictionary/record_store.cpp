@@ -1,5 +1,5 @@
 // Copying, comparing, compacting and summing the record arrays.
-#include "engine/record_store.hpp"
+#include "engine/dictionary/record_store.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/trie_builder.hpp"
+#include "engine/trie/trie_builder.hpp"
 
 #include <algorithm>
 #include <array>

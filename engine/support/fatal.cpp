@@ -1,5 +1,5 @@
 // The library's fatal reports: one line on standard error, then abort.
-#include "engine/fatal.hpp"
+#include "engine/support/fatal.hpp"
 
 #include <cstdio>
 #include <cstdlib>

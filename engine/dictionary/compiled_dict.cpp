@@ -1,11 +1,11 @@
 // Writing and checking compiled dictionaries.
-#include "engine/compiled_dict.hpp"
+#include "engine/dictionary/compiled_dict.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "engine/utf8.hpp"
+#include "engine/text/utf8.hpp"
 
 namespace morvik::compiled {
 namespace {

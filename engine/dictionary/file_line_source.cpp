@@ -1,6 +1,6 @@
 // Reading the lines of a file a buffer's run at a time, and opening it by a
 // UTF-8 path (UTF-16 on Windows).
-#include "engine/file_line_source.hpp"
+#include "engine/dictionary/file_line_source.hpp"
 
 #include <sys/stat.h>
 

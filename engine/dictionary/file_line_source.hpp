@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/line_source.hpp"
+#include "engine/dictionary/line_source.hpp"
 
 namespace morvik {
 

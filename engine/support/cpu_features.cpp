@@ -1,4 +1,4 @@
-#include "engine/cpu_features.hpp"
+#include "engine/support/cpu_features.hpp"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
 // The hand-written matchers of the six text patterns and the character
 // classes they test.
-#include "engine/patterns.hpp"
+#include "engine/text/patterns.hpp"
 
 #include <algorithm>
 #include <iterator>
 
-#include "engine/utf8.hpp"
+#include "engine/text/utf8.hpp"
 
 namespace morvik {
 namespace {

@@ -2,7 +2,7 @@
 // compiler from fusing multiplies and adds, so the results are the same bits
 // everywhere. exp is the classic argument reduction by k ln 2 with a minimax
 // polynomial; ln carries its parts in pairs of doubles.
-#include "engine/portable_math.hpp"
+#include "engine/support/portable_math.hpp"
 
 #include <bit>
 #include <cstdint>
@@ -54,7 +54,7 @@ struct LogBin {
     std::uint64_t invc, logc_hi, logc_lo;
 };
 constexpr LogBin kLogBins[256] = {
-#include "engine/log_table.inc"
+#include "engine/support/log_table.inc"
 };
 
 }  // namespace

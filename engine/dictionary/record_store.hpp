@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/flat_array.hpp"
+#include "engine/support/flat_array.hpp"
 
 namespace morvik {
 

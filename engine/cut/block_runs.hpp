@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "engine/sparse_dag.hpp"
-#include "engine/utf8.hpp"
+#include "engine/text/utf8.hpp"
 
 namespace morvik {
 

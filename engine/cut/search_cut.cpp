@@ -2,9 +2,9 @@
 // three-character dictionary words inside each longer word added before it.
 #include <cstddef>
 
-#include "engine/block_runs.hpp"
+#include "engine/cut/block_runs.hpp"
 #include "engine/morvik.hpp"
-#include "engine/utf8.hpp"
+#include "engine/text/utf8.hpp"
 
 namespace morvik {
 namespace {

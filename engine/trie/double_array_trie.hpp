@@ -29,8 +29,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/prefetch.hpp"
-#include "engine/utf8.hpp"
+#include "engine/support/prefetch.hpp"
+#include "engine/text/utf8.hpp"
 
 namespace morvik {
 
@@ -398,7 +398,7 @@ public:
     std::uint64_t placement_work() const { return placement_work_; }
 
 private:
-    // Fills the tables from sorted keys (engine/trie_builder.hpp).
+    // Fills the tables from sorted keys (engine/trie/trie_builder.hpp).
     friend class TrieBuilder;
 
     // Placement bound. A node's children go where the first of them lands

@@ -1,11 +1,11 @@
 // Precise and full cuts of a sentence.
-#include "engine/cut_scratch.hpp"
-#include "engine/fatal.hpp"
+#include "engine/cut/cut_scratch.hpp"
+#include "engine/support/fatal.hpp"
 #include "engine/hmm.hpp"
 #include "engine/morvik.hpp"
-#include "engine/patterns.hpp"
-#include "engine/split_matches.hpp"
-#include "engine/utf8.hpp"
+#include "engine/text/patterns.hpp"
+#include "engine/text/split_matches.hpp"
+#include "engine/text/utf8.hpp"
 
 namespace morvik {
 namespace {

@@ -1,8 +1,8 @@
 // Making the byte masks of a dictionary text, block by block, in the best
 // way the processor allows.
-#include "engine/dict_byte_masks.hpp"
+#include "engine/dictionary/dict_byte_masks.hpp"
 
-#include "engine/cpu_features.hpp"
+#include "engine/support/cpu_features.hpp"
 
 #ifdef MORVIK_BYTE_MASKS_AVX2
 #include <immintrin.h>

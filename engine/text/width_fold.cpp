@@ -1,5 +1,5 @@
 // Folding full-width forms, and mapping the words of the folded text back.
-#include "engine/width_fold.hpp"
+#include "engine/text/width_fold.hpp"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 // Parsing dictionary lines into entries, the reader of a whole dictionary
 // text, and the staging pass that checks a text before it is loaded.
-#include "engine/dict_format.hpp"
+#include "engine/dictionary/dict_format.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "engine/utf8.hpp"
+#include "engine/text/utf8.hpp"
 
 namespace morvik {
 namespace {

@@ -1,6 +1,6 @@
 // UTF-8 validation, the lossy conversion of caller bytes, the texts that
 // describe a fault, and White_Space on bytes that may be ill-formed.
-#include "engine/utf8.hpp"
+#include "engine/text/utf8.hpp"
 
 #include <cstring>
 

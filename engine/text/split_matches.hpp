@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "engine/patterns.hpp"
+#include "engine/text/patterns.hpp"
 
 namespace morvik {
 

@@ -1,14 +1,14 @@
 // The trie's tables: insertion, the search for room that the builder
 // shares, and the image.
-#include "engine/double_array_trie.hpp"
+#include "engine/trie/double_array_trie.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
 
-#include "engine/fatal.hpp"
-#include "engine/trie_builder.hpp"
+#include "engine/support/fatal.hpp"
+#include "engine/trie/trie_builder.hpp"
 
 namespace morvik {
 namespace {

@@ -1,13 +1,13 @@
 // The per-thread pool of cut scratches: a plain thread_local list of idle
 // scratches, every scratch also entered in one process-wide registry so that
 // unloading the library frees the scratches of threads still alive.
-#include "engine/cut_scratch.hpp"
+#include "engine/cut/cut_scratch.hpp"
 
 #include <atomic>
 #include <mutex>
 #include <new>
 
-#include "engine/thread_end_hook.hpp"
+#include "engine/cut/thread_end_hook.hpp"
 
 namespace morvik {
 namespace {

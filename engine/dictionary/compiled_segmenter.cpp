@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "engine/compiled_dict.hpp"
-#include "engine/dict_format.hpp"
+#include "engine/dictionary/compiled_dict.hpp"
+#include "engine/dictionary/dict_format.hpp"
 #include "engine/morvik.hpp"
-#include "engine/utf8.hpp"
+#include "engine/text/utf8.hpp"
 
 namespace morvik {
 

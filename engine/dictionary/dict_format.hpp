@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/dict_byte_masks.hpp"
-#include "engine/dict_line_scan.hpp"
+#include "engine/dictionary/dict_byte_masks.hpp"
+#include "engine/dictionary/dict_line_scan.hpp"
 #include "engine/errors.hpp"
-#include "engine/line_source.hpp"
+#include "engine/dictionary/line_source.hpp"
 
 namespace morvik {
 

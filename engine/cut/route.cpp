@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/cut_scratch.hpp"
-#include "engine/fatal.hpp"
+#include "engine/cut/cut_scratch.hpp"
+#include "engine/support/fatal.hpp"
 #include "engine/morvik.hpp"
-#include "engine/portable_math.hpp"
-#include "engine/prefetch.hpp"
-#include "engine/utf8.hpp"
+#include "engine/support/portable_math.hpp"
+#include "engine/support/prefetch.hpp"
+#include "engine/text/utf8.hpp"
 
 namespace morvik {
 

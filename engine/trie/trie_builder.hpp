@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/double_array_trie.hpp"
+#include "engine/trie/double_array_trie.hpp"
 
 namespace morvik {
 
