@@ -65,6 +65,7 @@ namespace testing {
 struct MorvikAccess;
 }
 struct CutScratch;
+class BlockMatches;
 
 class Morvik {
 public:
@@ -231,10 +232,9 @@ private:
     static constexpr std::size_t kMaxRecords = std::size_t{1} << 31;
 
     [[noreturn]] static void not_a_graph_of(std::string_view block);
-    // The (end, record) of every overlay word that starts at byte i of the
-    // block, shortest first.
-    void overlay_matches(std::string_view block, std::size_t i,
-                         std::vector<std::pair<std::size_t, std::int32_t>>& ends) const;
+    // The producer of one block's words for dag() and route_lengths().
+    BlockMatches block_matches(std::string_view block,
+                               std::vector<std::pair<std::size_t, std::int32_t>>& extra) const;
     template <class Store>
     void best_route(std::string_view block, const StaticSparseDAG& graph, double tail_score,
                     std::vector<double>& ring, Store&& store) const;
