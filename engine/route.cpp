@@ -14,6 +14,42 @@
 
 namespace morvik {
 
+namespace {
+
+// The best first word at one position, from its words offered in increasing
+// order of their ends: the route over the stored graph and the one without
+// a graph choose alike.
+class RouteChoice {
+public:
+    explicit RouteChoice(double log_total) : log_total_(log_total) {}
+
+    // A word of ln(frequency) `log_freq` ending at byte `end`, where the
+    // best route on scores `rest`.
+    void offer(double log_freq, std::size_t end, double rest) {
+        const double score = (log_freq - log_total_) + rest;
+        // The later word wins unless the best so far is strictly greater in
+        // (score, end) order; a NaN compares as equal.
+        const bool equal = !(best_.score > score) && !(best_.score < score);
+        const bool best_greater = best_.score > score || (equal && best_.end > end);
+        if (best_.end == 0 || !best_greater) best_ = RouteEntry{score, end};
+    }
+
+    // The choice; when no word was offered, the position's character, ending
+    // at `char_end` where the best route on scores `rest`, scored as a word
+    // of frequency 1.
+    RouteEntry best(std::size_t char_end, double rest) const {
+        if (best_.end == 0) return RouteEntry{(0.0 - log_total_) + rest, char_end};
+        return best_;
+    }
+
+private:
+    double log_total_;
+    // No word ends at byte 0, which marks the choice empty.
+    RouteEntry best_{0.0, 0};
+};
+
+}  // namespace
+
 void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
     const std::size_t n = block.size();
     graph.reserve_positions(n);
@@ -99,21 +135,12 @@ void Morvik::best_route(std::string_view block, const StaticSparseDAG& graph, do
         std::size_t first = close;
         while (first > 0 && slots[first - 1].len != 0) --first;
 
-        RouteEntry best{0.0, 0};
-        if (first == close) {
-            // No word starts here: the character is scored as a word of frequency 1.
-            best = RouteEntry{(0.0 - logtotal) + near[next & mask], next};
-        } else {
-            for (std::size_t s = first; s < close; ++s) {
-                const std::uint64_t e = i + slots[s].len;
-                const double score = (log_freqs[slots[s].record] - logtotal) + near[e & mask];
-                // The later candidate wins unless the best so far is strictly
-                // greater in (score, end) order; a NaN compares as equal.
-                const bool equal = !(best.score > score) && !(best.score < score);
-                const bool best_greater = best.score > score || (equal && best.end > e);
-                if (s == first || !best_greater) best = RouteEntry{score, e};
-            }
+        RouteChoice choice(logtotal);
+        for (std::size_t s = first; s < close; ++s) {
+            const std::uint64_t e = i + slots[s].len;
+            choice.offer(log_freqs[slots[s].record], e, near[e & mask]);
         }
+        const RouteEntry best = choice.best(next, near[next & mask]);
         store(k, i, best);
         near[i & mask] = best.score;
         run_end = first;
@@ -182,12 +209,7 @@ void Morvik::route_lengths(std::string_view block, CutScratch& scratch) const {
         for (std::size_t g = in_group; g-- > 0;) {
             const std::size_t k = group_start + g;
             const std::size_t i = k == 0 ? 0 : char_ends[k - 1];
-            // The candidates in increasing order of their ends, as the
-            // route over the stored graph takes them: the later one wins
-            // unless the best so far is strictly greater in (score, end)
-            // order; a NaN compares as equal.
-            RouteEntry best{0.0, 0};
-            bool any = false;
+            RouteChoice choice(logtotal);
             matches.words_at(group, g, char_slots + k, char_ends + k, chars - k, i,
                              [&](std::int32_t record, std::size_t end, std::size_t word_chars) {
                                  // Ends the group's rounds did not reach (long
@@ -196,14 +218,9 @@ void Morvik::route_lengths(std::string_view block, CutScratch& scratch) const {
                                  if (word_chars == BlockMatches::kUncounted) {
                                      word_chars = utf8::count_chars(block.substr(i, end - i));
                                  }
-                                 const double score = (log_freqs[record] - logtotal) + near[k + word_chars];
-                                 const bool equal = !(best.score > score) && !(best.score < score);
-                                 const bool best_greater = best.score > score || (equal && best.end > end);
-                                 if (!any || !best_greater) best = RouteEntry{score, end};
-                                 any = true;
+                                 choice.offer(log_freqs[record], end, near[k + word_chars]);
                              });
-            // No word starts here: the character is scored as a word of frequency 1.
-            if (!any) best = RouteEntry{(0.0 - logtotal) + near[k + 1], char_ends[k]};
+            const RouteEntry best = choice.best(char_ends[k], near[k + 1]);
             near[k] = best.score;
             lengths[k] = static_cast<std::uint32_t>(best.end - i);
         }
