@@ -54,8 +54,8 @@ void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
     const std::size_t n = block.size();
     graph.reserve_positions(n);
     std::vector<std::pair<std::size_t, std::int32_t>> extra;
-    const BlockMatches matches = block_matches(block, extra);
-    const double* log_freqs = log_freqs_view().data();
+    const BlockMatches matches = index_.matches(block, extra);
+    const double* log_freqs = index_.log_freqs().data();
     // The characters are looked up in the trie's id map once each, a
     // window at a time, rather than once per walk that passes them; a walk
     // longer than the window's look-ahead decodes the rest from the text.
@@ -110,7 +110,7 @@ void Morvik::best_route(std::string_view block, const StaticSparseDAG& graph, do
     near[n & mask] = tail_score;
 
     const double logtotal = log_total_;
-    const double* log_freqs = log_freqs_view().data();
+    const double* log_freqs = index_.log_freqs().data();
     const StaticSparseDAG::Slot* slots = graph.slots();
     // The runs are walked from the last, beside the text from its end.
     std::size_t run_end = graph.slot_count();  // one past the current run's closing slot
@@ -169,7 +169,7 @@ void Morvik::calc_word_lengths(std::string_view block, const StaticSparseDAG& gr
 void Morvik::route_lengths(std::string_view block, CutScratch& scratch) const {
     const std::size_t n = block.size();
     std::vector<std::pair<std::size_t, std::int32_t>> extra;
-    const BlockMatches matches = block_matches(block, extra);
+    const BlockMatches matches = index_.matches(block, extra);
     std::vector<BlockMatches::CharSlot>& slots = scratch.char_slots;
     std::vector<std::size_t>& ends = scratch.char_ends;
     slots.clear();
@@ -195,7 +195,7 @@ void Morvik::route_lengths(std::string_view block, CutScratch& scratch) const {
     std::uint32_t* const lengths = scratch.word_lengths.data();
 
     const double logtotal = log_total_;
-    const double* log_freqs = log_freqs_view().data();
+    const double* log_freqs = index_.log_freqs().data();
     constexpr std::size_t kGroup = BlockMatches::kGroupSize;
     BlockMatches::Group group;
     for (std::size_t group_start = (chars - 1) / kGroup * kGroup;; group_start -= kGroup) {
@@ -238,12 +238,6 @@ void Morvik::calc(std::string_view block, const StaticSparseDAG& graph, Route& r
     for (std::size_t i = 0; i < n; ++i) {
         if (!utf8::is_continuation(static_cast<unsigned char>(block[i]))) route[i] = by_char[k++];
     }
-}
-
-BlockMatches Morvik::block_matches(std::string_view block,
-                                   std::vector<std::pair<std::size_t, std::int32_t>>& extra) const {
-    return BlockMatches(trie_, static_cast<std::uint32_t>(trie_records()), has_overlay_ ? &overlay_ : nullptr,
-                        block, extra);
 }
 
 void Morvik::not_a_graph_of(std::string_view block) {
