@@ -20,8 +20,8 @@ namespace morvik {
 namespace {
 
 // ln of the frequencies below kTabledLogs, which most words of any
-// dictionary have (of the shipped one, 93 %), made once with the same
-// function (so with the same bits).
+// dictionary have, made once with the same function (so with the same
+// bits).
 constexpr std::size_t kTabledLogs = 4096;
 const double* log_table() {
     static const std::array<double, kTabledLogs> table = [] {

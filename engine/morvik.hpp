@@ -71,7 +71,7 @@ public:
     static Morvik empty() { return Morvik(); }
 
     // Not copyable: a copy duplicates every record with its trie cells and
-    // logarithms (about 216 k records for the default dictionary), which no
+    // logarithms (hundreds of thousands for the default dictionary), which no
     // caller should pay for by accident. clone() makes one on purpose;
     // moving is cheap and allowed.
     Morvik(Morvik&&) = default;
