@@ -87,12 +87,4 @@ DoubleArrayTrie WordIndex::build(const RecordStore& records, bool increasing) {
     return trie;
 }
 
-void WordIndex::copy_viewed_log_freqs(std::size_t more) {
-    const std::size_t count = viewed_log_freqs_->size();
-    log_freqs_.clear();
-    log_freqs_.reserve(count + more);
-    if (count > 0) std::memcpy(log_freqs_.extend(count), viewed_log_freqs_->data(), count * sizeof(double));
-    viewed_log_freqs_.reset();
-}
-
 }  // namespace morvik

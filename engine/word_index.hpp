@@ -71,7 +71,13 @@ public:
     // at once). The route reads them as one array by record index, so they
     // are the one part of a file's records that its first change copies.
     FlatArray<double>& own_log_freqs(std::size_t more = 0) {
-        if (viewed_log_freqs_) copy_viewed_log_freqs(more);
+        if (viewed_log_freqs_) {
+            const std::size_t count = viewed_log_freqs_->size();
+            log_freqs_.clear();
+            log_freqs_.reserve(count + more);
+            if (count > 0) std::memcpy(log_freqs_.extend(count), viewed_log_freqs_->data(), count * sizeof(double));
+            viewed_log_freqs_.reset();
+        }
         return log_freqs_;
     }
 
@@ -81,7 +87,6 @@ public:
 private:
     // The trie of all of `records`' words.
     static DoubleArrayTrie build(const RecordStore& records, bool increasing);
-    void copy_viewed_log_freqs(std::size_t more);
 
     // Values of trie_ from here on name no record. A trie built here holds
     // record indices only; one viewed over a file is not scanned when it is
