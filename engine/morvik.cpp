@@ -20,8 +20,8 @@ namespace morvik {
 namespace {
 
 // ln of the frequencies below kTabledLogs, which most words of any
-// dictionary have (of the shipped one, 93 %), made once with the same
-// function (so with the same bits).
+// dictionary have, made once with the same function (so with the same
+// bits).
 constexpr std::size_t kTabledLogs = 4096;
 const double* log_table() {
     static const std::array<double, kTabledLogs> table = [] {
@@ -62,74 +62,7 @@ void Morvik::set_total(std::uint64_t total) {
 
 void Morvik::insert_record(std::string_view word, std::uint64_t freq, std::string_view tag) {
     append_record(word, freq, tag);
-    const auto index = static_cast<std::int32_t>(records_.size() - 1);
-    // A trie viewed over a compiled file cannot change: new words go to
-    // the overlay.
-    if (trie_.is_view()) {
-        overlay_.store(word, index);
-        has_overlay_ = true;
-    } else {
-        trie_.store(word, index);
-    }
-}
-
-void Morvik::add_to_trie(std::size_t first_new, bool increasing) {
-    const std::size_t added = records_.size() - first_new;
-    if (trie_.is_view()) {
-        // Over a compiled file: the overlay is built again with all the
-        // words it holds, a small part of the whole as a rule.
-        std::vector<std::pair<std::string_view, std::int32_t>> keys;
-        keys.reserve(records_.size() - mapped_records_);
-        for (std::size_t i = mapped_records_; i < records_.size(); ++i) {
-            keys.emplace_back(records_.word(i), static_cast<std::int32_t>(i));
-        }
-        if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
-        overlay_.build(keys);
-        has_overlay_ = !keys.empty();
-        return;
-    }
-    // A few words join the trie where it stands; many, or a new trie, call
-    // for a build of the whole.
-    if (first_new > 0 && added * 8 < first_new) {
-        for (std::size_t i = first_new; i < records_.size(); ++i) {
-            trie_.store(records_.word(i), static_cast<std::int32_t>(i));
-        }
-        return;
-    }
-    rebuild_trie(first_new == 0 && increasing);
-}
-
-void Morvik::rebuild_trie(bool increasing) {
-    trie_ = whole_trie(increasing);
-    overlay_ = DoubleArrayTrie();
-    has_overlay_ = false;
-}
-
-DoubleArrayTrie Morvik::whole_trie(bool increasing) const {
-    using KeyValue = DoubleArrayTrie::KeyValue;
-    // The pairs are made in place in storage of their own: a vector would
-    // clear them all first.
-    const std::size_t count = records_.size();
-    std::allocator<KeyValue> allocator;
-    const auto release = [&](KeyValue* p) { allocator.deallocate(p, count); };
-    const std::unique_ptr<KeyValue[], decltype(release)> storage(allocator.allocate(count), release);
-    for (std::size_t i = 0; i < count; ++i) {
-        std::construct_at(storage.get() + i, records_.word(i), static_cast<std::int32_t>(i));
-    }
-    std::span<KeyValue> keys(storage.get(), count);
-    // Dictionary files are usually sorted already; checking is far cheaper
-    // than sorting again.
-    if (!increasing) {
-        if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
-        // Records have distinct words, except those of a damaged compiled
-        // file: there the first record of a word keeps it.
-        const auto end = std::unique(keys.begin(), keys.end(),
-                                     [](const auto& a, const auto& b) { return a.first == b.first; });
-        keys = keys.first(static_cast<std::size_t>(end - keys.begin()));
-    }
-    DoubleArrayTrie trie;
-    trie.build(keys);
-    return trie;
+    index_.store(word, static_cast<std::int32_t>(records_.size() - 1));
 }
 
 void Morvik::set_freq(std::size_t index, std::uint64_t freq) {

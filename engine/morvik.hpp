@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -15,12 +14,12 @@
 #include <vector>
 
 #include "engine/dictionary/compiled_file.hpp"
-#include "engine/trie/double_array_trie.hpp"
 #include "engine/support/flat_array.hpp"
 #include "engine/errors.hpp"
 #include "engine/dictionary/line_source.hpp"
 #include "engine/dictionary/record_store.hpp"
 #include "engine/sparse_dag.hpp"
+#include "engine/dictionary/word_index.hpp"
 #include "engine/cut/word_sink.hpp"
 
 namespace morvik {
@@ -72,7 +71,7 @@ public:
     static Morvik empty() { return Morvik(); }
 
     // Not copyable: a copy duplicates every record with its trie cells and
-    // logarithms (about 216 k records for the default dictionary), which no
+    // logarithms (hundreds of thousands for the default dictionary), which no
     // caller should pay for by accident. clone() makes one on purpose;
     // moving is cheap and allowed.
     Morvik(Morvik&&) = default;
@@ -160,13 +159,7 @@ public:
 
     // Index of the record of `word`, if it is a dictionary word. A value of
     // the viewed trie that names no record of the file counts as absent.
-    std::optional<std::size_t> lookup(std::string_view word) const {
-        auto v = trie_.lookup(word);
-        if (v && static_cast<std::uint32_t>(*v) >= trie_records()) v.reset();
-        if (!v && has_overlay_) v = overlay_.lookup(word);
-        if (!v) return std::nullopt;
-        return static_cast<std::size_t>(*v);
-    }
+    std::optional<std::size_t> lookup(std::string_view word) const { return index_.lookup(word); }
 
     std::size_t record_count() const { return records_.size(); }
     Record record(std::size_t index) const {
@@ -187,28 +180,8 @@ private:
     std::vector<std::string_view> cut_internal(std::string_view sentence, bool cut_all,
                                                bool hmm) const;
 
-    // The values of trie_ below this are record indices. A trie built here
-    // holds nothing else; one viewed over a file is not scanned when it is
-    // mapped, so only the file's own records count.
-    std::size_t trie_records() const { return trie_.is_view() ? mapped_records_ : records_.size(); }
-    // ln(freq) of every record, viewed or owned.
-    std::span<const double> log_freqs_view() const {
-        return viewed_log_freqs_ ? *viewed_log_freqs_ : std::span<const double>(log_freqs_.data(), log_freqs_.size());
-    }
-    // The owned logarithms, copied from the viewed ones first if need be
-    // (with room for `more`, so that they are not moved again at once).
-    // The route reads them as one array by record index, so they are the
-    // one part of a file's records that its first change copies.
-    FlatArray<double>& own_log_freqs(std::size_t more = 0) {
-        if (viewed_log_freqs_) {
-            const std::size_t count = viewed_log_freqs_->size();
-            log_freqs_.clear();
-            log_freqs_.reserve(count + more);
-            if (count > 0) std::memcpy(log_freqs_.extend(count), viewed_log_freqs_->data(), count * sizeof(double));
-            viewed_log_freqs_.reset();
-        }
-        return log_freqs_;
-    }
+    // The index's logarithms, to change or append to.
+    FlatArray<double>& own_log_freqs(std::size_t more = 0) { return index_.own_log_freqs(more); }
 
     void set_total(std::uint64_t total);
     void insert_record(std::string_view word, std::uint64_t freq, std::string_view tag);
@@ -219,22 +192,14 @@ private:
     // they are known to be `increasing` (in strictly increasing byte order).
     // True when they were. Those records have no ln(freq) yet.
     bool merge_repeated_words(std::size_t first_new, bool increasing);
-    // Builds the trie anew from all records.
-    void rebuild_trie(bool increasing = false);
-    // The trie of all records, overlay included (for writing out).
-    DoubleArrayTrie whole_trie(bool increasing = false) const;
-    // Enters the records from `first_new` on in the trie.
+    // Enters the words of the records from `first_new` on in the index.
     // `increasing`: the records are known to be in strictly increasing byte
     // order, which spares the build its check.
-    void add_to_trie(std::size_t first_new, bool increasing = false);
+    void add_to_trie(std::size_t first_new, bool increasing = false) { index_.add(records_, first_new, increasing); }
 
     static constexpr std::size_t kMaxRecords = std::size_t{1} << 31;
 
     [[noreturn]] static void not_a_graph_of(std::string_view block);
-    // The (end, record) of every overlay word that starts at byte i of the
-    // block, shortest first.
-    void overlay_matches(std::string_view block, std::size_t i,
-                         std::vector<std::pair<std::size_t, std::int32_t>>& ends) const;
     template <class Store>
     void best_route(std::string_view block, const StaticSparseDAG& graph, double tail_score,
                     std::vector<double>& ring, Store&& store) const;
@@ -248,25 +213,14 @@ private:
     void full_walk(std::string_view block, StaticSparseDAG& graph, WordSink& words) const;
 
     RecordStore records_;
-    DoubleArrayTrie trie_;
+    // The words' records and the records' ln(freq); over a compiled file it
+    // keeps the file, which records_ views too, alive.
+    WordIndex index_;
     std::uint64_t total_ = 0;
     // ln(total_), kept with it so that the route search does not take it
     // once per block.
     double log_total_ = -std::numeric_limits<double>::infinity();
     std::uint64_t longest_word_len_ = 0;
-    // ln(freq) of every record, kept beside the records so that the route
-    // search takes each logarithm once per record instead of once per edge.
-    // Over a compiled file they are viewed in it until the first change.
-    FlatArray<double> log_freqs_;
-    std::optional<std::span<const double>> viewed_log_freqs_;
-    // The compiled file the records and the trie view, if any.
-    std::shared_ptr<const CompiledFile> file_;
-    // Words added to a segmenter whose trie views a compiled file: records
-    // from mapped_records_ on, in a trie of the segmenter's own that every
-    // lookup and word graph consults after the viewed one.
-    DoubleArrayTrie overlay_;
-    bool has_overlay_ = false;
-    std::size_t mapped_records_ = 0;
 };
 
 }  // namespace morvik

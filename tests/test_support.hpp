@@ -14,7 +14,7 @@ namespace morvik::testing {
 // The segmenter's inside, for the tests that compare the engine's own
 // walks with the trie they are made from.
 struct MorvikAccess {
-    static const DoubleArrayTrie& trie(const Morvik& m) { return m.trie_; }
+    static const DoubleArrayTrie& trie(const Morvik& m) { return m.index_.trie(); }
 };
 
 inline Morvik dict_from(std::string_view text) {

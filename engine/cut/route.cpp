@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/cut/block_matches.hpp"
 #include "engine/cut/cut_scratch.hpp"
 #include "engine/support/fatal.hpp"
 #include "engine/morvik.hpp"
@@ -13,77 +14,82 @@
 
 namespace morvik {
 
-void Morvik::overlay_matches(std::string_view block, std::size_t i,
-                             std::vector<std::pair<std::size_t, std::int32_t>>& ends) const {
-    // Words added over a compiled file are merged in with the viewed trie's
-    // by their ends; no viewed word has the same bytes, so no end repeats.
-    ends.clear();
-    overlay_.prefix_matches(block.substr(i), [&](std::int32_t record, std::size_t len) {
-        ends.emplace_back(i + len, record);
-    });
-}
+namespace {
+
+// The best first word at one position, from its words offered in increasing
+// order of their ends: the route over the stored graph and the one without
+// a graph choose alike.
+class RouteChoice {
+public:
+    explicit RouteChoice(double log_total) : log_total_(log_total) {}
+
+    // A word of ln(frequency) `log_freq` ending at byte `end`, where the
+    // best route on scores `rest`.
+    void offer(double log_freq, std::size_t end, double rest) {
+        const double score = (log_freq - log_total_) + rest;
+        // The later word wins unless the best so far is strictly greater in
+        // (score, end) order; a NaN compares as equal.
+        const bool equal = !(best_.score > score) && !(best_.score < score);
+        const bool best_greater = best_.score > score || (equal && best_.end > end);
+        if (best_.end == 0 || !best_greater) best_ = RouteEntry{score, end};
+    }
+
+    // The choice; when no word was offered, the position's character, ending
+    // at `char_end` where the best route on scores `rest`, scored as a word
+    // of frequency 1.
+    RouteEntry best(std::size_t char_end, double rest) const {
+        if (best_.end == 0) return RouteEntry{(0.0 - log_total_) + rest, char_end};
+        return best_;
+    }
+
+private:
+    double log_total_;
+    // No word ends at byte 0, which marks the choice empty.
+    RouteEntry best_{0.0, 0};
+};
+
+}  // namespace
 
 void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
     const std::size_t n = block.size();
     graph.reserve_positions(n);
-    const DoubleArrayTrie::Walker walker(trie_);
-    const double* log_freqs = log_freqs_view().data();
-    // A trie viewed over a file may yield any value; only record indices
-    // become edges.
-    const std::size_t records = trie_records();
-    // The characters are looked up in the trie's id map once each, a
-    // window at a time, rather than once per walk that passes them (8 %
-    // fewer instructions in the cut); a walk longer than the window's
-    // look-ahead decodes the rest from the text.
-    constexpr std::size_t kWindow = 512, kLookahead = 32;
-    // The walks go a group of characters at a time (see walk_group).
-    constexpr std::size_t kGroup = DoubleArrayTrie::Walker::kGroupSize;
-    DoubleArrayTrie::Walker::GroupMatches group;
-    DoubleArrayTrie::CharSlot slots[kWindow + kLookahead];
-    std::size_t ends[kWindow + kLookahead];
     std::vector<std::pair<std::size_t, std::int32_t>> extra;
+    const BlockMatches matches = index_.matches(block, extra);
+    const double* log_freqs = index_.log_freqs().data();
+    // The characters are looked up in the trie's id map once each, a
+    // window at a time, rather than once per walk that passes them; a walk
+    // longer than the window's look-ahead decodes the rest from the text.
+    constexpr std::size_t kWindow = 512, kLookahead = 32;
+    constexpr std::size_t kGroup = BlockMatches::kGroupSize;
+    BlockMatches::Group group;
+    BlockMatches::CharSlot slots[kWindow + kLookahead];
+    std::size_t ends[kWindow + kLookahead];
     std::size_t start = 0;
     while (start < n) {
         std::size_t count = 0, at = start;
         while (count < kWindow + kLookahead && at < n) {
             std::size_t len;
-            slots[count] = walker.slot(trie_chars::next(bytes + at, n - at, len));
+            slots[count] = matches.slot_at(at, len);
             at += len;
             ends[count++] = at;
         }
         const std::size_t walks = at == n ? count : kWindow;
         for (std::size_t k = 0; k < walks; ++k) {
             const std::size_t g = k % kGroup;
-            if (g == 0) walker.walk_group(slots + k, count - k, std::min(kGroup, walks - k), group);
+            if (g == 0) matches.walk_group(slots + k, count - k, std::min(kGroup, walks - k), group);
             const std::size_t i = k == 0 ? start : ends[k - 1];
             graph.begin_position(i);
-            std::size_t next_extra = 0;
-            if (has_overlay_) overlay_matches(block, i, extra);
-            auto add = [&](std::int32_t record, std::size_t end) {
-                if (static_cast<std::uint32_t>(record) >= records) return;
-                while (next_extra < extra.size() && extra[next_extra].first < end) {
-                    graph.add_edge(extra[next_extra].first, extra[next_extra].second);
-                    ++next_extra;
-                }
-                graph.add_edge(end, record);
-                // calc() reads this soon; fetch it while the walks go on.
-                prefetch_for_read(log_freqs + record);
-            };
-            for (std::size_t j = 0; j < group.found[g]; ++j) add(group.values[g][j], ends[k + group.depth[g][j]]);
-            if (group.rest_node[g] != 0) {
-                walker.continue_from(group.rest_node[g], slots + k, ends + k, count - k, group.rest_depth[g],
-                                     bytes, n, add);
-            }
-            for (; next_extra < extra.size(); ++next_extra) {
-                graph.add_edge(extra[next_extra].first, extra[next_extra].second);
-            }
+            matches.words_at(group, g, slots + k, ends + k, count - k, i,
+                             [&](std::int32_t record, std::size_t end, std::size_t) {
+                                 graph.add_edge(end, record);
+                                 // calc() reads this soon; fetch it while the walks go on.
+                                 prefetch_for_read(log_freqs + record);
+                             });
             graph.end_position();
         }
         start = ends[walks - 1];
     }
 }
-
 
 // The route search itself: store(k, i, best) receives the best entry of the
 // k-th character, which starts at byte offset i, from the last to the first.
@@ -104,7 +110,7 @@ void Morvik::best_route(std::string_view block, const StaticSparseDAG& graph, do
     near[n & mask] = tail_score;
 
     const double logtotal = log_total_;
-    const double* log_freqs = log_freqs_view().data();
+    const double* log_freqs = index_.log_freqs().data();
     const StaticSparseDAG::Slot* slots = graph.slots();
     // The runs are walked from the last, beside the text from its end.
     std::size_t run_end = graph.slot_count();  // one past the current run's closing slot
@@ -129,21 +135,12 @@ void Morvik::best_route(std::string_view block, const StaticSparseDAG& graph, do
         std::size_t first = close;
         while (first > 0 && slots[first - 1].len != 0) --first;
 
-        RouteEntry best{0.0, 0};
-        if (first == close) {
-            // No word starts here: the character is scored as a word of frequency 1.
-            best = RouteEntry{(0.0 - logtotal) + near[next & mask], next};
-        } else {
-            for (std::size_t s = first; s < close; ++s) {
-                const std::uint64_t e = i + slots[s].len;
-                const double score = (log_freqs[slots[s].record] - logtotal) + near[e & mask];
-                // The later candidate wins unless the best so far is strictly
-                // greater in (score, end) order; a NaN compares as equal.
-                const bool equal = !(best.score > score) && !(best.score < score);
-                const bool best_greater = best.score > score || (equal && best.end > e);
-                if (s == first || !best_greater) best = RouteEntry{score, e};
-            }
+        RouteChoice choice(logtotal);
+        for (std::size_t s = first; s < close; ++s) {
+            const std::uint64_t e = i + slots[s].len;
+            choice.offer(log_freqs[slots[s].record], e, near[e & mask]);
         }
+        const RouteEntry best = choice.best(next, near[next & mask]);
         store(k, i, best);
         near[i & mask] = best.score;
         run_end = first;
@@ -170,16 +167,16 @@ void Morvik::calc_word_lengths(std::string_view block, const StaticSparseDAG& gr
 }
 
 void Morvik::route_lengths(std::string_view block, CutScratch& scratch) const {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
     const std::size_t n = block.size();
-    const DoubleArrayTrie::Walker walker(trie_);
-    std::vector<DoubleArrayTrie::CharSlot>& slots = scratch.char_slots;
+    std::vector<std::pair<std::size_t, std::int32_t>> extra;
+    const BlockMatches matches = index_.matches(block, extra);
+    std::vector<BlockMatches::CharSlot>& slots = scratch.char_slots;
     std::vector<std::size_t>& ends = scratch.char_ends;
     slots.clear();
     ends.clear();
     for (std::size_t at = 0; at < n;) {
         std::size_t len;
-        slots.push_back(walker.slot(trie_chars::next(bytes + at, n - at, len)));
+        slots.push_back(matches.slot_at(at, len));
         at += len;
         ends.push_back(at);
     }
@@ -189,70 +186,42 @@ void Morvik::route_lengths(std::string_view block, CutScratch& scratch) const {
     std::vector<double>& scores = scratch.near_scores;
     scores.resize(chars + 1);
     scores[chars] = 0.0;
-    std::vector<std::uint32_t>& lengths = scratch.word_lengths;
-    lengths.resize(chars);
+    scratch.word_lengths.resize(chars);
+    // The arrays keep their size from here on: plain pointers, which the
+    // stores below cannot be taken to move.
+    const BlockMatches::CharSlot* const char_slots = slots.data();
+    const std::size_t* const char_ends = ends.data();
+    double* const near = scores.data();
+    std::uint32_t* const lengths = scratch.word_lengths.data();
 
     const double logtotal = log_total_;
-    const double* log_freqs = log_freqs_view().data();
-    const std::size_t records = trie_records();
-    constexpr std::size_t kGroup = DoubleArrayTrie::Walker::kGroupSize;
-    DoubleArrayTrie::Walker::GroupMatches group;
-    std::vector<std::pair<std::size_t, std::int32_t>> extra;
+    const double* log_freqs = index_.log_freqs().data();
+    constexpr std::size_t kGroup = BlockMatches::kGroupSize;
+    BlockMatches::Group group;
     for (std::size_t group_start = (chars - 1) / kGroup * kGroup;; group_start -= kGroup) {
         const std::size_t in_group = std::min(kGroup, chars - group_start);
-        walker.walk_group(slots.data() + group_start, chars - group_start, in_group, group);
+        matches.walk_group(char_slots + group_start, chars - group_start, in_group, group);
         // The logarithms of the group's words are read below, each a likely
         // cache miss: ask for all of them first, so that they overlap.
         for (std::size_t g = 0; g < in_group; ++g) {
-            for (std::size_t j = 0; j < group.found[g]; ++j) {
-                const auto record = static_cast<std::uint32_t>(group.values[g][j]);
-                if (record < records) prefetch_for_read(log_freqs + record);
-            }
+            matches.for_each_walked(group, g, [&](std::uint32_t record) { prefetch_for_read(log_freqs + record); });
         }
         for (std::size_t g = in_group; g-- > 0;) {
             const std::size_t k = group_start + g;
-            const std::size_t i = k == 0 ? 0 : ends[k - 1];
-            // The candidates in increasing order of their ends, as the
-            // route over the stored graph takes them: the later one wins
-            // unless the best so far is strictly greater in (score, end)
-            // order; a NaN compares as equal.
-            RouteEntry best{0.0, 0};
-            bool any = false;
-            auto consider = [&](std::int32_t record, std::size_t end, std::size_t end_char) {
-                const double score = (log_freqs[record] - logtotal) + scores[end_char];
-                const bool equal = !(best.score > score) && !(best.score < score);
-                const bool best_greater = best.score > score || (equal && best.end > end);
-                if (!any || !best_greater) best = RouteEntry{score, end};
-                any = true;
-            };
-            // The character offset of an end the group's rounds did not
-            // reach (long words, words added over a compiled file).
-            auto char_of = [&](std::size_t end) { return k + utf8::count_chars(block.substr(i, end - i)); };
-            std::size_t next_extra = 0;
-            if (has_overlay_) overlay_matches(block, i, extra);
-            auto add = [&](std::int32_t record, std::size_t end, std::size_t end_char) {
-                if (static_cast<std::uint32_t>(record) >= records) return;
-                while (next_extra < extra.size() && extra[next_extra].first < end) {
-                    consider(extra[next_extra].second, extra[next_extra].first, char_of(extra[next_extra].first));
-                    ++next_extra;
-                }
-                consider(record, end, end_char);
-            };
-            for (std::size_t j = 0; j < group.found[g]; ++j) {
-                const std::size_t last = k + group.depth[g][j];
-                add(group.values[g][j], ends[last], last + 1);
-            }
-            if (group.rest_node[g] != 0) {
-                walker.continue_from(group.rest_node[g], slots.data() + k, ends.data() + k, chars - k,
-                                     group.rest_depth[g], bytes, n,
-                                     [&](std::int32_t record, std::size_t end) { add(record, end, char_of(end)); });
-            }
-            for (; next_extra < extra.size(); ++next_extra) {
-                consider(extra[next_extra].second, extra[next_extra].first, char_of(extra[next_extra].first));
-            }
-            // No word starts here: the character is scored as a word of frequency 1.
-            if (!any) best = RouteEntry{(0.0 - logtotal) + scores[k + 1], ends[k]};
-            scores[k] = best.score;
+            const std::size_t i = k == 0 ? 0 : char_ends[k - 1];
+            RouteChoice choice(logtotal);
+            matches.words_at(group, g, char_slots + k, char_ends + k, chars - k, i,
+                             [&](std::int32_t record, std::size_t end, std::size_t word_chars) {
+                                 // Ends the group's rounds did not reach (long
+                                 // words, words added over a compiled file) are
+                                 // counted here.
+                                 if (word_chars == BlockMatches::kUncounted) {
+                                     word_chars = utf8::count_chars(block.substr(i, end - i));
+                                 }
+                                 choice.offer(log_freqs[record], end, near[k + word_chars]);
+                             });
+            const RouteEntry best = choice.best(char_ends[k], near[k + 1]);
+            near[k] = best.score;
             lengths[k] = static_cast<std::uint32_t>(best.end - i);
         }
         if (group_start == 0) break;

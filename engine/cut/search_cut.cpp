@@ -13,7 +13,7 @@ namespace {
 // text, so stepping from lead byte to lead byte counts them. Words are a
 // few characters long, and this costs a few instructions per character
 // where counting the bytes outside 0x80..0xBF costs a vector loop's setup
-// per word (5 % of the search cut).
+// per word.
 std::size_t chars_of_word(std::string_view word) {
     std::size_t chars = 0;
     for (std::size_t at = 0; at < word.size(); at += utf8::char_len(static_cast<unsigned char>(word[at]))) ++chars;
@@ -70,9 +70,8 @@ public:
     }
 
 private:
-    // Kept out of line: seven words in eight have fewer than three
-    // characters, and their path then saves none of the registers this one
-    // needs (1 % of the search cut's instructions).
+    // Kept out of line: most words have fewer than three characters, and
+    // their path then saves none of the registers this one needs.
     [[gnu::noinline]] void with_pieces(std::string_view word, std::size_t chars) {
         auto emit = [&](std::string_view piece, std::size_t j, std::size_t n) { emit_(piece, j, n, chars); };
         const BlockRuns::Slot* run = runs_.run_of(word);

@@ -43,15 +43,15 @@ std::optional<Error> check(std::span<const std::byte> file, std::optional<compil
 }  // namespace
 
 std::string Morvik::compile(std::string_view made_from) const {
-    // Words added over a compiled file are in the overlay; the file written
-    // holds one trie of them all.
-    const DoubleArrayTrie whole = has_overlay_ ? whole_trie() : DoubleArrayTrie();
+    // The file written holds one trie of every word, added ones included.
+    DoubleArrayTrie built;
+    const DoubleArrayTrie& trie = index_.whole(records_, built);
     // Records added over a mapped file, or new frequencies of its records,
     // lie apart from the file's arrays; the file written holds them as one.
     const std::optional<RecordStore> flat =
         records_.is_flat() ? std::nullopt : std::optional<RecordStore>(records_.flattened());
-    return compiled::write(compiled::Parts{flat ? *flat : records_, log_freqs_view(), has_overlay_ ? whole : trie_,
-                                           total_, longest_word_len_, made_from});
+    return compiled::write(
+        compiled::Parts{flat ? *flat : records_, index_.log_freqs(), trie, total_, longest_word_len_, made_from});
 }
 
 std::variant<Morvik, Error> Morvik::from_compiled(std::shared_ptr<const CompiledFile> file) {
@@ -61,12 +61,9 @@ std::variant<Morvik, Error> Morvik::from_compiled(std::shared_ptr<const Compiled
 
     Morvik m;
     m.records_.view(c->text, c->entries, c->freqs);
-    m.viewed_log_freqs_ = c->log_freqs;
-    m.trie_ = std::move(*trie);
+    m.index_ = WordIndex::over_file(std::move(file), std::move(*trie), c->log_freqs, m.records_.size());
     m.set_total(c->total);
     m.longest_word_len_ = c->longest_word_len;
-    m.file_ = std::move(file);
-    m.mapped_records_ = m.records_.size();
     return m;
 }
 

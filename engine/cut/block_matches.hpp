@@ -1,0 +1,113 @@
+// The dictionary words that start at each character of one block, found by
+// the trie's group walks and merged with the words of an overlay trie, each
+// position's words in increasing order of their ends. The word graph and the
+// route without a graph both take their edges from here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/trie/double_array_trie.hpp"
+
+namespace morvik {
+
+class BlockMatches {
+public:
+    using CharSlot = DoubleArrayTrie::CharSlot;
+    using Walker = DoubleArrayTrie::Walker;
+    // The walks go a group of neighbouring characters at a time (see
+    // Walker::walk_group).
+    static constexpr std::size_t kGroupSize = Walker::kGroupSize;
+    // What a group walk found, kept by the caller: a local of its own keeps
+    // the walk's state apart from what the consumer stores.
+    using Group = Walker::GroupMatches;
+    // The character count handed with an end that no walk counted.
+    static constexpr std::size_t kUncounted = 0;
+
+    // Values of `trie` of `bound` or more name no record and are skipped;
+    // `overlay`, if any, holds further words, none of them in `trie`.
+    // `extra` is work room for the overlay's words.
+    BlockMatches(const DoubleArrayTrie& trie, std::uint32_t bound, const DoubleArrayTrie* overlay,
+                 std::string_view block, std::vector<std::pair<std::size_t, std::int32_t>>& extra)
+        : walker_(trie),
+          bytes_(reinterpret_cast<const unsigned char*>(block.data())),
+          n_(block.size()),
+          bound_(bound),
+          overlay_(overlay),
+          extra_(extra) {
+        extra_.clear();
+    }
+
+    // The trie entry of the character at byte `at`, and its length in bytes.
+    CharSlot slot_at(std::size_t at, std::size_t& len) const {
+        return walker_.slot(trie_chars::next(bytes_ + at, n_ - at, len));
+    }
+
+    // Walks the words of characters 0 .. size - 1 of slots[0, count) into
+    // `group`, which words_at then reports.
+    void walk_group(const CharSlot* slots, std::size_t count, std::size_t size, Group& group) const {
+        walker_.walk_group(slots, count, size, group);
+    }
+
+    // f(record) for each record the group walk found from its g-th
+    // character, before any other is looked for: for fetching what the
+    // consumer reads of them ahead.
+    template <class F>
+    void for_each_walked(const Group& group, std::size_t g, F&& f) const {
+        for (std::size_t j = 0; j < group.found[g]; ++j) {
+            const auto record = static_cast<std::uint32_t>(group.values[g][j]);
+            if (record < bound_) f(record);
+        }
+    }
+
+    // edge(record, end, chars) for every word that starts at the g-th
+    // character of the group walked, in increasing order of `end`, its
+    // exclusive end in bytes; `chars` is its length in characters, or
+    // kUncounted. slots[0, count) and ends[0, count) are the entries of the
+    // characters from that one on and the byte offsets past them; `at` is
+    // its byte offset.
+    template <class Edge>
+    void words_at(const Group& group, std::size_t g, const CharSlot* slots, const std::size_t* ends,
+                  std::size_t count, std::size_t at, Edge&& edge) const {
+        // Words of the overlay are merged in with the trie's by their ends;
+        // no word is in both, so no end repeats.
+        std::size_t next_extra = 0;
+        if (overlay_ != nullptr) {
+            extra_.clear();
+            overlay_->prefix_matches(std::string_view(reinterpret_cast<const char*>(bytes_) + at, n_ - at),
+                                     [&](std::int32_t record, std::size_t len) { extra_.emplace_back(at + len, record); });
+        }
+        auto add = [&](std::int32_t record, std::size_t end, std::size_t chars) {
+            if (static_cast<std::uint32_t>(record) >= bound_) return;
+            while (next_extra < extra_.size() && extra_[next_extra].first < end) {
+                edge(extra_[next_extra].second, extra_[next_extra].first, kUncounted);
+                ++next_extra;
+            }
+            edge(record, end, chars);
+        };
+        for (std::size_t j = 0; j < group.found[g]; ++j) {
+            const std::size_t last = group.depth[g][j];
+            add(group.values[g][j], ends[last], last + 1);
+        }
+        if (group.rest_node[g] != 0) {
+            walker_.continue_from(group.rest_node[g], slots, ends, count, group.rest_depth[g], bytes_, n_,
+                                  [&](std::int32_t record, std::size_t end) { add(record, end, kUncounted); });
+        }
+        for (; next_extra < extra_.size(); ++next_extra) {
+            edge(extra_[next_extra].second, extra_[next_extra].first, kUncounted);
+        }
+    }
+
+private:
+    Walker walker_;
+    const unsigned char* bytes_;
+    std::size_t n_;
+    std::uint32_t bound_;
+    const DoubleArrayTrie* overlay_;
+    std::vector<std::pair<std::size_t, std::int32_t>>& extra_;
+};
+
+}  // namespace morvik

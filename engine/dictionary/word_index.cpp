@@ -1,0 +1,90 @@
+// Entering words in the index, and its trie for writing out.
+#include "engine/dictionary/word_index.hpp"
+
+#include <algorithm>
+#include <memory>
+
+namespace morvik {
+
+WordIndex WordIndex::over_file(std::shared_ptr<const CompiledFile> file, DoubleArrayTrie trie,
+                               std::span<const double> log_freqs, std::size_t records) {
+    WordIndex index;
+    index.trie_ = std::move(trie);
+    index.bound_ = static_cast<std::uint32_t>(std::min<std::size_t>(records, kNoBound));
+    index.mapped_records_ = records;
+    index.viewed_log_freqs_ = log_freqs;
+    index.file_ = std::move(file);
+    return index;
+}
+
+void WordIndex::store(std::string_view word, std::int32_t record) {
+    // A trie viewed over a compiled file cannot change: new words go to the
+    // overlay.
+    if (trie_.is_view()) {
+        overlay_.store(word, record);
+        has_overlay_ = true;
+    } else {
+        trie_.store(word, record);
+    }
+}
+
+void WordIndex::add(const RecordStore& records, std::size_t first_new, bool increasing) {
+    const std::size_t count = records.size();
+    if (trie_.is_view()) {
+        // Over a compiled file: the overlay is built again with all the
+        // words it holds, a small part of the whole as a rule.
+        std::vector<std::pair<std::string_view, std::int32_t>> keys;
+        keys.reserve(count - mapped_records_);
+        for (std::size_t i = mapped_records_; i < count; ++i) {
+            keys.emplace_back(records.word(i), static_cast<std::int32_t>(i));
+        }
+        if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+        overlay_.build(keys);
+        has_overlay_ = !keys.empty();
+        return;
+    }
+    // A few words join the trie where it stands; many, or a new trie, call
+    // for a build of the whole.
+    if (first_new > 0 && (count - first_new) * 8 < first_new) {
+        for (std::size_t i = first_new; i < count; ++i) {
+            trie_.store(records.word(i), static_cast<std::int32_t>(i));
+        }
+        return;
+    }
+    trie_ = build(records, first_new == 0 && increasing);
+}
+
+const DoubleArrayTrie& WordIndex::whole(const RecordStore& records, DoubleArrayTrie& built) const {
+    if (!has_overlay_) return trie_;
+    built = build(records, false);
+    return built;
+}
+
+DoubleArrayTrie WordIndex::build(const RecordStore& records, bool increasing) {
+    using KeyValue = DoubleArrayTrie::KeyValue;
+    // The pairs are made in place in storage of their own: a vector would
+    // clear them all first.
+    const std::size_t count = records.size();
+    std::allocator<KeyValue> allocator;
+    const auto release = [&](KeyValue* p) { allocator.deallocate(p, count); };
+    const std::unique_ptr<KeyValue[], decltype(release)> storage(allocator.allocate(count), release);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::construct_at(storage.get() + i, records.word(i), static_cast<std::int32_t>(i));
+    }
+    std::span<KeyValue> keys(storage.get(), count);
+    // Dictionary files are usually sorted already; checking is far cheaper
+    // than sorting again.
+    if (!increasing) {
+        if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+        // Records have distinct words, except those of a damaged compiled
+        // file: there the first record of a word keeps it.
+        const auto end = std::unique(keys.begin(), keys.end(),
+                                     [](const auto& a, const auto& b) { return a.first == b.first; });
+        keys = keys.first(static_cast<std::size_t>(end - keys.begin()));
+    }
+    DoubleArrayTrie trie;
+    trie.build(keys);
+    return trie;
+}
+
+}  // namespace morvik
