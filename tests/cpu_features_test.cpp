@@ -17,8 +17,10 @@ TEST(CpuFeatures, Avx2AgreesWithTheCompilerRuntime) {
 }
 #endif
 
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
 // Linux lists avx2 among a processor's flags only when it also saves the
-// YMM state, the same two conditions.
+// YMM state, the same two conditions. (Under a user-mode emulator the file
+// describes the host's processor, so this runs only for x86 code.)
 TEST(CpuFeatures, Avx2AgreesWithTheKernel) {
     std::ifstream cpuinfo("/proc/cpuinfo");
     if (!cpuinfo) GTEST_SKIP() << "no /proc/cpuinfo";
@@ -36,5 +38,8 @@ TEST(CpuFeatures, Avx2AgreesWithTheKernel) {
     if (!found_flags) GTEST_SKIP() << "/proc/cpuinfo has no x86 flags line";
     EXPECT_EQ(morvik::cpu::has_avx2(), kernel_avx2);
 }
+#else
+TEST(CpuFeatures, NoAvx2OffX86) { EXPECT_FALSE(morvik::cpu::has_avx2()); }
+#endif
 
 }  // namespace
