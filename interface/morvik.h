@@ -79,8 +79,14 @@ Morvik *morvik_empty(void);
      mapping, without parsing or building anything; processes that map one
      file share its pages. Words added later go to memory of the
      segmenter's own: the file is never written, other handles never see
-     them. A damaged file, or one of another format version, fails with an
-     InvalidData error naming the cause.
+     them. A file of another format version, or one damaged in its
+     structure (cut short, a section or record out of place), fails with an
+     InvalidData error naming the cause. The file holds a checksum of all
+     its bytes, which finds damage that leaves the structure whole (a
+     frequency or a logarithm changed): `morvik compile --check` and
+     morvik_load_dict of a compiled file verify it and fail with an
+     InvalidData error; morvik_with_dict does not read every byte and does
+     not verify it, so that opening a mapped file stays constant-time.
    - A mapped file must not be changed in place while a segmenter uses it
      (truncating it would end the process with SIGBUS). Replace it by
      renaming a new file over it, as morvik compile does. */

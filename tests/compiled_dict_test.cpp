@@ -43,8 +43,9 @@ void put_u64(std::string& f, std::size_t at, std::uint64_t v) { std::memcpy(f.da
 void put_u32(std::string& f, std::size_t at, std::uint32_t v) { std::memcpy(f.data() + at, &v, 4); }
 
 enum Section { kSource, kEntries, kFreqs, kLogs, kText, kTrie };
-std::size_t section_offset(const std::string& f, Section s) { return u64_at(f, 48 + 16 * s); }
-std::size_t section_size(const std::string& f, Section s) { return u64_at(f, 56 + 16 * s); }
+constexpr std::size_t kSectionsAt = 56;
+std::size_t section_offset(const std::string& f, Section s) { return u64_at(f, kSectionsAt + 16 * s); }
+std::size_t section_size(const std::string& f, Section s) { return u64_at(f, kSectionsAt + 8 + 16 * s); }
 
 class Scratch {
 public:
@@ -113,28 +114,28 @@ std::vector<DamagedCase> damaged_cases() {
         {"CutInsideTheMagic", [](std::string& f) { f.resize(4); }, kInvalidUtf8Report},
         {"WrongMagic", [](std::string& f) { f[3] = 'X'; }, kInvalidUtf8Report},
         {"CutInsideTheHeader", [](std::string& f) { f.resize(100); },
-         report_of("the file ends inside the header (100 of 144 bytes)")},
+         report_of("the file ends inside the header (100 of 152 bytes)")},
         {"AddedTo", [](std::string& f) { f.append(8, '\0'); },
          report_of("the file has " + std::to_string(good.size() + 8) + " bytes where its header says " + size +
                    ": it was cut short or added to")},
-        {"OtherVersion", [](std::string& f) { put_u32(f, 8, 2); },
-         report_of("compiled dictionary of format version 2, this library reads version 1: recompile it from "
+        {"FormerVersion", [](std::string& f) { put_u32(f, 8, 1); },
+         report_of("compiled dictionary of format version 1, this library reads version 2: recompile it from "
                    "its text with morvik compile")},
-        {"HeaderSize", [](std::string& f) { put_u32(f, 12, 160); }, report_of("the header size is 160, not 144")},
+        {"HeaderSize", [](std::string& f) { put_u32(f, 12, 160); }, report_of("the header size is 160, not 152")},
         {"RecordCountBeyond2To31", [](std::string& f) { put_u64(f, 24, (std::uint64_t{1} << 31) + 1); },
          report_of("the header names 2147483649 records, more than 2^31")},
         {"RecordCountOneTooMany", [](std::string& f) { put_u64(f, 24, 12); },
          report_of("the entries section has 176 bytes; 12 records need 192")},
-        {"SectionBeyondTheFile", [](std::string& f) { put_u64(f, 48 + 16 * kTrie, f.size() + 8); },
+        {"SectionBeyondTheFile", [](std::string& f) { put_u64(f, kSectionsAt + 16 * kTrie, f.size() + 8); },
          report_of("the trie section (offset " + std::to_string(good.size() + 8) + ", " +
                    std::to_string(section_size(good, kTrie)) + " bytes) lies outside the file of " + size +
                    " bytes")},
-        {"SectionLongerThanTheFile", [](std::string& f) { put_u64(f, 56 + 16 * kText, f.size()); },
+        {"SectionLongerThanTheFile", [](std::string& f) { put_u64(f, kSectionsAt + 8 + 16 * kText, f.size()); },
          report_of("the text section (offset " + std::to_string(section_offset(good, kText)) + ", " + size +
                    " bytes) lies outside the file of " + size + " bytes")},
-        {"SectionInsideTheHeader", [](std::string& f) { put_u64(f, 48 + 16 * kSource, 8); },
+        {"SectionInsideTheHeader", [](std::string& f) { put_u64(f, kSectionsAt + 16 * kSource, 8); },
          report_of("the source section (offset 8, 9 bytes) lies outside the file of " + size + " bytes")},
-        {"SectionMisaligned", [](std::string& f) { put_u64(f, 48 + 16 * kFreqs, u64_at(f, 48 + 16 * kFreqs) + 4); },
+        {"SectionMisaligned", [](std::string& f) { put_u64(f, kSectionsAt + 16 * kFreqs, u64_at(f, kSectionsAt + 16 * kFreqs) + 4); },
          report_of("the frequencies section starts at offset " + std::to_string(section_offset(good, kFreqs) + 4) +
                    ", not a multiple of 8")},
         {"RecordOutsideTheText",
@@ -201,6 +202,55 @@ TEST(CompiledDict, DamagedFilesAreReportedAndChangeNothing) {
         morvik_load_dict(m, path.c_str());
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.report) << "morvik_load_dict";
         EXPECT_EQ(observe_handle(m), before) << "a failed load changed the segmenter";
+        morvik_free(m);
+    }
+}
+
+std::string checksum_report(const std::string& f) {
+    char text[100];
+    std::snprintf(text, sizeof text, "the checksum is %016llx where the bytes give %016llx: the file is damaged",
+                  static_cast<unsigned long long>(u64_at(f, morvik::compiled::kChecksumAt)),
+                  static_cast<unsigned long long>(morvik::compiled::checksum(std::as_bytes(std::span(f.data(), f.size())))));
+    return report_of(text);
+}
+
+// Damage that leaves a file well formed: opening it does not read every
+// byte and takes it; loading it onto a segmenter, which does, refuses it
+// by its checksum and changes nothing.
+TEST(CompiledDict, DamageThatKeepsTheFormFailsTheChecksum) {
+    const std::string good = small_compiled();
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> damage;
+    };
+    const Case cases[] = {
+        // Record 3 is 清华大学: ln(3) made -ln(3), so it is cut 清 / 华大 / 学.
+        {"SignOfALogarithm", [](std::string& f) { f[section_offset(f, kLogs) + 8 * 3 + 7] ^= '\x80'; }},
+        {"AFrequency", [](std::string& f) { put_u64(f, section_offset(f, kFreqs), 11); }},
+        {"TheTotal", [](std::string& f) { put_u64(f, 32, u64_at(f, 32) + 1); }},
+        {"ALetterOfTheSource", [](std::string& f) { f[section_offset(f, kSource)] = 'S'; }},
+        {"AGapBetweenSections",
+         [](std::string& f) { f[section_offset(f, kSource) + section_size(f, kSource)] = 'x'; }},
+        {"TheChecksum", [](std::string& f) { f[morvik::compiled::kChecksumAt] ^= 1; }},
+    };
+    Scratch scratch;
+    const std::string text_path = scratch.write("small.txt", kSmallDict);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = good;
+        c.damage(bytes);
+        const std::string path = scratch.write(std::string(c.name) + ".mvk", bytes);
+        Handle* mapped = morvik_with_dict(path.c_str());
+        EXPECT_NE(mapped, nullptr);
+        morvik_free(mapped);
+
+        Handle* m = morvik_with_dict(text_path.c_str());
+        ASSERT_NE(m, nullptr);
+        const std::string before = observe_handle(m);
+        ::testing::internal::CaptureStderr();
+        morvik_load_dict(m, path.c_str());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), checksum_report(bytes));
+        EXPECT_EQ(observe_handle(m), before);
         morvik_free(m);
     }
 }

@@ -57,6 +57,8 @@ std::string Morvik::compile(std::string_view made_from) const {
 std::variant<Morvik, Error> Morvik::from_compiled(std::shared_ptr<const CompiledFile> file) {
     std::optional<compiled::Contents> c;
     std::optional<DoubleArrayTrie> trie;
+    // The checksum is not read: this open stays constant-time over a
+    // mapped file.
     if (auto error = check(file->bytes(), c, trie)) return std::move(*error);
 
     Morvik m;
@@ -68,11 +70,14 @@ std::variant<Morvik, Error> Morvik::from_compiled(std::shared_ptr<const Compiled
 }
 
 std::optional<Error> Morvik::load_compiled(std::span<const std::byte> file) {
-    // The trie is not used here, but a damaged file is refused whole.
+    // The trie is not used here, but a damaged file is refused whole; every
+    // byte is read anyway, so the checksum too.
     std::optional<compiled::Contents> c;
     std::optional<DoubleArrayTrie> trie;
     if (auto error = check(file, c, trie)) return error;
     if (auto bad = check_trie_values(*trie, c->entries.size())) return invalid(*bad);
+    // Last, so that a file damaged in its structure says where.
+    if (std::string error; !compiled::has_its_checksum(file, error)) return invalid(error);
     // The entries become the lines of the text they came from. Each must
     // read back as itself, so that loading them is loading that text: a
     // word or tag with white space or bytes that are not UTF-8 could not
