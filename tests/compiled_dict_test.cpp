@@ -42,6 +42,11 @@ std::uint64_t u64_at(const std::string& f, std::size_t at) {
 void put_u64(std::string& f, std::size_t at, std::uint64_t v) { std::memcpy(f.data() + at, &v, 8); }
 void put_u32(std::string& f, std::size_t at, std::uint32_t v) { std::memcpy(f.data() + at, &v, 4); }
 
+// Gives the file the checksum of its bytes, as if it had been written so.
+void reseal(std::string& f) {
+    put_u64(f, morvik::compiled::kChecksumAt, morvik::compiled::checksum(std::as_bytes(std::span(f.data(), f.size()))));
+}
+
 enum Section { kSource, kEntries, kFreqs, kLogs, kText, kTrie };
 constexpr std::size_t kSectionsAt = 56;
 std::size_t section_offset(const std::string& f, Section s) { return u64_at(f, kSectionsAt + 16 * s); }
@@ -154,6 +159,19 @@ std::vector<DamagedCase> damaged_cases() {
         {"TrieImageOfAnotherSize", [](std::string& f) { put_u32(f, section_offset(f, kTrie) + 8, 1000); },
          report_of("the trie section: trie image has " + std::to_string(section_size(good, kTrie)) +
                    " bytes, its header says " + std::to_string(trie_image_size(good, 1000)))},
+        {"RecordsOverlappingBeyondTheirBound",
+         [](std::string& f) {
+             // Every record is the whole text: loading the records as lines
+             // would take 11 times the text.
+             for (std::size_t i = 0; i < 11; ++i) {
+                 put_u64(f, section_offset(f, kEntries) + 16 * i, 0);
+                 put_u32(f, section_offset(f, kEntries) + 16 * i + 8, static_cast<std::uint32_t>(section_size(f, kText)));
+                 put_u32(f, section_offset(f, kEntries) + 16 * i + 12, 0);
+             }
+         },
+         report_of("the records' words and tags take " + std::to_string(11 * section_size(good, kText)) +
+                   " bytes, more than 4 times the " + std::to_string(section_size(good, kText)) +
+                   " of the text section")},
         {"TagNotUtf8AfterTheFirstRecords",
          [](std::string& f) {
              // Record 9 is abc with the tag "eng", its last byte the text's
@@ -204,6 +222,29 @@ TEST(CompiledDict, DamagedFilesAreReportedAndChangeNothing) {
         EXPECT_EQ(observe_handle(m), before) << "a failed load changed the segmenter";
         morvik_free(m);
     }
+}
+
+// Records may share the text's bytes within their bound: 大学 with its tag
+// n read inside 清华大学 nt loads as the text does, mapped and onto a
+// segmenter.
+TEST(CompiledDict, RecordsMayShareText) {
+    std::string bytes = small_compiled();
+    // Record 3 is 清华大学 nt, record 4 大学 n.
+    const std::size_t entries = section_offset(bytes, kEntries);
+    put_u64(bytes, entries + 16 * 4, u64_at(bytes, entries + 16 * 3) + 6);
+    reseal(bytes);
+    Scratch scratch;
+    const std::string path = scratch.write("shared.mvk", bytes);
+    Handle* by_text = morvik_with_dict(scratch.write("small.txt", kSmallDict).c_str());
+    Handle* mapped = morvik_with_dict(path.c_str());
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_EQ(observe_handle(mapped), observe_handle(by_text));
+    Handle* loaded = morvik_empty();
+    ::testing::internal::CaptureStderr();
+    morvik_load_dict(loaded, path.c_str());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(observe_handle(loaded), observe_handle(by_text));
+    for (Handle* h : {by_text, mapped, loaded}) morvik_free(h);
 }
 
 std::string checksum_report(const std::string& f) {

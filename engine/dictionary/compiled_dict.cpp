@@ -289,12 +289,23 @@ std::optional<Contents> read(std::span<const std::byte> file, std::string& error
     c.text = {reinterpret_cast<const char*>(sections[kText].data()), sections[kText].size()};
     c.trie_image = sections[kTrie];
 
+    // Records one after another take no more than the text.
     if (all_records_fit(c.entries, c.text)) return c;
+    // Fewer than 2^31 records within the text, each under 2^33 bytes: the
+    // sum cannot wrap.
+    std::uint64_t record_bytes = 0;
     for (std::size_t i = 0; i < count; ++i) {
         if (auto fault = record_fault(i, c.entries[i], c.text)) {
             error = std::move(*fault);
             return std::nullopt;
         }
+        record_bytes += std::uint64_t{c.entries[i].word_len} + c.entries[i].tag_len;
+    }
+    if (record_bytes > kSharedTextFactor * c.text.size()) {
+        error = "the records' words and tags take " + std::to_string(record_bytes) + " bytes, more than " +
+                std::to_string(kSharedTextFactor) + " times the " + std::to_string(c.text.size()) +
+                " of the text section";
+        return std::nullopt;
     }
     return c;
 }

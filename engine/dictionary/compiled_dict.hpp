@@ -16,7 +16,10 @@
 //       logs     per record: f64 ln(frequency)
 //       text     the words and tags
 //       trie     the trie's image (word -> record index)
-//   Every section starts at a multiple of 8 bytes; gaps are zero.
+//   Every section starts at a multiple of 8 bytes; gaps are zero. The
+//   records' words and tags take at most kSharedTextFactor times the text
+//   section: records may share text, but a file cannot make loading its
+//   entries as lines take more than a few times its size.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +42,7 @@ inline constexpr std::size_t kMagicSize = 8;
 inline constexpr char kMagic[kMagicSize + 1] = "\xFFMVKDICT";
 inline constexpr std::size_t kHeaderSize = 152;
 inline constexpr std::size_t kChecksumAt = 48;
+inline constexpr std::uint64_t kSharedTextFactor = 4;
 
 // The checksum of a file's bytes, its checksum field taken as zero. The
 // bytes are read as 8-byte little-endian words w[j], the last one padded
@@ -81,7 +85,7 @@ struct Contents {
 
 // Checks the header and everything the segmenter relies on for staying in
 // range: section bounds and sizes, every record within the text and with a
-// word, every tag valid UTF-8. Not
+// word, every tag valid UTF-8, the records' bytes within their bound. Not
 // the checksum, which would read every byte of a file that is mapped to be
 // used in place. The trie image is checked by the trie and
 // its values by the caller. `file` must start at an 8-byte boundary. On
