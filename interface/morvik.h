@@ -89,7 +89,16 @@ Morvik *morvik_empty(void);
      not verify it, so that opening a mapped file stays constant-time.
    - A mapped file must not be changed in place while a segmenter uses it
      (truncating it would end the process with SIGBUS). Replace it by
-     renaming a new file over it, as morvik compile does. */
+     renaming a new file over it, as morvik compile does. A file rewritten
+     in place without truncation may give wrong words, but no read leaves
+     the mapping and a tag that is no longer UTF-8 is given as the empty
+     tag.
+   - To use a compiled file without mapping it, call morvik_empty, then
+     morvik_load_dict with the file: its entries are copied into the
+     segmenter's own memory and the file may then change or go. This costs
+     about what loading the text dictionary costs (every byte read and its
+     checksum verified, the entries parsed, a trie built), far more than
+     mapping, and the memory is not shared between processes. */
 Morvik *morvik_with_dict(const char *dict_path);
 
 /* Adds a dictionary file to a segmenter: new words are inserted, known words

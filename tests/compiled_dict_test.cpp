@@ -296,6 +296,93 @@ TEST(CompiledDict, DamageThatKeepsTheFormFailsTheChecksum) {
     }
 }
 
+// Writes `bytes` over the start of the file at `path`, as dd conv=notrunc
+// does: a process that maps it sees the new bytes at once.
+void overwrite_in_place(const std::string& path, const std::string& bytes) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.flush();
+    ASSERT_TRUE(file.good());
+}
+
+// A mapped file rewritten in place under a segmenter gives wrong words at
+// worst: no read leaves the mapping and every tag is UTF-8.
+TEST(CompiledDict, AFileRewrittenUnderASegmenter) {
+    const std::string good = small_compiled();
+    const std::size_t entries = section_offset(good, kEntries);
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> change;
+    };
+    const Case cases[] = {
+        // Files that opening refuses, with records far outside the text.
+        {"RecordsOutsideTheText",
+         [&](std::string& f) {
+             for (std::size_t i = 0; i < 11; ++i) put_u64(f, entries + 16 * i, std::uint64_t{1} << 40);
+         }},
+        {"TagsOutsideTheText",
+         [&](std::string& f) {
+             for (std::size_t i = 0; i < 11; ++i) put_u32(f, entries + 16 * i + 12, 0x7FFFFFFF);
+         }},
+        // Files that open, each tag a part of a character.
+        {"TagsInsideCharacters",
+         [&](std::string& f) {
+             // 中国's tag the first byte of 国, 人民's the last of 人.
+             put_u32(f, entries + 8, 3);
+             put_u32(f, entries + 12, 1);
+             put_u64(f, entries + 16, u64_at(f, entries + 16) - 1);
+             put_u32(f, entries + 16 + 8, 1);
+             put_u32(f, entries + 16 + 12, 1);
+         }},
+    };
+    const std::string text = "中国人民我来到北京清华大学";
+    Scratch scratch;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratch.write(std::string(c.name) + ".mvk", good);
+        Handle* m = morvik_with_dict(path.c_str());
+        ASSERT_NE(m, nullptr);
+        morvik::IoError io;
+        auto file = morvik::CompiledFile::open(path, io);
+        ASSERT_TRUE(file && file->is_mapped());
+        auto made = Segmenter::from_compiled(file);
+        ASSERT_TRUE(std::holds_alternative<Segmenter>(made));
+        Segmenter& engine = std::get<Segmenter>(made);
+        std::string changed = good;
+        c.change(changed);
+        overwrite_in_place(path, changed);
+        for (const bool hmm : {false, true}) {
+            CMorvikWords* words = morvik_cut(m, text.data(), text.size(), hmm);
+            std::string joined;
+            for (std::uint64_t i = 0; i < words->len; ++i) joined.append(words->words[i].data, words->words[i].len);
+            EXPECT_EQ(joined, text);
+            morvik_words_free(words);
+            CMorvikTags* tags = morvik_tag(m, text.data(), text.size(), hmm);
+            for (std::uint64_t i = 0; i < tags->len; ++i) {
+                EXPECT_TRUE(morvik::utf8::validate({tags->tags[i].tag.data, tags->tags[i].tag.len}).ok);
+            }
+            morvik_tags_free(tags);
+        }
+        morvik_add_word(m, "新词", 6, 3, "n", 1);
+        morvik_add_word(m, "中国", 6, 3, "n", 1);
+        EXPECT_NE(morvik_suggest_freq(m, "新词", 6), 0u);
+        morvik_free(m);
+        // Every record read, and written out with a word added.
+        for (std::size_t i = 0; i < engine.record_count(); ++i) {
+            EXPECT_TRUE(morvik::utf8::validate(engine.record(i).tag).ok) << i;
+        }
+        engine.add_word("新词", 3, std::string_view("n"));
+        // Records outside the text are written with empty words, which a
+        // new open refuses.
+        const std::string rewritten = engine.compile("rewritten");
+        auto reopened = Segmenter::from_compiled(
+            morvik::CompiledFile::copy_of(std::as_bytes(std::span(rewritten.data(), rewritten.size()))));
+        if (auto* error = std::get_if<morvik::Error>(&reopened)) {
+            EXPECT_TRUE(error->debug().starts_with("Io(Custom { kind: InvalidData, ")) << error->debug();
+        }
+    }
+}
+
 // Files whose tags are not short ASCII words, or whose first records end
 // within the text's first 8 bytes, load with every tag as it was written.
 TEST(CompiledDict, TagsOfAnyLengthAndScriptLoad) {

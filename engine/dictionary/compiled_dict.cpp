@@ -39,7 +39,9 @@ std::string named(std::size_t section) { return std::string("the ") + kSectionNa
 // What is wrong with record `i`, if anything: its word and tag must lie
 // within the text, its word must not be empty, and its tag must be UTF-8
 // (tags reach callers as they are).
-std::optional<std::string> record_fault(std::size_t i, const RecordStore::Entry& e, std::span<const char> text) {
+std::optional<std::string> record_fault(std::size_t i, const RecordStore::Entry& mapped, std::span<const char> text) {
+    // The file may change while it is read: what is checked is what is read.
+    const RecordStore::Entry e = RecordStore::read_once(mapped);
     if (e.offset > text.size() || std::uint64_t{e.word_len} + e.tag_len > text.size() - e.offset) {
         return "record " + std::to_string(i) + " lies outside the text section";
     }

@@ -85,8 +85,14 @@ std::optional<Error> Morvik::load_compiled(std::span<const std::byte> file) {
     std::string text;
     text.reserve(c->text.size() + c->entries.size() * 24);
     std::string parse_error;
+    const std::uint64_t text_size = c->text.size();
     for (std::size_t i = 0; i < c->entries.size(); ++i) {
-        const RecordStore::Entry& e = c->entries[i];
+        // Checked above, but a mapped file may have changed since.
+        const RecordStore::Entry e = RecordStore::read_once(c->entries[i]);
+        if (e.offset > text_size || e.word_len > text_size - e.offset ||
+            e.tag_len > text_size - e.offset - e.word_len) {
+            return invalid("record " + std::to_string(i) + " lies outside the text section");
+        }
         const std::string_view word(c->text.data() + e.offset, e.word_len);
         const std::string_view tag(c->text.data() + e.offset + e.word_len, e.tag_len);
         const std::size_t line_start = text.size();
