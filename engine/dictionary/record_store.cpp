@@ -7,16 +7,8 @@
 
 namespace morvik {
 
-std::string_view RecordStore::viewed_tag(std::size_t i) const {
-    const Entry e = read_once(viewed_entries_[i]);
-    const std::uint64_t size = viewed_byte_count_;
-    if (e.offset > size || e.word_len > size - e.offset || e.tag_len > size - e.offset - e.word_len) return {};
-    const std::string_view tag(viewed_bytes_ + e.offset + e.word_len, e.tag_len);
-    // Tags are short and mostly ASCII.
-    unsigned char high = 0;
-    for (const char c : tag) high |= static_cast<unsigned char>(c);
-    if (high < 0x80 || utf8::validate(tag).ok) return tag;
-    return {};
+std::string_view RecordStore::checked_tag(std::string_view tag) {
+    return utf8::validate(tag).ok ? tag : std::string_view{};
 }
 
 RecordStore& RecordStore::operator=(const RecordStore& other) {
