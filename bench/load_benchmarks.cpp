@@ -1,6 +1,7 @@
 // Time to build a segmenter from the default dictionary, as every client
 // pays it once at start-up: from its text, from its compiled form (mapped),
-// and the compiled form with a 1,000-line user dictionary on top.
+// the compiled form with a 1,000-line user dictionary on top, and the
+// compiled form copied onto an empty segmenter instead of mapped.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -65,10 +66,32 @@ void compiled_with_user_dictionary_benchmark(benchmark::State& state) {
     load(state, MORVIK_BENCH_COMPILED_DICT_FILE, true);
 }
 
+// morvik_empty then morvik_load_dict: the entries copied out of the file,
+// which is read whole and its checksum verified, with nothing left mapped.
+void compiled_copied_benchmark(benchmark::State& state) {
+    const std::string path = MORVIK_BENCH_COMPILED_DICT_FILE;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) {
+        state.SkipWithError(("no dictionary at " + path).c_str());
+        return;
+    }
+    for (auto _ : state) {
+        Morvik* segmenter = morvik_empty();
+        morvik_load_dict(segmenter, path.c_str());
+        benchmark::DoNotOptimize(segmenter);
+        morvik_free(segmenter);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+
 }  // namespace
 
 BENCHMARK(with_dict_benchmark)->Name("morvik_with_dict/default_dict")->Unit(benchmark::kMillisecond);
 BENCHMARK(compiled_benchmark)->Name("morvik_with_dict/compiled_default_dict")->Unit(benchmark::kMillisecond);
 BENCHMARK(compiled_with_user_dictionary_benchmark)
     ->Name("morvik_with_dict/compiled_default_dict+1000_user_words")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(compiled_copied_benchmark)
+    ->Name("morvik_load_dict/compiled_default_dict_onto_morvik_empty")
     ->Unit(benchmark::kMillisecond);

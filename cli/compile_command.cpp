@@ -101,9 +101,11 @@ int check(const std::string& path) {
         fail(path + ": this morvik reads format version " + std::to_string(morvik::compiled::kFormatVersion) +
              "; recompile it");
     }
-    // The whole file is checked as loading checks it.
+    // The whole file is checked as loading checks it, and its checksum,
+    // which opening it does not read.
     auto loaded = morvik::Morvik::from_compiled(file);
     if (auto* e = std::get_if<morvik::Error>(&loaded)) fail(path + ": " + e->display());
+    if (!morvik::compiled::has_its_checksum(file->bytes(), error)) fail(path + ": compiled dictionary: " + error);
     std::printf("made from %s\n", summary->made_from.c_str());
     std::printf("%llu words\n", static_cast<unsigned long long>(summary->records));
     return kExitOk;
@@ -145,7 +147,8 @@ Command compile_command() {
             "OUT mapped keeps its old contents. Never change a compiled file in\n"
             "place while it is in use; replace it this way.\n"
             "With --check, prints the format version of FILE and what it was made\n"
-            "from, and fails when it cannot be loaded.",
+            "from, and fails when it cannot be loaded or its checksum is not that of\n"
+            "its bytes.",
         .options = {{"check", '\0', "", "check FILE instead of compiling"}},
         .run = run_compile,
     };

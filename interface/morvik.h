@@ -79,11 +79,26 @@ Morvik *morvik_empty(void);
      mapping, without parsing or building anything; processes that map one
      file share its pages. Words added later go to memory of the
      segmenter's own: the file is never written, other handles never see
-     them. A damaged file, or one of another format version, fails with an
-     InvalidData error naming the cause.
+     them. A file of another format version, or one damaged in its
+     structure (cut short, a section or record out of place), fails with an
+     InvalidData error naming the cause. The file holds a checksum of all
+     its bytes, which finds damage that leaves the structure whole (a
+     frequency or a logarithm changed): `morvik compile --check` and
+     morvik_load_dict of a compiled file verify it and fail with an
+     InvalidData error; morvik_with_dict does not read every byte and does
+     not verify it, so that opening a mapped file stays constant-time.
    - A mapped file must not be changed in place while a segmenter uses it
      (truncating it would end the process with SIGBUS). Replace it by
-     renaming a new file over it, as morvik compile does. */
+     renaming a new file over it, as morvik compile does. A file rewritten
+     in place without truncation may give wrong words, but no read leaves
+     the mapping and a tag that is no longer UTF-8 is given as the empty
+     tag.
+   - To use a compiled file without mapping it, call morvik_empty, then
+     morvik_load_dict with the file: its entries are copied into the
+     segmenter's own memory and the file may then change or go. This costs
+     about what loading the text dictionary costs (every byte read and its
+     checksum verified, the entries parsed, a trie built), far more than
+     mapping, and the memory is not shared between processes. */
 Morvik *morvik_with_dict(const char *dict_path);
 
 /* Adds a dictionary file to a segmenter: new words are inserted, known words

@@ -30,7 +30,7 @@ run(${MORVIK} compile ${WORK_DIR}/dict.mvk ${WORK_DIR}/recompiled.mvk)
 run(${MORVIK} compile --check ${WORK_DIR}/recompiled.mvk)
 run(${MORVIK} compile --check ${WORK_DIR}/dict.mvk)
 get_filename_component(dict_name ${DICT} NAME)
-if(NOT last_output MATCHES "^format version 1\nmade from ${dict_name} \\([0-9]+ bytes, [0-9]+ words\\)\n")
+if(NOT last_output MATCHES "^format version 2\nmade from ${dict_name} \\([0-9]+ bytes, [0-9]+ words\\)\n")
   message(FATAL_ERROR "unexpected --check output:\n${last_output}")
 endif()
 

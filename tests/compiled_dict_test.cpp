@@ -42,9 +42,15 @@ std::uint64_t u64_at(const std::string& f, std::size_t at) {
 void put_u64(std::string& f, std::size_t at, std::uint64_t v) { std::memcpy(f.data() + at, &v, 8); }
 void put_u32(std::string& f, std::size_t at, std::uint32_t v) { std::memcpy(f.data() + at, &v, 4); }
 
+// Gives the file the checksum of its bytes, as if it had been written so.
+void reseal(std::string& f) {
+    put_u64(f, morvik::compiled::kChecksumAt, morvik::compiled::checksum(std::as_bytes(std::span(f.data(), f.size()))));
+}
+
 enum Section { kSource, kEntries, kFreqs, kLogs, kText, kTrie };
-std::size_t section_offset(const std::string& f, Section s) { return u64_at(f, 48 + 16 * s); }
-std::size_t section_size(const std::string& f, Section s) { return u64_at(f, 56 + 16 * s); }
+constexpr std::size_t kSectionsAt = 56;
+std::size_t section_offset(const std::string& f, Section s) { return u64_at(f, kSectionsAt + 16 * s); }
+std::size_t section_size(const std::string& f, Section s) { return u64_at(f, kSectionsAt + 8 + 16 * s); }
 
 class Scratch {
 public:
@@ -113,28 +119,28 @@ std::vector<DamagedCase> damaged_cases() {
         {"CutInsideTheMagic", [](std::string& f) { f.resize(4); }, kInvalidUtf8Report},
         {"WrongMagic", [](std::string& f) { f[3] = 'X'; }, kInvalidUtf8Report},
         {"CutInsideTheHeader", [](std::string& f) { f.resize(100); },
-         report_of("the file ends inside the header (100 of 144 bytes)")},
+         report_of("the file ends inside the header (100 of 152 bytes)")},
         {"AddedTo", [](std::string& f) { f.append(8, '\0'); },
          report_of("the file has " + std::to_string(good.size() + 8) + " bytes where its header says " + size +
                    ": it was cut short or added to")},
-        {"OtherVersion", [](std::string& f) { put_u32(f, 8, 2); },
-         report_of("compiled dictionary of format version 2, this library reads version 1: recompile it from "
+        {"FormerVersion", [](std::string& f) { put_u32(f, 8, 1); },
+         report_of("compiled dictionary of format version 1, this library reads version 2: recompile it from "
                    "its text with morvik compile")},
-        {"HeaderSize", [](std::string& f) { put_u32(f, 12, 160); }, report_of("the header size is 160, not 144")},
+        {"HeaderSize", [](std::string& f) { put_u32(f, 12, 160); }, report_of("the header size is 160, not 152")},
         {"RecordCountBeyond2To31", [](std::string& f) { put_u64(f, 24, (std::uint64_t{1} << 31) + 1); },
          report_of("the header names 2147483649 records, more than 2^31")},
         {"RecordCountOneTooMany", [](std::string& f) { put_u64(f, 24, 12); },
          report_of("the entries section has 176 bytes; 12 records need 192")},
-        {"SectionBeyondTheFile", [](std::string& f) { put_u64(f, 48 + 16 * kTrie, f.size() + 8); },
+        {"SectionBeyondTheFile", [](std::string& f) { put_u64(f, kSectionsAt + 16 * kTrie, f.size() + 8); },
          report_of("the trie section (offset " + std::to_string(good.size() + 8) + ", " +
                    std::to_string(section_size(good, kTrie)) + " bytes) lies outside the file of " + size +
                    " bytes")},
-        {"SectionLongerThanTheFile", [](std::string& f) { put_u64(f, 56 + 16 * kText, f.size()); },
+        {"SectionLongerThanTheFile", [](std::string& f) { put_u64(f, kSectionsAt + 8 + 16 * kText, f.size()); },
          report_of("the text section (offset " + std::to_string(section_offset(good, kText)) + ", " + size +
                    " bytes) lies outside the file of " + size + " bytes")},
-        {"SectionInsideTheHeader", [](std::string& f) { put_u64(f, 48 + 16 * kSource, 8); },
+        {"SectionInsideTheHeader", [](std::string& f) { put_u64(f, kSectionsAt + 16 * kSource, 8); },
          report_of("the source section (offset 8, 9 bytes) lies outside the file of " + size + " bytes")},
-        {"SectionMisaligned", [](std::string& f) { put_u64(f, 48 + 16 * kFreqs, u64_at(f, 48 + 16 * kFreqs) + 4); },
+        {"SectionMisaligned", [](std::string& f) { put_u64(f, kSectionsAt + 16 * kFreqs, u64_at(f, kSectionsAt + 16 * kFreqs) + 4); },
          report_of("the frequencies section starts at offset " + std::to_string(section_offset(good, kFreqs) + 4) +
                    ", not a multiple of 8")},
         {"RecordOutsideTheText",
@@ -153,6 +159,19 @@ std::vector<DamagedCase> damaged_cases() {
         {"TrieImageOfAnotherSize", [](std::string& f) { put_u32(f, section_offset(f, kTrie) + 8, 1000); },
          report_of("the trie section: trie image has " + std::to_string(section_size(good, kTrie)) +
                    " bytes, its header says " + std::to_string(trie_image_size(good, 1000)))},
+        {"RecordsOverlappingBeyondTheirBound",
+         [](std::string& f) {
+             // Every record is the whole text: loading the records as lines
+             // would take 11 times the text.
+             for (std::size_t i = 0; i < 11; ++i) {
+                 put_u64(f, section_offset(f, kEntries) + 16 * i, 0);
+                 put_u32(f, section_offset(f, kEntries) + 16 * i + 8, static_cast<std::uint32_t>(section_size(f, kText)));
+                 put_u32(f, section_offset(f, kEntries) + 16 * i + 12, 0);
+             }
+         },
+         report_of("the records' words and tags take " + std::to_string(11 * section_size(good, kText)) +
+                   " bytes, more than 4 times the " + std::to_string(section_size(good, kText)) +
+                   " of the text section")},
         {"TagNotUtf8AfterTheFirstRecords",
          [](std::string& f) {
              // Record 9 is abc with the tag "eng", its last byte the text's
@@ -202,6 +221,165 @@ TEST(CompiledDict, DamagedFilesAreReportedAndChangeNothing) {
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.report) << "morvik_load_dict";
         EXPECT_EQ(observe_handle(m), before) << "a failed load changed the segmenter";
         morvik_free(m);
+    }
+}
+
+// Records may share the text's bytes within their bound: 大学 with its tag
+// n read inside 清华大学 nt loads as the text does, mapped and onto a
+// segmenter.
+TEST(CompiledDict, RecordsMayShareText) {
+    std::string bytes = small_compiled();
+    // Record 3 is 清华大学 nt, record 4 大学 n.
+    const std::size_t entries = section_offset(bytes, kEntries);
+    put_u64(bytes, entries + 16 * 4, u64_at(bytes, entries + 16 * 3) + 6);
+    reseal(bytes);
+    Scratch scratch;
+    const std::string path = scratch.write("shared.mvk", bytes);
+    Handle* by_text = morvik_with_dict(scratch.write("small.txt", kSmallDict).c_str());
+    Handle* mapped = morvik_with_dict(path.c_str());
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_EQ(observe_handle(mapped), observe_handle(by_text));
+    Handle* loaded = morvik_empty();
+    ::testing::internal::CaptureStderr();
+    morvik_load_dict(loaded, path.c_str());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(observe_handle(loaded), observe_handle(by_text));
+    for (Handle* h : {by_text, mapped, loaded}) morvik_free(h);
+}
+
+std::string checksum_report(const std::string& f) {
+    char text[100];
+    std::snprintf(text, sizeof text, "the checksum is %016llx where the bytes give %016llx: the file is damaged",
+                  static_cast<unsigned long long>(u64_at(f, morvik::compiled::kChecksumAt)),
+                  static_cast<unsigned long long>(morvik::compiled::checksum(std::as_bytes(std::span(f.data(), f.size())))));
+    return report_of(text);
+}
+
+// Damage that leaves a file well formed: opening it does not read every
+// byte and takes it; loading it onto a segmenter, which does, refuses it
+// by its checksum and changes nothing.
+TEST(CompiledDict, DamageThatKeepsTheFormFailsTheChecksum) {
+    const std::string good = small_compiled();
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> damage;
+    };
+    const Case cases[] = {
+        // Record 3 is 清华大学: ln(3) made -ln(3), so it is cut 清 / 华大 / 学.
+        {"SignOfALogarithm", [](std::string& f) { f[section_offset(f, kLogs) + 8 * 3 + 7] ^= '\x80'; }},
+        {"AFrequency", [](std::string& f) { put_u64(f, section_offset(f, kFreqs), 11); }},
+        {"TheTotal", [](std::string& f) { put_u64(f, 32, u64_at(f, 32) + 1); }},
+        {"ALetterOfTheSource", [](std::string& f) { f[section_offset(f, kSource)] = 'S'; }},
+        {"AGapBetweenSections",
+         [](std::string& f) { f[section_offset(f, kSource) + section_size(f, kSource)] = 'x'; }},
+        {"TheChecksum", [](std::string& f) { f[morvik::compiled::kChecksumAt] ^= 1; }},
+    };
+    Scratch scratch;
+    const std::string text_path = scratch.write("small.txt", kSmallDict);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = good;
+        c.damage(bytes);
+        const std::string path = scratch.write(std::string(c.name) + ".mvk", bytes);
+        Handle* mapped = morvik_with_dict(path.c_str());
+        EXPECT_NE(mapped, nullptr);
+        morvik_free(mapped);
+
+        Handle* m = morvik_with_dict(text_path.c_str());
+        ASSERT_NE(m, nullptr);
+        const std::string before = observe_handle(m);
+        ::testing::internal::CaptureStderr();
+        morvik_load_dict(m, path.c_str());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), checksum_report(bytes));
+        EXPECT_EQ(observe_handle(m), before);
+        morvik_free(m);
+    }
+}
+
+// Writes `bytes` over the start of the file at `path`, as dd conv=notrunc
+// does: a process that maps it sees the new bytes at once.
+void overwrite_in_place(const std::string& path, const std::string& bytes) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.flush();
+    ASSERT_TRUE(file.good());
+}
+
+// A mapped file rewritten in place under a segmenter gives wrong words at
+// worst: no read leaves the mapping and every tag is UTF-8.
+TEST(CompiledDict, AFileRewrittenUnderASegmenter) {
+    const std::string good = small_compiled();
+    const std::size_t entries = section_offset(good, kEntries);
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> change;
+    };
+    const Case cases[] = {
+        // Files that opening refuses, with records far outside the text.
+        {"RecordsOutsideTheText",
+         [&](std::string& f) {
+             for (std::size_t i = 0; i < 11; ++i) put_u64(f, entries + 16 * i, std::uint64_t{1} << 40);
+         }},
+        {"TagsOutsideTheText",
+         [&](std::string& f) {
+             for (std::size_t i = 0; i < 11; ++i) put_u32(f, entries + 16 * i + 12, 0x7FFFFFFF);
+         }},
+        // Files that open, each tag a part of a character.
+        {"TagsInsideCharacters",
+         [&](std::string& f) {
+             // 中国's tag the first byte of 国, 人民's the last of 人.
+             put_u32(f, entries + 8, 3);
+             put_u32(f, entries + 12, 1);
+             put_u64(f, entries + 16, u64_at(f, entries + 16) - 1);
+             put_u32(f, entries + 16 + 8, 1);
+             put_u32(f, entries + 16 + 12, 1);
+         }},
+    };
+    const std::string text = "中国人民我来到北京清华大学";
+    Scratch scratch;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratch.write(std::string(c.name) + ".mvk", good);
+        Handle* m = morvik_with_dict(path.c_str());
+        ASSERT_NE(m, nullptr);
+        morvik::IoError io;
+        auto file = morvik::CompiledFile::open(path, io);
+        ASSERT_TRUE(file && file->is_mapped());
+        auto made = Segmenter::from_compiled(file);
+        ASSERT_TRUE(std::holds_alternative<Segmenter>(made));
+        Segmenter& engine = std::get<Segmenter>(made);
+        std::string changed = good;
+        c.change(changed);
+        overwrite_in_place(path, changed);
+        for (const bool hmm : {false, true}) {
+            CMorvikWords* words = morvik_cut(m, text.data(), text.size(), hmm);
+            std::string joined;
+            for (std::uint64_t i = 0; i < words->len; ++i) joined.append(words->words[i].data, words->words[i].len);
+            EXPECT_EQ(joined, text);
+            morvik_words_free(words);
+            CMorvikTags* tags = morvik_tag(m, text.data(), text.size(), hmm);
+            for (std::uint64_t i = 0; i < tags->len; ++i) {
+                EXPECT_TRUE(morvik::utf8::validate({tags->tags[i].tag.data, tags->tags[i].tag.len}).ok);
+            }
+            morvik_tags_free(tags);
+        }
+        morvik_add_word(m, "新词", 6, 3, "n", 1);
+        morvik_add_word(m, "中国", 6, 3, "n", 1);
+        EXPECT_NE(morvik_suggest_freq(m, "新词", 6), 0u);
+        morvik_free(m);
+        // Every record read, and written out with a word added.
+        for (std::size_t i = 0; i < engine.record_count(); ++i) {
+            EXPECT_TRUE(morvik::utf8::validate(engine.record(i).tag).ok) << i;
+        }
+        engine.add_word("新词", 3, std::string_view("n"));
+        // Records outside the text are written with empty words, which a
+        // new open refuses.
+        const std::string rewritten = engine.compile("rewritten");
+        auto reopened = Segmenter::from_compiled(
+            morvik::CompiledFile::copy_of(std::as_bytes(std::span(rewritten.data(), rewritten.size()))));
+        if (auto* error = std::get_if<morvik::Error>(&reopened)) {
+            EXPECT_TRUE(error->debug().starts_with("Io(Custom { kind: InvalidData, ")) << error->debug();
+        }
     }
 }
 

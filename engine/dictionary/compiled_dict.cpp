@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/text/utf8.hpp"
@@ -15,7 +16,8 @@ const char* const kSectionNames[kSectionCount] = {"source", "entries", "frequenc
                                                   "trie"};
 
 constexpr std::size_t kVersionAt = 8, kHeaderSizeAt = 12, kFileSizeAt = 16, kRecordsAt = 24, kTotalAt = 32,
-                      kLongestAt = 40, kSectionsAt = 48;
+                      kLongestAt = 40, kSectionsAt = 56;
+static_assert(kChecksumAt == 48 && kChecksumAt % 8 == 0);
 static_assert(kSectionsAt + kSectionCount * 16 == kHeaderSize);
 
 template <class T>
@@ -37,7 +39,9 @@ std::string named(std::size_t section) { return std::string("the ") + kSectionNa
 // What is wrong with record `i`, if anything: its word and tag must lie
 // within the text, its word must not be empty, and its tag must be UTF-8
 // (tags reach callers as they are).
-std::optional<std::string> record_fault(std::size_t i, const RecordStore::Entry& e, std::span<const char> text) {
+std::optional<std::string> record_fault(std::size_t i, const RecordStore::Entry& mapped, std::span<const char> text) {
+    // The file may change while it is read: what is checked is what is read.
+    const RecordStore::Entry e = RecordStore::read_once(mapped);
     if (e.offset > text.size() || std::uint64_t{e.word_len} + e.tag_len > text.size() - e.offset) {
         return "record " + std::to_string(i) + " lies outside the text section";
     }
@@ -122,7 +126,62 @@ std::string write(const Parts& p) {
     section(kTrie, image.data(), image.size());
     pad_to_8(out);
     store<std::uint64_t>(out, kFileSizeAt, out.size());
+    store<std::uint64_t>(out, kChecksumAt, checksum(std::as_bytes(std::span(out.data(), out.size()))));
     return out;
+}
+
+namespace {
+
+constexpr std::uint64_t kChecksumMultiplier = 0x9E3779B97F4A7C15u;
+
+inline std::uint64_t checksum_step(std::uint64_t h, std::uint64_t w) {
+    return std::rotl((h ^ w) * kChecksumMultiplier, 31);
+}
+
+}  // namespace
+
+std::uint64_t checksum(std::span<const std::byte> file) {
+    const std::byte* p = file.data();
+    const std::size_t words = file.size() / 8;
+    std::uint64_t h[4] = {0, 0, 0, 0};
+    auto word = [&](std::size_t j) {
+        std::uint64_t w;
+        std::memcpy(&w, p + 8 * j, 8);
+        return j == kChecksumAt / 8 ? 0 : w;
+    };
+    // The header's words, holding the checksum, one by one up to a multiple
+    // of four; then four lanes side by side.
+    constexpr std::size_t kPastChecksum = (kChecksumAt / 8 + 4) & ~std::size_t{3};
+    std::size_t j = 0;
+    for (; j < words && j < kPastChecksum; ++j) h[j % 4] = checksum_step(h[j % 4], word(j));
+    for (; j + 4 <= words; j += 4) {
+        std::uint64_t w[4];
+        std::memcpy(w, p + 8 * j, sizeof w);
+        h[0] = checksum_step(h[0], w[0]);
+        h[1] = checksum_step(h[1], w[1]);
+        h[2] = checksum_step(h[2], w[2]);
+        h[3] = checksum_step(h[3], w[3]);
+    }
+    for (; j < words; ++j) h[j % 4] = checksum_step(h[j % 4], word(j));
+    if (const std::size_t tail = file.size() % 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p + 8 * words, tail);
+        h[words % 4] = checksum_step(h[words % 4], w);
+    }
+    std::uint64_t r = file.size();
+    for (const std::uint64_t lane : h) r = checksum_step(r, lane);
+    return r;
+}
+
+bool has_its_checksum(std::span<const std::byte> file, std::string& error) {
+    const std::uint64_t stored = load<std::uint64_t>(file, kChecksumAt);
+    const std::uint64_t actual = checksum(file);
+    if (stored == actual) return true;
+    char text[80];
+    std::snprintf(text, sizeof text, "the checksum is %016llx where the bytes give %016llx",
+                  static_cast<unsigned long long>(stored), static_cast<unsigned long long>(actual));
+    error = std::string(text) + ": the file is damaged";
+    return false;
 }
 
 namespace {
@@ -232,12 +291,23 @@ std::optional<Contents> read(std::span<const std::byte> file, std::string& error
     c.text = {reinterpret_cast<const char*>(sections[kText].data()), sections[kText].size()};
     c.trie_image = sections[kTrie];
 
+    // Records one after another take no more than the text.
     if (all_records_fit(c.entries, c.text)) return c;
+    // Fewer than 2^31 records within the text, each under 2^33 bytes: the
+    // sum cannot wrap.
+    std::uint64_t record_bytes = 0;
     for (std::size_t i = 0; i < count; ++i) {
         if (auto fault = record_fault(i, c.entries[i], c.text)) {
             error = std::move(*fault);
             return std::nullopt;
         }
+        record_bytes += std::uint64_t{c.entries[i].word_len} + c.entries[i].tag_len;
+    }
+    if (record_bytes > kSharedTextFactor * c.text.size()) {
+        error = "the records' words and tags take " + std::to_string(record_bytes) + " bytes, more than " +
+                std::to_string(kSharedTextFactor) + " times the " + std::to_string(c.text.size()) +
+                " of the text section";
+        return std::nullopt;
     }
     return c;
 }

@@ -2,11 +2,12 @@
 // frequencies, total and longest word length, laid out so that a mapped
 // file is used in place. Little-endian, the same bytes on every platform.
 //
-//   header (144 bytes):
+//   header (152 bytes):
 //     bytes 0-7    magic FF 'M' 'V' 'K' 'D' 'I' 'C' 'T' (FF never occurs in
 //                  UTF-8, so no text dictionary starts like this)
 //     u32 version, u32 header size,
 //     u64 file size, u64 record count, u64 total, u64 longest word length,
+//     u64 checksum of the whole file (see checksum()),
 //     six sections as (u64 offset, u64 size), in this order:
 //       source   UTF-8 text: what the file was made from
 //       entries  per record: u64 offset into text, u32 word length,
@@ -15,7 +16,10 @@
 //       logs     per record: f64 ln(frequency)
 //       text     the words and tags
 //       trie     the trie's image (word -> record index)
-//   Every section starts at a multiple of 8 bytes; gaps are zero.
+//   Every section starts at a multiple of 8 bytes; gaps are zero. The
+//   records' words and tags take at most kSharedTextFactor times the text
+//   section: records may share text, but a file cannot make loading its
+//   entries as lines take more than a few times its size.
 #pragma once
 
 #include <cstddef>
@@ -30,13 +34,28 @@
 
 namespace morvik::compiled {
 
-inline constexpr std::uint32_t kFormatVersion = 1;
+inline constexpr std::uint32_t kFormatVersion = 2;
 // The trie's image is part of the format: a new image layout is a new
 // format version, so that old files are refused with "recompile".
 static_assert(DoubleArrayTrie::kImageVersion == 2, "raise kFormatVersion with the trie image version");
 inline constexpr std::size_t kMagicSize = 8;
 inline constexpr char kMagic[kMagicSize + 1] = "\xFFMVKDICT";
-inline constexpr std::size_t kHeaderSize = 144;
+inline constexpr std::size_t kHeaderSize = 152;
+inline constexpr std::size_t kChecksumAt = 48;
+inline constexpr std::uint64_t kSharedTextFactor = 4;
+
+// The checksum of a file's bytes, its checksum field taken as zero. The
+// bytes are read as 8-byte little-endian words w[j], the last one padded
+// with zero bytes; word j goes to lane j mod 4, and each lane, from 0, takes
+// its words in order as h = rotl64((h ^ w) * 0x9E3779B97F4A7C15, 31). The
+// result is the file's size taken the same way by lanes 0 to 3:
+// r = size, then r = rotl64((r ^ lane) * 0x9E3779B97F4A7C15, 31) for each.
+// Each step is a bijection of h, so any one changed word changes the result.
+std::uint64_t checksum(std::span<const std::byte> file);
+
+// Whether the checksum in the header of `file`, a file that read() accepts,
+// is that of its bytes; else says so in `error`. Reads every byte.
+bool has_its_checksum(std::span<const std::byte> file, std::string& error);
 
 // Whether `head` (the first bytes of a file) starts a compiled dictionary.
 inline bool has_magic(std::string_view head) {
@@ -66,7 +85,9 @@ struct Contents {
 
 // Checks the header and everything the segmenter relies on for staying in
 // range: section bounds and sizes, every record within the text and with a
-// word, every tag valid UTF-8. The trie image is checked by the trie and
+// word, every tag valid UTF-8, the records' bytes within their bound. Not
+// the checksum, which would read every byte of a file that is mapped to be
+// used in place. The trie image is checked by the trie and
 // its values by the caller. `file` must start at an 8-byte boundary. On
 // failure `error` says what is wrong.
 std::optional<Contents> read(std::span<const std::byte> file, std::string& error);

@@ -57,6 +57,8 @@ std::string Morvik::compile(std::string_view made_from) const {
 std::variant<Morvik, Error> Morvik::from_compiled(std::shared_ptr<const CompiledFile> file) {
     std::optional<compiled::Contents> c;
     std::optional<DoubleArrayTrie> trie;
+    // The checksum is not read: this open stays constant-time over a
+    // mapped file.
     if (auto error = check(file->bytes(), c, trie)) return std::move(*error);
 
     Morvik m;
@@ -68,11 +70,14 @@ std::variant<Morvik, Error> Morvik::from_compiled(std::shared_ptr<const Compiled
 }
 
 std::optional<Error> Morvik::load_compiled(std::span<const std::byte> file) {
-    // The trie is not used here, but a damaged file is refused whole.
+    // The trie is not used here, but a damaged file is refused whole; every
+    // byte is read anyway, so the checksum too.
     std::optional<compiled::Contents> c;
     std::optional<DoubleArrayTrie> trie;
     if (auto error = check(file, c, trie)) return error;
     if (auto bad = check_trie_values(*trie, c->entries.size())) return invalid(*bad);
+    // Last, so that a file damaged in its structure says where.
+    if (std::string error; !compiled::has_its_checksum(file, error)) return invalid(error);
     // The entries become the lines of the text they came from. Each must
     // read back as itself, so that loading them is loading that text: a
     // word or tag with white space or bytes that are not UTF-8 could not
@@ -80,8 +85,14 @@ std::optional<Error> Morvik::load_compiled(std::span<const std::byte> file) {
     std::string text;
     text.reserve(c->text.size() + c->entries.size() * 24);
     std::string parse_error;
+    const std::uint64_t text_size = c->text.size();
     for (std::size_t i = 0; i < c->entries.size(); ++i) {
-        const RecordStore::Entry& e = c->entries[i];
+        // Checked above, but a mapped file may have changed since.
+        const RecordStore::Entry e = RecordStore::read_once(c->entries[i]);
+        if (e.offset > text_size || e.word_len > text_size - e.offset ||
+            e.tag_len > text_size - e.offset - e.word_len) {
+            return invalid("record " + std::to_string(i) + " lies outside the text section");
+        }
         const std::string_view word(c->text.data() + e.offset, e.word_len);
         const std::string_view tag(c->text.data() + e.offset + e.word_len, e.tag_len);
         const std::size_t line_start = text.size();

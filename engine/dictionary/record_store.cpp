@@ -3,7 +3,13 @@
 
 #include <algorithm>
 
+#include "engine/text/utf8.hpp"
+
 namespace morvik {
+
+std::string_view RecordStore::checked_tag(std::string_view tag) {
+    return utf8::validate(tag).ok ? tag : std::string_view{};
+}
 
 RecordStore& RecordStore::operator=(const RecordStore& other) {
     if (this == &other) return *this;

@@ -41,21 +41,44 @@ public:
     std::size_t size() const { return viewed_count_ + entries_.size(); }
     bool empty() const { return size() == 0; }
 
+    // A viewed record whose entry no longer lies within the viewed bytes
+    // (its file was changed in place) has an empty word and tag.
     std::string_view word(std::size_t i) const {
         if (i < viewed_count_) {
-            const Entry& e = viewed_entries_[i];
+            const Entry e = read_once(viewed_entries_[i]);
+            if (e.offset > viewed_byte_count_ || e.word_len > viewed_byte_count_ - e.offset) return {};
             return {viewed_bytes_ + e.offset, e.word_len};
         }
         const Entry& e = entries_[i - viewed_count_];
         return {bytes_.data() + e.offset, e.word_len};
     }
+    // A viewed record's tag that is not UTF-8 (its file was changed in
+    // place) is empty: tags reach callers as they are.
     std::string_view tag(std::size_t i) const {
         if (i < viewed_count_) {
-            const Entry& e = viewed_entries_[i];
-            return {viewed_bytes_ + e.offset + e.word_len, e.tag_len};
+            const Entry e = read_once(viewed_entries_[i]);
+            const std::uint64_t size = viewed_byte_count_;
+            if (e.offset > size || e.word_len > size - e.offset || e.tag_len > size - e.offset - e.word_len) return {};
+            const std::uint64_t end = e.offset + e.word_len + e.tag_len;
+            // Short ASCII tags, the usual ones, by the 8 bytes that end with
+            // them, all within the text.
+            if (e.tag_len <= 8 && end >= 8) {
+                std::uint64_t last8;
+                std::memcpy(&last8, viewed_bytes_ + end - 8, sizeof last8);
+                const std::uint64_t tag_bytes = e.tag_len == 0 ? 0 : ~std::uint64_t{0} << (64 - 8 * e.tag_len);
+                if ((last8 & tag_bytes & 0x8080808080808080u) == 0) return {viewed_bytes_ + end - e.tag_len, e.tag_len};
+            }
+            return checked_tag({viewed_bytes_ + end - e.tag_len, e.tag_len});
         }
         const Entry& e = entries_[i - viewed_count_];
         return {bytes_.data() + e.offset + e.word_len, e.tag_len};
+    }
+    // An entry of a mapped file, each field read once: the file may change
+    // in place while it is read, and what is checked must be what is used.
+    static Entry read_once(const Entry& e) {
+        return Entry{*static_cast<const volatile std::uint64_t*>(&e.offset),
+                     *static_cast<const volatile std::uint32_t*>(&e.word_len),
+                     *static_cast<const volatile std::uint32_t*>(&e.tag_len)};
     }
     std::uint64_t freq(std::size_t i) const {
         if (i >= viewed_count_) return freqs_[i - viewed_count_];
@@ -226,6 +249,8 @@ private:
         }
     }
     std::span<const char> viewed_bytes_span() const { return {viewed_bytes_, viewed_byte_count_}; }
+    // `tag` if it is UTF-8, else the empty tag.
+    static std::string_view checked_tag(std::string_view tag);
     // Zeroes the slack after the text, making room for it first.
     void clear_slack() {
         bytes_.make_room(kReadSlack);

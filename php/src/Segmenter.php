@@ -107,10 +107,10 @@ final class Segmenter
         if ($compiled !== null && is_file($compiled)) {
             // Magic bytes FF "MVKDICT", then the format version (u32 LE).
             $head = (string) @file_get_contents($compiled, false, null, 0, 12);
-            if (strlen($head) === 12 && substr($head, 0, 8) === "\xFFMVKDICT" && unpack('V', substr($head, 8, 4))[1] === 1) {
+            if (strlen($head) === 12 && substr($head, 0, 8) === "\xFFMVKDICT" && unpack('V', substr($head, 8, 4))[1] === 2) {
                 return realpath($compiled) ?: $compiled;
             }
-            trigger_error("skipping $compiled: not a compiled dictionary of format version 1; using the text dictionary", E_USER_WARNING);
+            trigger_error("skipping $compiled: not a compiled dictionary of format version 2; using the text dictionary", E_USER_WARNING);
         }
         $candidates = [$package . '/data/dict.txt', dirname($package) . '/data/dict.txt'];
         foreach ($candidates as $candidate) {

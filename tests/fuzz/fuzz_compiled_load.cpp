@@ -3,6 +3,8 @@
 // where the input after it is the file itself, or edit mode, where each
 // following 6-byte group says where to write (4 bytes, taken modulo the file
 // size; with a bit that cuts the file there instead) and what byte to put.
+// An edited file gets the checksum of its new bytes unless a second control
+// bit keeps the old one, so that loading it goes past the checksum.
 // Every file must either be refused with an InvalidData error, or give a
 // segmenter whose cuts are the text's own bytes, whose tags are UTF-8,
 // that takes new words, and that loads onto another segmenter or refuses.
@@ -16,6 +18,7 @@
 #include <string_view>
 #include <variant>
 
+#include "engine/dictionary/compiled_dict.hpp"
 #include "engine/dictionary/compiled_file.hpp"
 #include "engine/dictionary/line_source.hpp"
 #include "engine/morvik.hpp"
@@ -80,6 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             } else {
                 bytes[where] = static_cast<char>(data[at + 5]);
             }
+        }
+        if (!(data[0] & 2) && bytes.size() >= morvik::compiled::kHeaderSize) {
+            const std::uint64_t sum = morvik::compiled::checksum(std::as_bytes(std::span(bytes.data(), bytes.size())));
+            std::memcpy(bytes.data() + morvik::compiled::kChecksumAt, &sum, sizeof sum);
         }
     }
     auto file = morvik::CompiledFile::copy_of(std::as_bytes(std::span(bytes.data(), bytes.size())));
