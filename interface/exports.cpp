@@ -138,6 +138,19 @@ MORVIK_PER_WORD void release_owned_bytes(ThreadAccess& memory, const CMorvikStr&
     if (s.owned && s.data && s.len > 0) release(memory, const_cast<char*>(s.data), static_cast<std::size_t>(s.len));
 }
 
+// A tag as copy_string copies it, checked again in the copy: a tag of a
+// mapped file was checked where it was read, but the file may have been
+// rewritten in place since, and a caller must never get a tag that is not
+// UTF-8. Such a tag is the empty one, as where it was read.
+CMorvikStr copy_tag(ThreadAccess& memory, std::string_view tag) {
+    CMorvikStr copy = copy_string(memory, tag);
+    if (!morvik::utf8::validate({copy.data, static_cast<std::size_t>(copy.len)}).ok) {
+        release_owned_bytes(memory, copy);
+        copy = CMorvikStr{empty_bytes, 0, true};
+    }
+    return copy;
+}
+
 // What morvik_str_free does: the bytes released, the record marked as
 // owning nothing.
 void release_string(ThreadAccess& memory, CMorvikStr* s) {
@@ -272,7 +285,7 @@ CMorvikTags* make_tag_list(const morvik::Morvik& m, std::string_view text, bool 
     auto add = [&](const morvik::Tag& t) {
         // A braced list copies the word first, then the tag, each into a
         // block of its own.
-        array.push_back(CMorvikTag{copy_string(array.memory(), t.word), copy_string(array.memory(), t.tag)});
+        array.push_back(CMorvikTag{copy_string(array.memory(), t.word), copy_tag(array.memory(), t.tag)});
     };
     morvik::Sink<morvik::Tag> sink(add);
     m.tag_to(text, hmm, sink);
