@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <pthread.h>
 #endif
 
@@ -40,8 +42,23 @@ struct Slot {
     Entry kept;
 };
 
+#ifdef _WIN32
+// std::mutex of MinGW's threads cannot be constant-initialised; a slim
+// reader-writer lock can.
+class TableLock {
+public:
+    void lock() { AcquireSRWLockExclusive(&lock_); }
+    void unlock() { ReleaseSRWLockExclusive(&lock_); }
+
+private:
+    SRWLOCK lock_ = SRWLOCK_INIT;
+};
+#else
+using TableLock = std::mutex;
+#endif
+
 struct Table {
-    std::mutex mutex;
+    TableLock mutex;
     std::vector<Slot> slots;  // the most recently opened first
 };
 
