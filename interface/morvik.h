@@ -95,7 +95,9 @@ Morvik *morvik_empty(void);
      segmenter is freed, so that a segmenter made and freed per request
      finds its file open the next time. A file renamed over one in the
      table is a new file: new segmenters see it, older ones keep the old
-     file until they are freed. A pipe is read for its one segmenter.
+     file until they are freed. (Windows refuses to replace a file that a
+     process maps: rename the old file away first, then the new one in.)
+     A pipe is read for its one segmenter.
    - The table is the one state the library keeps of its own, and its lock
      the one lock it takes: only while morvik_with_dict opens a compiled
      file, never during a cut or in morvik_free. A fork waits until no
