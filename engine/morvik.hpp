@@ -64,6 +64,7 @@ namespace testing {
 struct MorvikAccess;
 }
 struct CutScratch;
+struct CheckedFile;
 
 class Morvik {
 public:
@@ -91,6 +92,8 @@ public:
     // copied on the first change), so the file and other segmenters over it
     // never see the change.
     static std::variant<Morvik, Error> from_compiled(std::shared_ptr<const CompiledFile> file);
+    // The same over a file checked already, which the segmenter holds.
+    static Morvik from_checked(std::shared_ptr<const CheckedFile> checked);
     // Loads the entries of a compiled dictionary as loading the text it was
     // made from would, in their order. Checked whole first: on an error
     // nothing has changed.
@@ -176,6 +179,8 @@ private:
 
     Morvik() = default;
     Morvik(const Morvik&) = default;
+    // Over an index made elsewhere, without first making an empty one.
+    explicit Morvik(WordIndex index) : index_(std::move(index)) {}
 
     std::vector<std::string_view> cut_internal(std::string_view sentence, bool cut_all,
                                                bool hmm) const;

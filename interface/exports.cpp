@@ -17,6 +17,7 @@
 
 #include "engine/dictionary/compiled_dict.hpp"
 #include "engine/dictionary/compiled_file.hpp"
+#include "engine/dictionary/compiled_table.hpp"
 #include "engine/dictionary/dict_format.hpp"
 #include "engine/support/fatal.hpp"
 #include "engine/dictionary/file_line_source.hpp"
@@ -400,6 +401,34 @@ std::shared_ptr<const morvik::CompiledFile> open_compiled(std::unique_ptr<morvik
     return file;
 }
 
+// A segmenter over a compiled file. A regular file goes through the table
+// of open files, so that opening it again costs no check and no mapping; a
+// stream is read and checked for this segmenter alone.
+std::optional<morvik::Morvik> segmenter_over_compiled(std::unique_ptr<morvik::FileLineSource> source,
+                                                      const std::string& utf8_path) {
+    if (source->size_hint()) {
+        source.reset();
+        morvik::compiled_table::Opened opened = morvik::compiled_table::open(utf8_path);
+        if (auto* io = std::get_if<morvik::IoError>(&opened)) {
+            report(kOpenError, io->display());
+            return std::nullopt;
+        }
+        if (auto* error = std::get_if<morvik::Error>(&opened)) {
+            report(kLoadError, error->debug());
+            return std::nullopt;
+        }
+        return morvik::Morvik::from_checked(std::get<std::shared_ptr<const morvik::CheckedFile>>(std::move(opened)));
+    }
+    auto file = open_compiled(std::move(source), utf8_path);
+    if (!file) return std::nullopt;
+    auto result = morvik::Morvik::from_compiled(std::move(file));
+    if (auto* error = std::get_if<morvik::Error>(&result)) {
+        report(kLoadError, error->debug());
+        return std::nullopt;
+    }
+    return std::get<morvik::Morvik>(std::move(result));
+}
+
 // Runs an export's body. Nothing may unwind into the caller: an allocation
 // failure ends the process with the library's report of it. A request larger
 // than a container can hold (std::length_error, from a text of impossible
@@ -428,14 +457,12 @@ MORVIK_EXPORT Morvik* morvik_with_dict(const char* dict_path) {
         if (!source) return nullptr;
         const DictForm form = form_of(*source);
         if (form == DictForm::Failed) return nullptr;
-        std::variant<morvik::Morvik, morvik::Error> result = morvik::Error::invalid_dict_entry("");
         if (form == DictForm::Compiled) {
-            auto file = open_compiled(std::move(source), path);
-            if (!file) return nullptr;
-            result = morvik::Morvik::from_compiled(std::move(file));
-        } else {
-            result = morvik::Morvik::with_dict(*source);
+            auto segmenter = segmenter_over_compiled(std::move(source), path);
+            if (!segmenter) return nullptr;
+            return new Morvik{std::move(*segmenter)};
         }
+        std::variant<morvik::Morvik, morvik::Error> result = morvik::Morvik::with_dict(*source);
         if (auto* error = std::get_if<morvik::Error>(&result)) {
             report(kLoadError, error->debug());
             return nullptr;

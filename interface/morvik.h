@@ -20,6 +20,8 @@
  *    fact on standard error and returns an empty result (an empty list, or 0
  *    for the exports that return a number). So does morvik_tfidf_extract
  *    with a NULL extractor handle.
+ *  - No export takes a lock, except that morvik_with_dict guards the table
+ *    of open compiled files with one while it opens a compiled file.
  *  - Calls that only read a segmenter may run concurrently on one handle;
  *    morvik_load_dict, morvik_add_word and morvik_free must not overlap any
  *    other call on the same handle, nor morvik_tfidf_free any other call on
@@ -98,7 +100,25 @@ Morvik *morvik_empty(void);
      segmenter's own memory and the file may then change or go. This costs
      about what loading the text dictionary costs (every byte read and its
      checksum verified, the entries parsed, a trie built), far more than
-     mapping, and the memory is not shared between processes. */
+     mapping, and the memory is not shared between processes.
+   - Each compiled file is mapped and checked once per process: the library
+     keeps a table of the compiled files it has open, known by device,
+     inode, size and modification time (volume, file index, size and last
+     write on Windows). Opening a file in the table again costs one open
+     and one fstat, and the segmenters over it share its one mapping. The
+     four most recently opened files stay mapped after their last
+     segmenter is freed, so that a segmenter made and freed per request
+     finds its file open the next time. A file renamed over one in the
+     table is a new file: new segmenters see it, older ones keep the old
+     file until they are freed. (Windows refuses to replace a file that a
+     process maps: rename the old file away first, then the new one in.)
+     A pipe is read for its one segmenter.
+   - The table is the one state the library keeps of its own, and its lock
+     the one lock it takes: only while morvik_with_dict opens a compiled
+     file, never during a cut or in morvik_free. A fork waits until no
+     thread holds it. No result depends on the table.
+   - The table lets go of its files when the library is unloaded: free
+     every segmenter before unloading it. */
 Morvik *morvik_with_dict(const char *dict_path);
 
 /* Adds a dictionary file to a segmenter: new words are inserted, known words

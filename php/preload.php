@@ -23,12 +23,6 @@ declare(strict_types=1);
 require_once __DIR__ . '/src/LibraryException.php';
 require_once __DIR__ . '/src/Library.php';
 require_once __DIR__ . '/src/StandardErrorCapture.php';
-$included = array_map('realpath', get_included_files());
-foreach (glob(__DIR__ . '/src/*.php') ?: [] as $class) {
-    if (!in_array(realpath($class), $included, true)) {
-        opcache_compile_file($class);
-    }
-}
 
 (static function (): void {
     $declared = static function (string $scope): bool {
@@ -60,6 +54,23 @@ foreach (glob(__DIR__ . '/src/*.php') ?: [] as $class) {
         if (!$declared(\Morvik\Library::SCOPE)) {
             $load(\Morvik\Library::preloadHeader(\Morvik\Library::locate()));
         }
+        // The library's file and the default dictionary, found once for
+        // every request (a new dictionary renamed over the old one is still
+        // seen; one put elsewhere needs a restart, as a new library does).
+        spl_autoload_register(static function (string $class): void {
+            if (str_starts_with($class, 'Morvik\\')) {
+                require_once __DIR__ . '/src/' . substr($class, 7) . '.php';
+            }
+        });
+        $library = \Morvik\Library::load();
+        if ($library->isPreloaded()) {
+            try {
+                $dictionary = \Morvik\Segmenter::installedDictionaryPath($library);
+            } catch (\Morvik\DictionaryException) {
+                $dictionary = null;
+            }
+            \Morvik\Library::preloadFoundFiles($library->file(), $dictionary);
+        }
         if (PHP_OS_FAMILY !== 'Windows' && !$declared(\Morvik\StandardErrorCapture::SCOPE)) {
             // The C library's functions for capturing standard error, taken
             // from the process (no FFI_LIB).
@@ -75,3 +86,11 @@ foreach (glob(__DIR__ . '/src/*.php') ?: [] as $class) {
         );
     }
 })();
+
+// The classes not loaded above, compiled for the workers.
+$included = array_map('realpath', get_included_files());
+foreach (glob(__DIR__ . '/src/*.php') ?: [] as $class) {
+    if (!in_array(realpath($class), $included, true)) {
+        opcache_compile_file($class);
+    }
+}

@@ -206,11 +206,20 @@ TEST(CompiledDict, DamagedFilesAreReportedAndChangeNothing) {
         c.damage(bytes);
         const std::string path = scratch.write("damaged" + std::to_string(n++) + ".mvk", bytes);
 
-        ::testing::internal::CaptureStderr();
-        Handle* loaded = morvik_with_dict(path.c_str());
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.report) << "morvik_with_dict";
-        EXPECT_EQ(loaded, nullptr);
-        morvik_free(loaded);
+        // The first open of the file, a repeat open, and an open of the
+        // damaged file renamed over a good one that is open already.
+        const std::string replaced = scratch.write("replaced" + std::to_string(n) + ".mvk", good);
+        Handle* before_rename = morvik_with_dict(replaced.c_str());
+        ASSERT_NE(before_rename, nullptr);
+        fs::rename(scratch.write("new.mvk", bytes), replaced);
+        for (const std::string& opened : {path, path, replaced, replaced}) {
+            ::testing::internal::CaptureStderr();
+            Handle* loaded = morvik_with_dict(opened.c_str());
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.report) << "morvik_with_dict " << opened;
+            EXPECT_EQ(loaded, nullptr);
+            morvik_free(loaded);
+        }
+        morvik_free(before_rename);
 
         Handle* m = morvik_with_dict(text_path.c_str());
         ASSERT_NE(m, nullptr);

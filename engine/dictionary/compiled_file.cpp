@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #ifdef _WIN32
@@ -53,13 +54,19 @@ std::shared_ptr<const CompiledFile> CompiledFile::copy_of(std::span<const std::b
     return result;
 }
 
+std::shared_ptr<const CompiledFile> CompiledFile::open(const std::string& utf8_path, IoError& error) {
+    const std::optional<OpenFile> file = OpenFile::open(utf8_path, error);
+    if (!file) return nullptr;
+    return of(*file, error);
+}
+
 #ifdef _WIN32
 
-std::shared_ptr<const CompiledFile> CompiledFile::open(const std::string& utf8_path, IoError& error) {
+std::optional<OpenFile> OpenFile::open(const std::string& utf8_path, IoError& error) {
     const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8_path.c_str(), -1, nullptr, 0);
     if (n <= 0) {
         error = IoError::from_errno(EINVAL);
-        return nullptr;
+        return std::nullopt;
     }
     std::wstring wide(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8_path.c_str(), -1, wide.data(), n);
@@ -69,19 +76,35 @@ std::shared_ptr<const CompiledFile> CompiledFile::open(const std::string& utf8_p
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error = IoError::from_errno(GetLastError() == ERROR_FILE_NOT_FOUND ? ENOENT : EACCES);
-        return nullptr;
+        return std::nullopt;
     }
+    std::optional<Key> key;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+        (info.nFileSizeHigh != 0 || info.nFileSizeLow != 0)) {
+        const auto wide64 = [](DWORD high, DWORD low) { return std::uint64_t{high} << 32 | low; };
+        key = Key{info.dwVolumeSerialNumber, wide64(info.nFileIndexHigh, info.nFileIndexLow),
+                  wide64(info.nFileSizeHigh, info.nFileSizeLow),
+                  wide64(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime), 0};
+    }
+    return OpenFile(file, key);
+}
+
+OpenFile::~OpenFile() {
+    if (handle_ != kClosed) CloseHandle(handle_);
+}
+
+std::shared_ptr<const CompiledFile> CompiledFile::of(const OpenFile& opened, IoError& error) {
+    HANDLE file = opened.handle_;
     std::shared_ptr<CompiledFile> result(new CompiledFile());
-    LARGE_INTEGER size;
-    if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+    if (opened.key()) {
         HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
         void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
         if (view) {
             result->mapping_ = mapping;
             result->data_ = static_cast<const std::byte*>(view);
-            result->size_ = static_cast<std::size_t>(size.QuadPart);
+            result->size_ = static_cast<std::size_t>((*opened.key())[2]);
             result->mapped_ = true;
-            CloseHandle(file);
             return result;
         }
         if (mapping) CloseHandle(mapping);
@@ -99,7 +122,6 @@ std::shared_ptr<const CompiledFile> CompiledFile::open(const std::string& utf8_p
             return static_cast<long>(got);
         },
         bytes, error);
-    CloseHandle(file);
     if (!ok) return nullptr;
     return copy_of(bytes);
 }
@@ -113,20 +135,40 @@ CompiledFile::~CompiledFile() {
 
 #else
 
-std::shared_ptr<const CompiledFile> CompiledFile::open(const std::string& utf8_path, IoError& error) {
+std::optional<OpenFile> OpenFile::open(const std::string& utf8_path, IoError& error) {
     const int fd = ::open(utf8_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = IoError::from_errno(errno);
-        return nullptr;
+        return std::nullopt;
     }
-    std::shared_ptr<CompiledFile> result(new CompiledFile());
+    std::optional<Key> key;
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        void* view = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+#ifdef __APPLE__
+        const struct timespec& modified = st.st_mtimespec;
+#else
+        const struct timespec& modified = st.st_mtim;
+#endif
+        key = Key{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                  static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(modified.tv_sec),
+                  static_cast<std::uint64_t>(modified.tv_nsec)};
+    }
+    return OpenFile(fd, key);
+}
+
+OpenFile::~OpenFile() {
+    if (handle_ != kClosed) ::close(handle_);
+}
+
+std::shared_ptr<const CompiledFile> CompiledFile::of(const OpenFile& opened, IoError& error) {
+    const int fd = opened.handle_;
+    std::shared_ptr<CompiledFile> result(new CompiledFile());
+    if (opened.key()) {
+        const auto size = static_cast<std::size_t>((*opened.key())[2]);
+        void* view = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
         if (view != MAP_FAILED) {
-            ::close(fd);
             result->data_ = static_cast<const std::byte*>(view);
-            result->size_ = static_cast<std::size_t>(st.st_size);
+            result->size_ = size;
             result->mapped_ = true;
             return result;
         }
@@ -135,7 +177,6 @@ std::shared_ptr<const CompiledFile> CompiledFile::open(const std::string& utf8_p
     const bool ok = read_all(
         [&](std::byte* to, std::size_t room) -> long { return static_cast<long>(::read(fd, to, room)); }, bytes,
         error);
-    ::close(fd);
     if (!ok) return nullptr;
     return copy_of(bytes);
 }

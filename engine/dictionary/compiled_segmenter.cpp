@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/dictionary/compiled_dict.hpp"
+#include "engine/dictionary/compiled_table.hpp"
 #include "engine/dictionary/dict_format.hpp"
 #include "engine/morvik.hpp"
 #include "engine/text/utf8.hpp"
@@ -55,17 +56,20 @@ std::string Morvik::compile(std::string_view made_from) const {
 }
 
 std::variant<Morvik, Error> Morvik::from_compiled(std::shared_ptr<const CompiledFile> file) {
-    std::optional<compiled::Contents> c;
-    std::optional<DoubleArrayTrie> trie;
-    // The checksum is not read: this open stays constant-time over a
-    // mapped file.
-    if (auto error = check(file->bytes(), c, trie)) return std::move(*error);
+    auto checked = check_compiled(std::move(file));
+    if (auto* error = std::get_if<Error>(&checked)) return std::move(*error);
+    return from_checked(std::get<std::shared_ptr<const CheckedFile>>(std::move(checked)));
+}
 
-    Morvik m;
-    m.records_.view(c->text, c->entries, c->freqs);
-    m.index_ = WordIndex::over_file(std::move(file), std::move(*trie), c->log_freqs, m.records_.size());
-    m.set_total(c->total);
-    m.longest_word_len_ = c->longest_word_len;
+Morvik Morvik::from_checked(std::shared_ptr<const CheckedFile> checked) {
+    const compiled::Contents& c = checked->contents;
+    // The index holds the file through the checked entry, which a table of
+    // open files may share with other segmenters.
+    std::shared_ptr<const CompiledFile> file(checked, checked->file.get());
+    Morvik m(WordIndex::over_file(std::move(file), checked->trie, c.log_freqs, c.entries.size()));
+    m.records_.view(c.text, c.entries, c.freqs);
+    m.set_total(c.total);
+    m.longest_word_len_ = c.longest_word_len;
     return m;
 }
 

@@ -8,8 +8,7 @@ namespace morvik {
 
 WordIndex WordIndex::over_file(std::shared_ptr<const CompiledFile> file, DoubleArrayTrie trie,
                                std::span<const double> log_freqs, std::size_t records) {
-    WordIndex index;
-    index.trie_ = std::move(trie);
+    WordIndex index(std::move(trie));
     index.bound_ = static_cast<std::uint32_t>(std::min<std::size_t>(records, kNoBound));
     index.mapped_records_ = records;
     index.viewed_log_freqs_ = log_freqs;
@@ -21,7 +20,8 @@ void WordIndex::store(std::string_view word, std::int32_t record) {
     // A trie viewed over a compiled file cannot change: new words go to the
     // overlay.
     if (trie_.is_view()) {
-        overlay_.store(word, record);
+        if (!overlay_) overlay_.emplace();
+        overlay_->store(word, record);
         has_overlay_ = true;
     } else {
         trie_.store(word, record);
@@ -39,7 +39,8 @@ void WordIndex::add(const RecordStore& records, std::size_t first_new, bool incr
             keys.emplace_back(records.word(i), static_cast<std::int32_t>(i));
         }
         if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
-        overlay_.build(keys);
+        if (!overlay_) overlay_.emplace();
+        overlay_->build(keys);
         has_overlay_ = !keys.empty();
         return;
     }

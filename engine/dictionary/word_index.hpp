@@ -39,7 +39,7 @@ public:
     std::optional<std::size_t> lookup(std::string_view word) const {
         auto v = trie_.lookup(word);
         if (v && static_cast<std::uint32_t>(*v) >= bound_) v.reset();
-        if (!v && has_overlay_) v = overlay_.lookup(word);
+        if (!v && has_overlay_) v = overlay_->lookup(word);
         if (!v) return std::nullopt;
         return static_cast<std::size_t>(*v);
     }
@@ -47,7 +47,7 @@ public:
     // The words of one block, for the word graph and the route; `extra` is
     // work room.
     BlockMatches matches(std::string_view block, std::vector<std::pair<std::size_t, std::int32_t>>& extra) const {
-        return BlockMatches(trie_, bound_, has_overlay_ ? &overlay_ : nullptr, block, extra);
+        return BlockMatches(trie_, bound_, has_overlay_ ? &*overlay_ : nullptr, block, extra);
     }
 
     // Enters `word`, which the index does not hold, as the word of
@@ -85,6 +85,8 @@ public:
     const DoubleArrayTrie& trie() const { return trie_; }
 
 private:
+    explicit WordIndex(DoubleArrayTrie trie) : trie_(std::move(trie)) {}
+
     // The trie of all of `records`' words.
     static DoubleArrayTrie build(const RecordStore& records, bool increasing);
 
@@ -95,8 +97,9 @@ private:
     DoubleArrayTrie trie_;
     std::uint32_t bound_ = kNoBound;
     // Words added over a compiled file: records from mapped_records_ on,
-    // consulted after the viewed trie.
-    DoubleArrayTrie overlay_;
+    // consulted after the viewed trie. Made with the first of them: an
+    // empty trie is not free, and most segmenters over a file add none.
+    std::optional<DoubleArrayTrie> overlay_;
     bool has_overlay_ = false;
     std::size_t mapped_records_ = 0;
     // ln(freq) of every record, kept beside the records so that the route

@@ -28,6 +28,8 @@ final class Library
 {
     public const ENVIRONMENT_VARIABLE = 'MORVIK_LIBRARY';
     public const SCOPE = 'MORVIK';
+    /** The class in which preload.php leaves what it found, for every request after. */
+    public const FOUND_AT_START = 'Morvik\\FoundAtStart';
 
     private static ?Library $default = null;
 
@@ -204,10 +206,57 @@ final class Library
                 $this->file = basename($this->origin) !== $this->origin ? $this->origin
                     : self::mappedFile() ?? self::loadedFileOf($this->ffi);
             } else {
-                $this->file = self::preloadHeaderLibrary() ?? self::mappedFile() ?? self::loadedFileOf($this->ffi);
+                $this->file = self::foundAtStart('LIBRARY_FILE') ?? self::preloadHeaderLibrary() ?? self::mappedFile()
+                    ?? self::loadedFileOf($this->ffi);
             }
         }
         return $this->file;
+    }
+
+    /**
+     * The default dictionary that preload.php found for this library when
+     * the server started, or null when there is none to go by (the library
+     * was not preloaded, or no dictionary was found then).
+     */
+    public function preloadedDefaultDictionary(): ?string
+    {
+        return $this->preloaded ? self::foundAtStart('DEFAULT_DICTIONARY') : null;
+    }
+
+    /**
+     * Declares, while preloading, the class {@see FOUND_AT_START} with the
+     * preloaded library's file and the default dictionary: PHP keeps
+     * preloaded classes for the life of the server, while static
+     * properties, and so whatever a request looks up, go with the request.
+     * Looking for the files again (the FFI header, /proc/self/maps, the
+     * dictionary's first bytes) took longer than the library takes to open
+     * the dictionary.
+     *
+     * @internal for preload.php
+     */
+    public static function preloadFoundFiles(?string $libraryFile, ?string $defaultDictionary): void
+    {
+        $file = tempnam(sys_get_temp_dir(), 'morvik-found-');
+        if ($file === false) {
+            throw new LibraryException('cannot create a temporary file for the class of the files found');
+        }
+        $class = substr(self::FOUND_AT_START, strlen(__NAMESPACE__) + 1);
+        try {
+            file_put_contents($file, "<?php\n\nnamespace " . __NAMESPACE__ . ";\n\n"
+                . "/** @internal What preload.php found when the server started. */\n"
+                . "final class $class\n{\n"
+                . '    public const LIBRARY_FILE = ' . var_export($libraryFile, true) . ";\n"
+                . '    public const DEFAULT_DICTIONARY = ' . var_export($defaultDictionary, true) . ";\n}\n");
+            opcache_compile_file($file);
+        } finally {
+            @unlink($file);
+        }
+    }
+
+    /** A constant of the class preload.php declared, or null. */
+    private static function foundAtStart(string $name): ?string
+    {
+        return class_exists(self::FOUND_AT_START, false) ? constant(self::FOUND_AT_START . '::' . $name) : null;
     }
 
     /** Whether the declarations came from the preloaded FFI scope. */

@@ -101,8 +101,21 @@ final class Segmenter
         if (is_string($fromEnvironment) && $fromEnvironment !== '') {
             return $fromEnvironment;
         }
+        $library ??= Library::load();
+        return $library->preloadedDefaultDictionary() ?? self::installedDictionaryPath($library);
+    }
+
+    /**
+     * The default dictionary of $library without MORVIK_DICT: what
+     * preload.php finds once for every request.
+     *
+     * @internal
+     * @throws DictionaryException when there is none
+     */
+    public static function installedDictionaryPath(Library $library): string
+    {
         $package = dirname(__DIR__);
-        $libraryFile = ($library ?? Library::load())->file();
+        $libraryFile = $library->file();
         $compiled = $libraryFile !== null ? self::compiledBeside($libraryFile) : null;
         if ($compiled !== null && is_file($compiled)) {
             // Magic bytes FF "MVKDICT", then the format version (u32 LE).

@@ -141,6 +141,49 @@ final class PreloadTest extends TestCase
     }
 
     /**
+     * preload.php finds the library's file and the default dictionary once,
+     * for every request after: a request reads them from a preloaded class,
+     * MORVIK_DICT still coming first.
+     */
+    public function testPreloadFindsTheDefaultDictionaryOnceForEveryRequest(): void
+    {
+        self::requireOpcache();
+        $package = dirname(__DIR__);
+        $library = Support::installedLibrary($this);
+        $prefix = [];
+        if (self::isRoot()) {
+            $prefix = ['runuser', '-u', 'nobody', '--'];
+            [$package, $library] = self::readableCopy($package, $library);
+            copy(dirname(Support::installedLibrary($this)) . '/dict.mvk', dirname($library) . '/dict.mvk');
+            chmod(dirname($library) . '/dict.mvk', 0644);
+        }
+        $dictionary = realpath(dirname($library) . '/dict.mvk');
+        $script = Support::temporaryFile("<?php\nrequire '$package/tests/bootstrap.php';\n" . <<<'PHP'
+            $found = Morvik\Library::FOUND_AT_START;
+            echo $found::LIBRARY_FILE, "\n", $found::DEFAULT_DICTIONARY, "\n",
+                Morvik\Segmenter::defaultDictionaryPath(), "\n",
+                implode(' / ', Morvik\Segmenter::withDefaultDictionary()->cut('我来到北京清华大学')), "\n";
+            PHP, '.php');
+        chmod($script, 0644);
+        foreach (['' => $dictionary, '/elsewhere/dict.txt' => '/elsewhere/dict.txt'] as $fromEnvironment => $expected) {
+            $run = Support::run(
+                array_merge($prefix, [PHP_BINARY, '-d', 'opcache.enable_cli=1', '-d', "opcache.preload=$package/preload.php",
+                    '-d', 'ffi.enable=preload', '-r', $fromEnvironment === '' ? "require '$script';"
+                        : "echo Morvik\\Segmenter::defaultDictionaryPath(), \"\\n\";"]),
+                [\Morvik\Library::ENVIRONMENT_VARIABLE => $library, 'MORVIK_DICT' => $fromEnvironment],
+            );
+            self::assertSame(0, $run['status'], $run['stderr']);
+            self::assertStringNotContainsString('Warning', $run['stderr']);
+            if ($fromEnvironment === '') {
+                self::assertSame([realpath($library), $dictionary, $dictionary, '我 / 来到 / 北京 / 清华大学'],
+                    explode("\n", trim($run['stdout'])));
+            } else {
+                self::assertSame($expected, trim($run['stdout']));
+            }
+        }
+    }
+
+    /**
      * A server preloads the library from its install directory and clears
      * the environment (as FPM does): the default dictionary is the dict.mvk
      * beside the preloaded file, not beside whatever library the package's

@@ -7,12 +7,14 @@
 // bit keeps the old one, so that loading it goes past the checksum.
 // Every file must either be refused with an InvalidData error, or give a
 // segmenter whose cuts are the text's own bytes, whose tags are UTF-8,
-// that takes new words, and that loads onto another segmenter or refuses.
+// that takes new words without another segmenter over the same file seeing
+// them, and that loads onto another segmenter or refuses.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +22,7 @@
 
 #include "engine/dictionary/compiled_dict.hpp"
 #include "engine/dictionary/compiled_file.hpp"
+#include "engine/dictionary/compiled_table.hpp"
 #include "engine/dictionary/line_source.hpp"
 #include "engine/morvik.hpp"
 #include "engine/text/utf8.hpp"
@@ -90,15 +93,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     auto file = morvik::CompiledFile::copy_of(std::as_bytes(std::span(bytes.data(), bytes.size())));
-    auto result = morvik::Morvik::from_compiled(file);
-    if (auto* error = std::get_if<morvik::Error>(&result)) {
+    auto checked = morvik::check_compiled(file);
+    if (auto* error = std::get_if<morvik::Error>(&checked)) {
         if (!error->debug().starts_with("Io(Custom { kind: InvalidData, ")) fail("a refusal that is not InvalidData");
     } else {
-        morvik::Morvik& m = std::get<morvik::Morvik>(result);
+        // The first open of a file, and a repeat open, which the table of
+        // open files serves from the same checked entry.
+        const auto& entry = std::get<std::shared_ptr<const morvik::CheckedFile>>(checked);
+        morvik::Morvik m = morvik::Morvik::from_checked(entry);
+        const bool had = m.lookup("新词").has_value();
         exercise(m);
         m.add_word("新词", 3, std::string_view("n"));
         if (!m.lookup("新词")) fail("an added word is not found");
         exercise(m);
+        morvik::Morvik again = morvik::Morvik::from_checked(entry);
+        if (again.lookup("新词").has_value() != had) fail("a word added over a file reached another segmenter");
+        exercise(again);
     }
     morvik::StringLineSource base("中国 1\n大学 2 n\n");
     auto onto = morvik::Morvik::with_dict(base);
