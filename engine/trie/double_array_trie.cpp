@@ -548,8 +548,8 @@ std::uint32_t DoubleArrayTrie::widen(std::uint32_t s, const std::vector<std::uin
 void DoubleArrayTrie::build(std::span<const KeyValue> sorted_keys) {
     reset();
     if (TrieBuilder(*this, sorted_keys).build()) {
-        key_count_ = 0;
-        for (const auto& kv : sorted_keys) key_count_ += !kv.first.empty();
+        // Unique and sorted: only the first key can be empty.
+        key_count_ = sorted_keys.size() - (!sorted_keys.empty() && sorted_keys.front().first.empty());
     } else {
         // Bytes that are not UTF-8 may split one character's keys into runs
         // that are not adjacent; such keys go in one by one, with no build
