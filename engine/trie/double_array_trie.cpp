@@ -425,15 +425,8 @@ std::uint32_t DoubleArrayTrie::add_child(std::uint32_t s, std::uint32_t id) {
     if (!children_indexed_) index_children();
     const std::uint32_t flag = cells_v_[s].base_flag & ~kBaseMask;
     const std::uint32_t old_base = cells_v_[s].base_flag & kBaseMask;
-    if (first_child_[s] != 0 && !used(std::size_t{old_base} + id)) {
-        const std::size_t t = std::size_t{old_base} + id;
-        grow(t + 1);
-        take(t, s);
-        ++used_;
-        next_sibling_[t] = first_child_[s];
-        first_child_[s] = static_cast<std::uint32_t>(t);
-        return static_cast<std::uint32_t>(t);
-    }
+    const std::size_t t = std::size_t{old_base} + id;
+    if (first_child_[s] != 0 && !used(t)) return take_child(s, t);
     std::vector<std::uint32_t> labels;
     for (std::uint32_t c = first_child_[s]; c != 0; c = next_sibling_[c]) labels.push_back(c - old_base);
     labels.push_back(id);
@@ -441,10 +434,50 @@ std::uint32_t DoubleArrayTrie::add_child(std::uint32_t s, std::uint32_t id) {
     const std::uint32_t parent = cells_v_[s].check;
     const bool middle = parent != 0 && (cells_v_[parent].base_flag & kWide) != 0;
     if (!(flag & kWide) && !middle && labels.size() >= kWideChildren) return widen(s, labels, id);
+    if (first_child_[s] != 0) {
+        // The cell is a child of another node; when that one has fewer
+        // children, moving them moves fewer nodes and frees fewer cells.
+        const std::uint32_t owner = cells_v_[t].check;
+        if (owner != 0 && owner != s && has_fewer_children(owner, labels.size() - 1)) {
+            return take_child(move_children(owner, s), t);
+        }
+    }
     const std::uint32_t q = find_base(labels.data(), labels.size());
     grow(std::size_t{q} + labels.back() + 1);
     cells_v_[s].base_flag = q | flag;
+    ++used_;
     return adopt(s, old_base, labels, id, q);
+}
+
+// Gives s the free cell t as a new child.
+std::uint32_t DoubleArrayTrie::take_child(std::uint32_t s, std::size_t t) {
+    grow(t + 1);
+    take(t, s);
+    ++used_;
+    next_sibling_[t] = first_child_[s];
+    first_child_[s] = static_cast<std::uint32_t>(t);
+    return static_cast<std::uint32_t>(t);
+}
+
+bool DoubleArrayTrie::has_fewer_children(std::uint32_t s, std::size_t count) const {
+    std::size_t n = 0;
+    for (std::uint32_t c = first_child_[s]; c != 0 && n < count; c = next_sibling_[c]) ++n;
+    return n < count;
+}
+
+// Moves the children of node p to a base with room for all of them, and
+// returns the cell of node s after the move, which may be one of them.
+std::uint32_t DoubleArrayTrie::move_children(std::uint32_t p, std::uint32_t s) {
+    const std::uint32_t old_base = cells_v_[p].base_flag & kBaseMask;
+    std::vector<std::uint32_t> labels;
+    for (std::uint32_t c = first_child_[p]; c != 0; c = next_sibling_[c]) labels.push_back(c - old_base);
+    std::sort(labels.begin(), labels.end());
+    const bool s_moves = cells_v_[s].check == p;
+    const std::uint32_t q = find_base(labels.data(), labels.size());
+    grow(std::size_t{q} + labels.back() + 1);
+    cells_v_[p].base_flag = q | (cells_v_[p].base_flag & ~kBaseMask);
+    adopt(p, old_base, labels, 0, q);  // no label is 0: none is new
+    return s_moves ? q + (s - old_base) : s;
 }
 
 // Places the children of s with these labels at base q: the one labelled
@@ -466,7 +499,6 @@ std::uint32_t DoubleArrayTrie::adopt(std::uint32_t s, std::uint32_t old_base,
         chain = static_cast<std::uint32_t>(to);
     }
     first_child_[s] = chain;
-    ++used_;
     return q + fresh;
 }
 

@@ -9,11 +9,12 @@
 // Bounds, for any keys: placing a node with k children reads at most
 // kMaxWords + 1 + (kMaxProbes + 2) * k words of the taken-cell map, so a
 // build is linear in the key bytes. An insertion places at most two nodes'
-// children and moves at most one block of children: fewer than
-// kWideChildren below an ordinary node (which then turns wide), at most
-// 2^kLowBits below a middle node, or the middle nodes of a wide node (one
-// per 2^kLowBits ids); each moved node's children get their parent
-// updated. Moved children leave their old cells free, and placements
+// children and moves at most one block of children (those of the node
+// that gains a child, or, when they are fewer, those of the node whose
+// child holds the cell it needs): fewer than kWideChildren below an
+// ordinary node (which then turns wide), at most 2^kLowBits below a middle
+// node, or the middle nodes of a wide node (one per 2^kLowBits ids); each
+// moved node's children get their parent updated. Moved children leave their old cells free, and placements
 // mostly pass such holes by, so that on some orders of keys insertion
 // alone left dozens of cells per key; store() therefore builds the tables
 // again from the keys they hold once the array outgrows a bound (see
@@ -480,6 +481,9 @@ private:
     std::uint32_t new_cell(std::uint32_t parent);
     void index_children();
     std::uint32_t add_child(std::uint32_t s, std::uint32_t id);
+    std::uint32_t take_child(std::uint32_t s, std::size_t t);
+    bool has_fewer_children(std::uint32_t s, std::size_t count) const;
+    std::uint32_t move_children(std::uint32_t p, std::uint32_t s);
     std::uint32_t child_or_new(std::uint32_t s, std::uint32_t label);
     std::uint32_t adopt(std::uint32_t s, std::uint32_t old_base, const std::vector<std::uint32_t>& labels,
                         std::uint32_t fresh, std::uint32_t q);
