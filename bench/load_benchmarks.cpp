@@ -1,14 +1,18 @@
 // Time to build a segmenter from the default dictionary, as every client
 // pays it once at start-up: from its text, from its compiled form (mapped),
 // the compiled form with a 1,000-line user dictionary on top, and the
-// compiled form copied onto an empty segmenter instead of mapped.
+// compiled form copied onto an empty segmenter instead of mapped; and a
+// million words added one by one over the compiled form.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "morvik.h"
 
@@ -85,8 +89,59 @@ void compiled_copied_benchmark(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 
+// The resident set in bytes where /proc tells it, else 0.
+double resident_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0, resident = 0;
+    if (!(statm >> pages >> resident)) return 0;
+    return resident * 4096;
+}
+
+std::string utf8_of(char32_t c) {
+    return {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+            static_cast<char>(0x80 | (c & 0x3F))};
+}
+
+// A million two-ideograph words added over the compiled default
+// dictionary: in turns (the k-th second character of every first one
+// before the next of any, the order that leaves the most of a double
+// array free) or shuffled. added_MB is the growth of the resident set.
+void add_words_benchmark(benchmark::State& state) {
+    std::vector<std::string> words;
+    for (char32_t j = 0; j < 1000; ++j) {
+        for (char32_t i = 0; i < 1000; ++i) words.push_back(utf8_of(0x4E00 + i) + utf8_of(0x4E00 + j));
+    }
+    if (state.range(0) == 0) std::shuffle(words.begin(), words.end(), std::mt19937(7));
+    double added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Morvik* segmenter = morvik_with_dict(MORVIK_BENCH_COMPILED_DICT_FILE);
+        if (segmenter == nullptr) {
+            state.SkipWithError("cannot load " MORVIK_BENCH_COMPILED_DICT_FILE);
+            break;
+        }
+        const double before = resident_bytes();
+        state.ResumeTiming();
+        for (const auto& w : words) morvik_add_word(segmenter, w.data(), w.size(), 1, nullptr, 0);
+        state.PauseTiming();
+        added = resident_bytes() - before;
+        morvik_free(segmenter);
+        state.ResumeTiming();
+    }
+    state.counters["added_MB"] = added / 1e6;
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * words.size()));
+}
+
 }  // namespace
 
+BENCHMARK(add_words_benchmark)
+    ->Name("morvik_add_word/compiled_default_dict+1M_words_in_turns")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(add_words_benchmark)
+    ->Name("morvik_add_word/compiled_default_dict+1M_words_shuffled")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(with_dict_benchmark)->Name("morvik_with_dict/default_dict")->Unit(benchmark::kMillisecond);
 BENCHMARK(compiled_benchmark)->Name("morvik_with_dict/compiled_default_dict")->Unit(benchmark::kMillisecond);
 BENCHMARK(compiled_with_user_dictionary_benchmark)

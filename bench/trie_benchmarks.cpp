@@ -1,9 +1,10 @@
 // The trie on its own: building it from the default dictionary's words,
-// and the prefix walks of a cut over a text, with the trie's size and the
-// builder's placement work as counters.
+// the prefix walks of a cut over a text, and keys stored one by one, with
+// the trie's size and the placement work as counters.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <random>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -88,7 +89,50 @@ void trie_walks(benchmark::State& state) {
     report_size(state, trie);
 }
 
+// A million two-character words stored one by one: in turns (the k-th
+// continuation of every first character before the next of any, the order
+// that leaves the most cells free) or shuffled. cells_per_key and
+// vs_build (the cells against a build from the same keys) say what they
+// cost.
+std::vector<std::string> two_char_words(bool in_turns) {
+    std::vector<std::string> out;
+    constexpr std::uint32_t kSide = 1000;
+    out.reserve(std::size_t{kSide} * kSide);
+    std::string word;
+    for (std::uint32_t j = 0; j < kSide; ++j) {
+        for (std::uint32_t i = 0; i < kSide; ++i) {
+            word.clear();
+            morvik::trie_chars::append(word, 0x4E00 + i);
+            morvik::trie_chars::append(word, 0x4E00 + j);
+            out.push_back(word);
+        }
+    }
+    if (!in_turns) std::shuffle(out.begin(), out.end(), std::mt19937(7));
+    return out;
+}
+
+void trie_store(benchmark::State& state) {
+    const std::vector<std::string> keys = two_char_words(state.range(0) != 0);
+    morvik::DoubleArrayTrie trie;
+    for (auto _ : state) {
+        trie = morvik::DoubleArrayTrie();
+        for (std::size_t i = 0; i < keys.size(); ++i) trie.store(keys[i], static_cast<std::int32_t>(i));
+        benchmark::ClobberMemory();
+    }
+    std::vector<std::pair<std::string_view, std::int32_t>> sorted;
+    for (std::size_t i = 0; i < keys.size(); ++i) sorted.emplace_back(keys[i], static_cast<std::int32_t>(i));
+    std::sort(sorted.begin(), sorted.end());
+    morvik::DoubleArrayTrie built;
+    built.build(sorted);
+    report_size(state, trie);
+    state.counters["cells_per_key"] = static_cast<double>(trie.cell_count()) / static_cast<double>(keys.size());
+    state.counters["vs_build"] = static_cast<double>(trie.cell_count()) / static_cast<double>(built.cell_count());
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * keys.size()));
+}
+
 }  // namespace
 
+BENCHMARK(trie_store)->Name("trie/store/in_turns")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(trie_store)->Name("trie/store/shuffled")->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(trie_build)->Name("trie/build/default_dict")->Unit(benchmark::kMillisecond);
 BENCHMARK(trie_walks)->Name("trie/walks")->Unit(benchmark::kMillisecond);

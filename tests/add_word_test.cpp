@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <variant>
 #include <string>
 #include <vector>
 
 #include "test_support.hpp"
+#include "words_in_turns.hpp"
 
 using morvik::Morvik;
 using morvik::testing::dict_from;
@@ -120,5 +123,46 @@ TEST(AddWord, EmptyWordChangesNothing) {
         EXPECT_EQ(m.total(), 10u);
         EXPECT_EQ(m.longest_word_len(), 2u);
         EXPECT_FALSE(m.lookup(""));
+    }
+}
+
+// Words added one by one cost at most three times the cells of the same
+// words loaded as text, over an empty, a text-loaded and a compiled
+// segmenter, even in the order that makes insertion leave the most holes.
+TEST(AddWord, AddedWordsStayNearTheCellsOfATextLoad) {
+    using morvik::testing::MorvikAccess;
+    using morvik::testing::WordOrder;
+    const auto added = morvik::testing::two_char_words(300, 300, WordOrder::kInTurns);
+    std::string base_text;
+    for (const auto& w : morvik::testing::two_char_words(100, 100, WordOrder::kSorted, 0x6000, 0x6000)) {
+        base_text += w + " 3 n\n";
+    }
+    std::string added_text;
+    for (const auto& w : added) added_text += w + " 1\n";
+    const std::size_t added_cells = MorvikAccess::own_trie_cells(dict_from(added_text));
+    const std::size_t all_cells = MorvikAccess::own_trie_cells(dict_from(base_text + added_text));
+
+    Morvik text_loaded = dict_from(base_text);
+    const std::string compiled = text_loaded.compile("test");
+    auto file = morvik::CompiledFile::copy_of(std::as_bytes(std::span(compiled.data(), compiled.size())));
+    auto mapped = Morvik::from_compiled(file);
+    ASSERT_TRUE(std::holds_alternative<Morvik>(mapped));
+    struct {
+        const char* what;
+        Morvik m;
+        std::size_t text_cells;  // the cells of the same words loaded as text
+        std::uint64_t base_freq;  // of a word of the base, 0 if none
+    } cases[] = {
+        {"empty", Morvik::empty(), added_cells, 0},
+        {"text-loaded", std::move(text_loaded), all_cells, 3},
+        // The file's own trie stays as it is: the added words alone count.
+        {"compiled", std::move(std::get<Morvik>(mapped)), added_cells, 3},
+    };
+    for (auto& c : cases) {
+        for (const auto& w : added) c.m.add_word(w, 1, std::nullopt);
+        EXPECT_LE(MorvikAccess::own_trie_cells(c.m), 3 * c.text_cells) << c.what;
+        for (const auto& w : added) ASSERT_EQ(record_of(c.m, w).word, w) << c.what;
+        const auto base_word = c.m.lookup("\xe6\x80\x80\xe6\x80\x81");
+        EXPECT_EQ(base_word ? c.m.record(*base_word).freq : 0, c.base_freq) << c.what;
     }
 }

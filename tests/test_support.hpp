@@ -15,6 +15,7 @@ namespace morvik::testing {
 // walks with the trie they are made from.
 struct MorvikAccess {
     static const DoubleArrayTrie& trie(const Morvik& m) { return m.index_.trie(); }
+    static std::size_t own_trie_cells(const Morvik& m) { return m.index_.own_cells(); }
 };
 
 inline Morvik dict_from(std::string_view text) {

@@ -12,6 +12,7 @@
 
 #include "engine/trie/double_array_trie.hpp"
 #include "utf8_encoding.hpp"
+#include "words_in_turns.hpp"
 
 using morvik::DoubleArrayTrie;
 
@@ -533,4 +534,76 @@ TEST(DoubleArrayTrie, WideNodeWithSparseIds) {
         }
     }
     EXPECT_EQ(matches(built, sparse + utf8_of(0x5000) + "x"), matches(stored, sparse + utf8_of(0x5000) + "x"));
+}
+
+// Keys stored one by one, in any order, leave the array within three times
+// the cells of a build from the same keys (in turns, insertion alone left
+// ninety times as many), and the trie finds the same values as the build.
+TEST(DoubleArrayTrie, StoredKeysStayNearTheSizeOfABuild) {
+    using morvik::testing::WordOrder;
+    const struct {
+        const char* what;
+        WordOrder order;
+    } cases[] = {
+        {"children in turns", WordOrder::kInTurns},
+        {"shuffled", WordOrder::kShuffled},
+        {"sorted", WordOrder::kSorted},
+    };
+    for (const auto& c : cases) {
+        const auto words = morvik::testing::two_char_words(300, 300, c.order);
+        std::map<std::string, std::int32_t> model;
+        DoubleArrayTrie stored;
+        for (const auto& w : words) {
+            const auto value = static_cast<std::int32_t>(model.size());
+            model.emplace(w, value);
+            stored.store(w, value);
+        }
+        DoubleArrayTrie built;
+        built.build(sorted_keys(model));
+        EXPECT_LE(stored.cell_count(), 3 * built.cell_count()) << c.what;
+        EXPECT_EQ(stored.key_count(), model.size()) << c.what;
+        for (const auto& [k, v] : model) ASSERT_EQ(stored.lookup(k), v) << c.what;
+        const std::string probe = words[123] + words[4567] + words[89];
+        EXPECT_EQ(matches(stored, probe), matches(built, probe)) << c.what;
+    }
+}
+
+// The array is built again from the keys it holds as it outgrows them; keys
+// with bytes that start no character, of every length of character, keys
+// that are prefixes of others and values given again all come through.
+TEST(DoubleArrayTrie, KeysComeThroughTheRebuildsOfStore) {
+    // Characters whose bytes sort apart from their code points: a lone
+    // lead byte before a character with the same lead, lone continuation
+    // bytes, and characters of one to four bytes.
+    const std::vector<std::string> parts = {"\xe4", "\xe4\xb8\xad", "\x80", "\xbf", "a", "\xc3\xa9",
+                                            "\xf0\x9f\x98\x80", "\xff", std::string(1, '\0'), "\xe4\xb8"};
+    std::vector<std::string> keys;
+    for (std::uint32_t j = 0; j < 400; ++j) {
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            for (std::size_t q = 0; q < parts.size(); ++q) {
+                // The k-th continuation of every prefix in turns.
+                keys.push_back(parts[p] + parts[q] + morvik::testing::encode_utf8(0x4E00 + j));
+            }
+        }
+        if (j % 50 == 0) keys.push_back(parts[j % parts.size()]);
+    }
+    std::map<std::string, std::int32_t> model;
+    DoubleArrayTrie t;
+    std::int32_t value = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        t.store(keys[i], value);
+        model[keys[i]] = value++;
+        if (i % 7 == 0) {
+            // A value given again, to a key stored earlier.
+            const std::string& again = keys[i / 2];
+            t.store(again, value);
+            model[again] = value++;
+        }
+    }
+    DoubleArrayTrie built;
+    built.build(sorted_keys(model));
+    EXPECT_LE(t.cell_count(), 3 * built.cell_count());
+    EXPECT_EQ(t.key_count(), model.size());
+    for (const auto& [k, v] : model) ASSERT_EQ(t.lookup(k), v);
+    for (const auto& [k, v] : model) ASSERT_EQ(matches(t, k + k), matches(built, k + k));
 }

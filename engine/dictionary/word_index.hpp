@@ -83,6 +83,10 @@ public:
 
     // The main trie, for tests that compare the walks with it.
     const DoubleArrayTrie& trie() const { return trie_; }
+    // Cells of the tries the index holds of its own (not a file's).
+    std::size_t own_cells() const {
+        return (trie_.is_view() ? 0 : trie_.cell_count()) + (has_overlay_ ? overlay_->cell_count() : 0);
+    }
 
 private:
     explicit WordIndex(DoubleArrayTrie trie) : trie_(std::move(trie)) {}

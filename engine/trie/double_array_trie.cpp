@@ -28,7 +28,9 @@ DoubleArrayTrie::DoubleArrayTrie(const DoubleArrayTrie& other)
       values_(other.values_), view_(other.view_), taken_(other.taken_), ids_in_use_(other.ids_in_use_),
       frontier_(other.frontier_), scan_(other.scan_), placement_work_(other.placement_work_),
       first_child_(other.first_child_), next_sibling_(other.next_sibling_),
-      children_indexed_(other.children_indexed_) {
+      children_indexed_(other.children_indexed_), key_count_(other.key_count_), counted_(other.counted_),
+      used_(other.used_), built_used_(other.built_used_), compact_above_(other.compact_above_),
+      used_above_(other.used_above_) {
     if (!view_) sync();
 }
 
@@ -52,6 +54,8 @@ void DoubleArrayTrie::reset() {
     first_child_.clear();
     next_sibling_.clear();
     children_indexed_ = false;
+    key_count_ = 0;
+    counted_ = false;
     sync();
 }
 
@@ -234,6 +238,7 @@ std::uint32_t DoubleArrayTrie::new_cell(std::uint32_t parent) {
     placement_work_ += words + 1;
     grow(i + 1);
     take(i, parent);
+    ++used_;
     return static_cast<std::uint32_t>(i);
 }
 
@@ -254,6 +259,7 @@ std::size_t DoubleArrayTrie::next_free(std::size_t p, std::size_t& words) const 
 void DoubleArrayTrie::store(std::string_view key, std::int32_t value) {
     if (key.empty()) return;
     if (view_) fail_view();
+    if (!counted_) count_cells();
     const auto* p = reinterpret_cast<const unsigned char*>(key.data());
     const std::size_t n = key.size();
     std::size_t len;
@@ -272,8 +278,123 @@ void DoubleArrayTrie::store(std::string_view key, std::int32_t value) {
             s = child_or_new(s, id);
         }
     }
+    key_count_ += !(cells_v_[s].base_flag & kHasValue);
     cells_v_[s].base_flag |= kHasValue;
     values_v_[s] = value;
+    if (cell_count_ > compact_above_ + (used_ - built_used_) || used_ > used_above_) compact();
+}
+
+void DoubleArrayTrie::count_cells() {
+    used_ = 0;
+    for (const std::uint64_t word : taken_) used_ += taken_map::bit_count(word);
+    built_used_ = used_;
+    compact_above_ = std::max(2 * cell_count_, kMinCompactCells);
+    used_above_ = std::max(2 * used_, kMinCompactCells);
+    counted_ = true;
+}
+
+namespace {
+
+// The bytes of a character, first at the top: characters in this order
+// start keys in byte order, except where a lone byte is followed by
+// continuation bytes.
+std::uint32_t byte_order(std::uint32_t cp) {
+    std::string bytes;
+    trie_chars::append(bytes, cp);
+    std::uint32_t key = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+        key = key << 8 | (k < bytes.size() ? static_cast<unsigned char>(bytes[k]) : 0u);
+    }
+    return key;
+}
+
+}  // namespace
+
+// Builds the tables again from the keys they hold, found by a walk over
+// every node: ids name characters and labels name ids, so the walk turns
+// labels back into bytes. It takes the children of each node in byte
+// order, which lists the keys sorted as the builder needs them.
+void DoubleArrayTrie::compact() {
+    struct Child {
+        std::uint32_t order;
+        std::uint32_t cp;
+        std::uint32_t node;
+        bool operator<(const Child& o) const { return order > o.order; }  // the last first
+    };
+    std::vector<std::uint32_t> char_of(std::size_t{ids_in_use_} + 1, 0);
+    std::vector<Child> kids;
+    for (std::size_t page = 0; page < kPageCount; ++page) {
+        const std::size_t block = pages_v_[page];
+        if (block == 0) continue;
+        for (std::size_t k = 0; k < kBlockSlots; ++k) {
+            const CharSlot& slot = slots_v_[block * kBlockSlots + k];
+            const auto cp = static_cast<std::uint32_t>(page << 8 | k);
+            if (slot.id != 0) char_of[slot.id] = cp;
+            if (slot.root != 0) kids.push_back({byte_order(cp), cp, slot.root});
+        }
+    }
+    std::vector<std::uint32_t> order_of(char_of.size());
+    for (std::size_t id = 1; id < char_of.size(); ++id) order_of[id] = byte_order(char_of[id]);
+    if (!children_indexed_) index_children();
+    // Every key's bytes end to end, and where each one ends.
+    std::string bytes;
+    std::vector<std::pair<std::size_t, std::int32_t>> ends;
+    ends.reserve(key_count_);
+    // Nodes still to visit: the character each stands for, below a node
+    // whose key bytes are the first `depth` of `path`.
+    struct Visit {
+        std::uint32_t node;
+        std::uint32_t cp;
+        std::size_t depth;
+    };
+    std::vector<Visit> stack;
+    const auto push_kids = [&](std::size_t depth) {
+        std::sort(kids.begin(), kids.end());
+        for (const Child& c : kids) stack.push_back({c.node, c.cp, depth});
+        kids.clear();
+    };
+    push_kids(0);
+    std::string path;
+    while (!stack.empty()) {
+        const Visit v = stack.back();
+        stack.pop_back();
+        path.resize(v.depth);
+        trie_chars::append(path, v.cp);
+        const std::uint32_t base_flag = cells_v_[v.node].base_flag;
+        if (base_flag & kHasValue) {
+            bytes += path;
+            ends.emplace_back(bytes.size(), values_v_[v.node]);
+        }
+        const std::uint32_t base = base_flag & kBaseMask;
+        for (std::uint32_t c = first_child_[v.node]; c != 0; c = next_sibling_[c]) {
+            if (!(base_flag & kWide)) {
+                const std::uint32_t id = c - base;
+                kids.push_back({order_of[id], char_of[id], c});
+                continue;
+            }
+            // A middle node: the high bits of its children's ids.
+            const std::uint32_t high = (c - base - 1) << kLowBits;
+            const std::uint32_t middle_base = cells_v_[c].base_flag & kBaseMask;
+            for (std::uint32_t g = first_child_[c]; g != 0; g = next_sibling_[g]) {
+                const std::uint32_t id = high | (g - middle_base - 1);
+                kids.push_back({order_of[id], char_of[id], g});
+            }
+        }
+        push_kids(path.size());
+    }
+    std::vector<KeyValue> keys;
+    keys.reserve(ends.size());
+    std::size_t from = 0;
+    for (const auto& [end, value] : ends) {
+        keys.emplace_back(std::string_view(bytes).substr(from, end - from), value);
+        from = end;
+    }
+    if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+    const std::uint64_t work = placement_work_;
+    // The old tables go before the new ones are made.
+    *this = DoubleArrayTrie();
+    build(keys);
+    placement_work_ += work;
 }
 
 std::uint32_t DoubleArrayTrie::child_or_new(std::uint32_t s, std::uint32_t label) {
@@ -304,14 +425,8 @@ std::uint32_t DoubleArrayTrie::add_child(std::uint32_t s, std::uint32_t id) {
     if (!children_indexed_) index_children();
     const std::uint32_t flag = cells_v_[s].base_flag & ~kBaseMask;
     const std::uint32_t old_base = cells_v_[s].base_flag & kBaseMask;
-    if (first_child_[s] != 0 && !used(std::size_t{old_base} + id)) {
-        const std::size_t t = std::size_t{old_base} + id;
-        grow(t + 1);
-        take(t, s);
-        next_sibling_[t] = first_child_[s];
-        first_child_[s] = static_cast<std::uint32_t>(t);
-        return static_cast<std::uint32_t>(t);
-    }
+    const std::size_t t = std::size_t{old_base} + id;
+    if (first_child_[s] != 0 && !used(t)) return take_child(s, t);
     std::vector<std::uint32_t> labels;
     for (std::uint32_t c = first_child_[s]; c != 0; c = next_sibling_[c]) labels.push_back(c - old_base);
     labels.push_back(id);
@@ -319,10 +434,50 @@ std::uint32_t DoubleArrayTrie::add_child(std::uint32_t s, std::uint32_t id) {
     const std::uint32_t parent = cells_v_[s].check;
     const bool middle = parent != 0 && (cells_v_[parent].base_flag & kWide) != 0;
     if (!(flag & kWide) && !middle && labels.size() >= kWideChildren) return widen(s, labels, id);
+    if (first_child_[s] != 0) {
+        // The cell is a child of another node; when that one has fewer
+        // children, moving them moves fewer nodes and frees fewer cells.
+        const std::uint32_t owner = cells_v_[t].check;
+        if (owner != 0 && owner != s && has_fewer_children(owner, labels.size() - 1)) {
+            return take_child(move_children(owner, s), t);
+        }
+    }
     const std::uint32_t q = find_base(labels.data(), labels.size());
     grow(std::size_t{q} + labels.back() + 1);
     cells_v_[s].base_flag = q | flag;
+    ++used_;
     return adopt(s, old_base, labels, id, q);
+}
+
+// Gives s the free cell t as a new child.
+std::uint32_t DoubleArrayTrie::take_child(std::uint32_t s, std::size_t t) {
+    grow(t + 1);
+    take(t, s);
+    ++used_;
+    next_sibling_[t] = first_child_[s];
+    first_child_[s] = static_cast<std::uint32_t>(t);
+    return static_cast<std::uint32_t>(t);
+}
+
+bool DoubleArrayTrie::has_fewer_children(std::uint32_t s, std::size_t count) const {
+    std::size_t n = 0;
+    for (std::uint32_t c = first_child_[s]; c != 0 && n < count; c = next_sibling_[c]) ++n;
+    return n < count;
+}
+
+// Moves the children of node p to a base with room for all of them, and
+// returns the cell of node s after the move, which may be one of them.
+std::uint32_t DoubleArrayTrie::move_children(std::uint32_t p, std::uint32_t s) {
+    const std::uint32_t old_base = cells_v_[p].base_flag & kBaseMask;
+    std::vector<std::uint32_t> labels;
+    for (std::uint32_t c = first_child_[p]; c != 0; c = next_sibling_[c]) labels.push_back(c - old_base);
+    std::sort(labels.begin(), labels.end());
+    const bool s_moves = cells_v_[s].check == p;
+    const std::uint32_t q = find_base(labels.data(), labels.size());
+    grow(std::size_t{q} + labels.back() + 1);
+    cells_v_[p].base_flag = q | (cells_v_[p].base_flag & ~kBaseMask);
+    adopt(p, old_base, labels, 0, q);  // no label is 0: none is new
+    return s_moves ? q + (s - old_base) : s;
 }
 
 // Places the children of s with these labels at base q: the one labelled
@@ -390,6 +545,7 @@ std::uint32_t DoubleArrayTrie::widen(std::uint32_t s, const std::vector<std::uin
         chain = static_cast<std::uint32_t>(m);
     }
     first_child_[s] = chain;
+    used_ += highs.size() + 1;
     cells_v_[s].base_flag = flag | kWide | q;
     std::uint32_t fresh_cell = 0;
     std::vector<std::uint32_t> lows;
@@ -423,11 +579,19 @@ std::uint32_t DoubleArrayTrie::widen(std::uint32_t s, const std::vector<std::uin
 
 void DoubleArrayTrie::build(std::span<const KeyValue> sorted_keys) {
     reset();
-    if (TrieBuilder(*this, sorted_keys).build()) return;
-    // Bytes that are not UTF-8 may split one character's keys into runs
-    // that are not adjacent; such keys go in one by one.
-    reset();
-    for (const auto& [key, value] : sorted_keys) store(key, value);
+    if (TrieBuilder(*this, sorted_keys).build()) {
+        // Unique and sorted: only the first key can be empty.
+        key_count_ = sorted_keys.size() - (!sorted_keys.empty() && sorted_keys.front().first.empty());
+    } else {
+        // Bytes that are not UTF-8 may split one character's keys into runs
+        // that are not adjacent; such keys go in one by one, with no build
+        // on the way (it would meet the same bytes).
+        reset();
+        count_cells();
+        compact_above_ = used_above_ = kMaxCells;
+        for (const auto& [key, value] : sorted_keys) store(key, value);
+        counted_ = false;
+    }
 }
 
 namespace {

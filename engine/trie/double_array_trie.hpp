@@ -9,12 +9,17 @@
 // Bounds, for any keys: placing a node with k children reads at most
 // kMaxWords + 1 + (kMaxProbes + 2) * k words of the taken-cell map, so a
 // build is linear in the key bytes. An insertion places at most two nodes'
-// children and moves at most one block of children: fewer than
-// kWideChildren below an ordinary node (which then turns wide), at most
-// 2^kLowBits below a middle node, or the middle nodes of a wide node (one
-// per 2^kLowBits ids); each moved node's children get their parent
-// updated. The array stays within a few cells per key on keys made to
-// defeat the search (see the trie tests).
+// children and moves at most one block of children (those of the node
+// that gains a child, or, when they are fewer, those of the node whose
+// child holds the cell it needs): fewer than kWideChildren below an
+// ordinary node (which then turns wide), at most 2^kLowBits below a middle
+// node, or the middle nodes of a wide node (one per 2^kLowBits ids); each
+// moved node's children get their parent updated. Moved children leave their old cells free, and placements
+// mostly pass such holes by, so that on some orders of keys insertion
+// alone left dozens of cells per key; store() therefore builds the tables
+// again from the keys they hold once the array outgrows a bound (see
+// compact_above_), which keeps an array of stored keys within a small
+// factor of a build from the same keys.
 //
 // The tables are flat little-endian words that a trie can be viewed over
 // without copying (see append_image); the walk is safe over any content.
@@ -78,6 +83,26 @@ inline std::uint32_t next(const unsigned char* p, std::size_t n, std::size_t& le
     return kLoneByteBase + c0;
 }
 
+// Appends the bytes of character `cp`, as next() decodes them.
+inline void append(std::string& out, std::uint32_t cp) {
+    if (cp >= kLoneByteBase) {
+        out.push_back(static_cast<char>(cp - kLoneByteBase));
+    } else if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        const char b[2] = {static_cast<char>(0xC0 | cp >> 6), static_cast<char>(0x80 | (cp & 0x3F))};
+        out.append(b, 2);
+    } else if (cp < 0x10000) {
+        const char b[3] = {static_cast<char>(0xE0 | cp >> 12), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                           static_cast<char>(0x80 | (cp & 0x3F))};
+        out.append(b, 3);
+    } else {
+        const char b[4] = {static_cast<char>(0xF0 | cp >> 18), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
+                           static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
+        out.append(b, 4);
+    }
+}
+
 }  // namespace trie_chars
 
 // The map of taken cells: a bit per cell in 64-bit words, cell i at bit
@@ -137,6 +162,7 @@ public:
 
     // Sets the value of a non-empty key, inserting it when new. A trie
     // viewed over an image cannot change: storing into one ends the process.
+    // The tables may be built anew, which finds the same values.
     void store(std::string_view key, std::int32_t value);
 
     // Replaces the contents with the given keys, which must be sorted
@@ -391,10 +417,12 @@ public:
     bool is_view() const { return view_; }
 
     std::size_t cell_count() const { return cell_count_; }
+    // Keys held by a trie of its own (not counted for a view).
+    std::size_t key_count() const { return key_count_; }
     // Bytes held by the trie's own arrays (0 for the tables of a view).
     std::size_t memory_bytes() const;
-    // Cells examined while placing nodes since the last build, for tests of
-    // the builder's bound.
+    // Cells examined while placing nodes since the last build (the builds
+    // of store() included), for tests of the bounds on that work.
     std::uint64_t placement_work() const { return placement_work_; }
 
 private:
@@ -453,11 +481,15 @@ private:
     std::uint32_t new_cell(std::uint32_t parent);
     void index_children();
     std::uint32_t add_child(std::uint32_t s, std::uint32_t id);
+    std::uint32_t take_child(std::uint32_t s, std::size_t t);
+    bool has_fewer_children(std::uint32_t s, std::size_t count) const;
+    std::uint32_t move_children(std::uint32_t p, std::uint32_t s);
     std::uint32_t child_or_new(std::uint32_t s, std::uint32_t label);
     std::uint32_t adopt(std::uint32_t s, std::uint32_t old_base, const std::vector<std::uint32_t>& labels,
                         std::uint32_t fresh, std::uint32_t q);
     void move_node(std::size_t from, std::size_t to);
     std::uint32_t widen(std::uint32_t s, const std::vector<std::uint32_t>& ids, std::uint32_t fresh);
+    void compact();
 
     // Owned tables (empty for a view).
     std::vector<std::uint32_t> pages_v_;
@@ -488,6 +520,24 @@ private:
     std::vector<std::uint32_t> first_child_;
     std::vector<std::uint32_t> next_sibling_;
     bool children_indexed_ = false;
+    std::size_t key_count_ = 0;
+    // For store(), which builds the tables again from their keys past
+    // either of two bounds: cells beyond twice those of the last build and
+    // one for each cell taken since, or twice the cells in use then. With
+    // builds that take more cells for more keys, the array then stays
+    // within three times a build from the keys it holds; and passing the
+    // first bound, the insertions since the last build have taken a third
+    // as many cells again as it made (the array grows by half at a time),
+    // so their work pays for the next one, as doubling pays for it on the
+    // second. Counted on the first store after a build; no bound holds
+    // below kMinCompactCells.
+    static constexpr std::size_t kMinCompactCells = 1024;
+    bool counted_ = false;
+    std::size_t used_ = 0;
+    std::size_t built_used_ = 0;
+    std::size_t compact_above_ = 0;
+    std::size_t used_above_ = 0;
+    void count_cells();
 };
 
 }  // namespace morvik
