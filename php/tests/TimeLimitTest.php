@@ -9,7 +9,8 @@ use PHPUnit\Framework\TestCase;
 /**
  * A time limit that passes inside a library call ends the request with a
  * fatal error, which skips destructors and finally blocks. Whatever the
- * call returned must still be freed at shutdown.
+ * call returned must still be freed at shutdown, and standard error must be
+ * given back when the call ran under its capture.
  *
  * The limit is made to pass inside the call: the call is timed once, in CPU
  * time (what max_execution_time counts on Linux), then the script spends the
@@ -79,6 +80,72 @@ final class TimeLimitTest extends TestCase
         $run = Support::runPhp($code, ['-d', 'display_errors=stderr', '-d', 'memory_limit=-1']);
         self::assertStringContainsString('Maximum execution time of 1 second exceeded', $run['stderr']);
         self::assertSame("held\n", $run['stdout'], $run['stderr']);
+        self::assertSame(255, $run['status'], $run['stderr']);
+    }
+
+    /** A dictionary load, and the same load timed on its own: [load, native call]. */
+    private const LOADS = [
+        'fromDictionary' => ['Segmenter::fromDictionary($slow)', '$ffi->morvik_free($ffi->morvik_with_dict($slow))'],
+        'loadDictionary' => ['$segmenter->loadDictionary($slow)', '$ffi->morvik_load_dict($scratch, $slow)'],
+    ];
+
+    /** @return iterable<string, array{string, string}> */
+    public static function loads(): iterable
+    {
+        foreach (self::LOADS as $name => [$load, $native]) {
+            yield $name => [$load, $native];
+        }
+    }
+
+    /**
+     * The load runs with standard error captured; after the fatal error it
+     * must point where it did before, with no descriptor left open, and
+     * what was written meanwhile (the fatal error's message) must reach it.
+     * A segmenter the load made must be held, to be freed.
+     *
+     * @dataProvider loads
+     */
+    public function testALoadAsTheLimitPassesGivesBackStandardError(string $load, string $native): void
+    {
+        if (!is_dir('/proc/self/fd')) {
+            self::markTestSkipped('no /proc/self/fd to see the descriptors in');
+        }
+        $code = self::PRELUDE . <<<PHP
+
+            /** @return array<string, string> where each descriptor points */
+            function descriptors(): array
+            {
+                \$targets = [];
+                foreach (array_diff(scandir('/proc/self/fd'), ['.', '..']) as \$fd) {
+                    \$targets[\$fd] = (string) @readlink("/proc/self/fd/\$fd");
+                }
+                return \$targets;
+            }
+
+            register_shutdown_function(static fn () => print('live: ' . NativeRegistry::liveCount() . "\\n"));
+            \$slow = {$this->dictionary()};
+            // Sets up the capture before the descriptors are looked at.
+            \$segmenter = Segmenter::fromDictionary(\$slow);
+            \$before = descriptors();
+            register_shutdown_function(static function () use (\$before): void {
+                \$now = descriptors();
+                echo 'standard error: ', \$now[2] === \$before[2] ? 'as before' : \$now[2], "\\n";
+                echo 'new descriptors: ', implode(' ', array_diff_assoc(\$now, \$before)), "\\n";
+                fwrite(STDERR, "after the fatal error\\n");
+            });
+            \$scratch = \$ffi->morvik_with_dict(\$slow);
+            \$start = cpu();
+            $native;
+            \$took = cpu() - \$start;
+            \$ffi->morvik_free(\$scratch);
+            spendTheLimitBut(\$took / 2);
+            $load;
+            echo "not reached\\n";
+            PHP;
+        $run = Support::runPhp($code, ['-d', 'display_errors=stderr']);
+        self::assertMatchesRegularExpression('/Maximum execution time of 1 second exceeded.*after the fatal error\n$/s', $run['stderr']);
+        $live = str_starts_with($load, 'Segmenter::') ? 2 : 1;
+        self::assertSame("live: $live\nstandard error: as before\nnew descriptors: \n", $run['stdout'], $run['stderr']);
         self::assertSame(255, $run['status'], $run['stderr']);
     }
 
