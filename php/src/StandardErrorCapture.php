@@ -17,7 +17,7 @@ use FFI;
  * aborts the process during the call, its last words go into that file and
  * are lost with it: such a death stays silent.) It works through FFI on
  * POSIX systems where FFI::cdef may be called (the CLI, ffi.enable=true) or
- * where preload.php declared the scope "MORVIK_STDERR".
+ * where preload.php declared the scope "MORVIK_STDERR" (see scopeHeader()).
  *
  * It is off:
  *  - on Windows (no such functions);
@@ -43,6 +43,16 @@ final class StandardErrorCapture
         long lseek(int fd, long offset, int whence);
         long read(int fd, void *buffer, unsigned long count);
         C;
+
+    /**
+     * A header for FFI::load or ffi.preload that declares the scope of the
+     * C library functions the package uses: these, and TimerSignal's. No
+     * FFI_LIB: the symbols come from the process.
+     */
+    public static function scopeHeader(): string
+    {
+        return '#define FFI_SCOPE "' . self::SCOPE . "\"\n" . self::DECLARATIONS . "\n" . TimerSignal::DECLARATIONS . "\n";
+    }
 
     /** Linux only, so declared apart: an unresolved symbol would void the others. */
     private const MEMFD_DECLARATION = 'int memfd_create(const char *name, unsigned int flags);';
