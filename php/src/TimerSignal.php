@@ -70,9 +70,12 @@ final class TimerSignal
     /** Blocks the timer's signal; release() restores the mask as it was. */
     public static function hold(): void
     {
-        // Marked first: a signal handled before the block ends the request
-        // as this call returns, and the shutdown must then restore the mask.
-        if (!self::$holding && (self::$libc ?? self::bind()) !== false) {
+        // Without a limit no timer runs; the check is far cheaper than the
+        // two system calls.
+        if (!self::$holding && (int) ini_get('max_execution_time') !== 0 && (self::$libc ?? self::bind()) !== false) {
+            // Marked first: a signal handled before the block ends the
+            // request as this call returns, and the shutdown must then
+            // restore the mask.
             self::$holding = true;
             self::$libc->sigprocmask(self::$block, self::$signal, self::$saved);
         }
