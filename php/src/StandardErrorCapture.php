@@ -126,7 +126,7 @@ final class StandardErrorCapture
             return null;
         }
         // Held back: a time limit passing between these calls would leave
-        // a descriptor open.
+        // a descriptor open, or lose the report.
         TimerSignal::hold();
         [$libc, $saved, $file] = self::$active;
         $libc->dup2($saved, self::STDERR_FD);
@@ -134,10 +134,10 @@ final class StandardErrorCapture
         $report = self::readAll($libc, $file);
         $libc->close($file);
         self::$active = null;
-        TimerSignal::release();
         if ($report !== '') {
             self::writeToStandardError($report);
         }
+        TimerSignal::release();
         return $report;
     }
 
