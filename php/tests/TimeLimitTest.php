@@ -51,12 +51,10 @@ final class TimeLimitTest extends TestCase
         'extractKeywordsTextRank' => ['extractKeywordsTextRank($text)', 'morvik_words_free($ffi->morvik_textrank_extract($handle, $text, strlen($text), 20, null, 0))'],
     ];
 
-    /** @return iterable<string, array{string, string}> */
-    public static function methods(): iterable
+    /** @return array<string, array{string, string}> */
+    public static function methods(): array
     {
-        foreach (self::CALLS as $name => [$method, $native]) {
-            yield $name => [$method, $native];
-        }
+        return self::CALLS;
     }
 
     /** @dataProvider methods */
@@ -89,12 +87,10 @@ final class TimeLimitTest extends TestCase
         'loadDictionary' => ['$segmenter->loadDictionary($slow)', '$ffi->morvik_load_dict($scratch, $slow)'],
     ];
 
-    /** @return iterable<string, array{string, string}> */
-    public static function loads(): iterable
+    /** @return array<string, array{string, string}> */
+    public static function loads(): array
     {
-        foreach (self::LOADS as $name => [$load, $native]) {
-            yield $name => [$load, $native];
-        }
+        return self::LOADS;
     }
 
     /**
