@@ -23,6 +23,7 @@ declare(strict_types=1);
 require_once __DIR__ . '/src/LibraryException.php';
 require_once __DIR__ . '/src/Library.php';
 require_once __DIR__ . '/src/StandardErrorCapture.php';
+require_once __DIR__ . '/src/TimerSignal.php';
 
 (static function (): void {
     $declared = static function (string $scope): bool {
@@ -72,10 +73,9 @@ require_once __DIR__ . '/src/StandardErrorCapture.php';
             \Morvik\Library::preloadFoundFiles($library->file(), $dictionary);
         }
         if (PHP_OS_FAMILY !== 'Windows' && !$declared(\Morvik\StandardErrorCapture::SCOPE)) {
-            // The C library's functions for capturing standard error, taken
-            // from the process (no FFI_LIB).
-            $load('#define FFI_SCOPE "' . \Morvik\StandardErrorCapture::SCOPE . "\"\n"
-                . \Morvik\StandardErrorCapture::DECLARATIONS);
+            // The C library's functions for capturing standard error and
+            // holding back the time limit's signal.
+            $load(\Morvik\StandardErrorCapture::scopeHeader());
         }
     } catch (\Throwable $e) {
         trigger_error(

@@ -11,6 +11,9 @@
 //   FFI call + copy   the same, with the words copied into a PHP array
 //                     (what any FFI binding has to do)
 //   Segmenter::cut    the package's method
+//   with a limit      the same under a time limit (set_time_limit), where the
+//                     package holds the limit's signal back around each
+//                     library call
 //
 //   php bench/cut_overhead.php [SECONDS_PER_TEXT]    (default 1)
 //
@@ -146,7 +149,7 @@ $handle = $ffi->morvik_with_dict($dictionary);
 [$page, $pageOrigin] = page();
 
 printf("PHP %s, library %s, dictionary %s\n", PHP_VERSION, $library->origin(), $dictionary);
-printf("%-16s %10s %10s %10s %14s %10s %9s\n", 'text', 'C loop', 'FFI call', '+ copy', 'Segmenter::cut', 'PHP layer', 'per word');
+printf("%-16s %10s %10s %10s %14s %10s %9s %12s\n", 'text', 'C loop', 'FFI call', '+ copy', 'Segmenter::cut', 'PHP layer', 'per word', 'with a limit');
 $texts = [
     sprintf('sentence (%d B)', strlen(SHORT_SENTENCE)) => SHORT_SENTENCE,
     sprintf('page (%d B)', strlen($page)) => $page,
@@ -170,6 +173,16 @@ foreach ($texts as $label => $text) {
         'cut' => batch(static function () use ($segmenter, $text): void {
             $segmenter->cut($text);
         }),
+        'limit' => static function (int $calls) use ($segmenter, $text): float {
+            set_time_limit(86400);
+            try {
+                return batch(static function () use ($segmenter, $text): void {
+                    $segmenter->cut($text);
+                })($calls);
+            } finally {
+                set_time_limit(0);
+            }
+        },
     ];
     $c = cLoop($library->origin(), $dictionary, $text);
     if ($c !== null) {
@@ -180,7 +193,7 @@ foreach ($texts as $label => $text) {
     $format = static fn (?float $ns): string => $ns === null ? 'n/a' : sprintf('%.2f us', $ns / 1000);
     $floor = $figures['c'] ?? $figures['ffi'];
     printf(
-        "%-16s %10s %10s %10s %14s %10s %6.0f ns  (%d words)\n",
+        "%-16s %10s %10s %10s %14s %10s %6.0f ns %12s  (%d words)\n",
         $label,
         $format($figures['c']),
         $format($figures['ffi']),
@@ -188,6 +201,7 @@ foreach ($texts as $label => $text) {
         $format($figures['cut']),
         $format($figures['cut'] - $floor),
         ($figures['cut'] - $floor) / max(1, $words),
+        $format($figures['limit']),
         $words,
     );
 }

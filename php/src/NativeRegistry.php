@@ -34,11 +34,13 @@ final class NativeRegistry
     private static bool $shutdownRegistered = false;
 
     /**
-     * The list being converted, with the FFI and the name of the function
-     * that frees it. Written directly by Segmenter (a method call here would
-     * cost more than the rest of a short cut's bookkeeping): the FFI and
-     * the function first, then the list as the export returns it, and the
-     * list is set to null again before its owner frees it.
+     * The list being converted (or the scratch segmenter of a trial load),
+     * with the FFI and the name of the function that frees it. Written
+     * directly by Segmenter (a method call here would cost more than the
+     * rest of a short cut's bookkeeping): the FFI and the function first,
+     * then the list as the export returns it, with the time limit's signal
+     * held back until it is stored (TimerSignal), and the list is set to
+     * null again before its owner frees it.
      */
     public static ?CData $heldList = null;
     public static ?FFI $heldFfi = null;
@@ -94,6 +96,9 @@ final class NativeRegistry
             self::freeHandle(self::$segmenters[$id]);
         }
         self::$segmenters = [];
+        // Last: should the request have ended with the signal blocked, a
+        // limit passed meanwhile ends this function.
+        TimerSignal::release();
     }
 
     /** @param array{0: FFI, 1: ?CData, 2: ?CData} $entry */

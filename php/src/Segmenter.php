@@ -35,10 +35,14 @@ final class Segmenter
     /** The id of handle and extractor in NativeRegistry, which frees them. */
     private int $nativeId;
 
-    private function __construct(FFI $ffi, CData $handle)
+    /**
+     * A segmenter without its handle yet: the registry knows the property
+     * before the library makes the handle, so that it is held from the
+     * moment it is stored (see TimerSignal).
+     */
+    private function __construct(FFI $ffi)
     {
         $this->ffi = $ffi;
-        $this->handle = $handle;
         $this->nativeId = NativeRegistry::adopt($ffi, $this->handle, $this->extractor);
         $this->layout = RecordLayout::of($ffi);
     }
@@ -47,7 +51,11 @@ final class Segmenter
     public static function empty(?Library $library = null): self
     {
         $ffi = ($library ?? Library::load())->ffi();
-        return new self($ffi, $ffi->morvik_empty());
+        $segmenter = new self($ffi);
+        TimerSignal::hold();
+        $segmenter->handle = $ffi->morvik_empty();
+        TimerSignal::release();
+        return $segmenter;
     }
 
     /**
@@ -60,12 +68,18 @@ final class Segmenter
     {
         $ffi = ($library ?? Library::load())->ffi();
         self::refuseZeroByte($path);
-        [$handle, $report] = StandardErrorCapture::run(static fn (): ?CData => $ffi->morvik_with_dict($path));
-        if ($handle === null) {
+        $segmenter = new self($ffi);
+        [, $report] = StandardErrorCapture::run(static function () use ($segmenter, $ffi, $path): void {
+            TimerSignal::hold();
+            $segmenter->handle = $ffi->morvik_with_dict($path);
+            TimerSignal::release();
+        });
+        if ($segmenter->handle === null) {
+            $segmenter->close();
             throw ($report !== null ? DictionaryException::fromReport($path, $report) : null)
                 ?? DictionaryException::diagnose($path);
         }
-        return new self($ffi, $handle);
+        return $segmenter;
     }
 
     /**
@@ -184,12 +198,16 @@ final class Segmenter
         }
         // Whether the file loads, from a scratch segmenter: a failed load
         // changes nothing, so the two agree.
-        $trial = $ffi->morvik_with_dict($path);
+        NativeRegistry::$heldFfi = $ffi;
+        NativeRegistry::$heldFree = 'morvik_free';
+        TimerSignal::hold();
+        $trial = NativeRegistry::$heldList = $ffi->morvik_with_dict($path);
+        TimerSignal::release();
+        NativeRegistry::$heldList = null;
         if ($trial === null) {
             throw DictionaryException::diagnose($path);
         }
-        $noExtractor = null;
-        NativeRegistry::release(NativeRegistry::adopt($ffi, $trial, $noExtractor));
+        $ffi->morvik_free($trial);
         if (!$loaded) {
             $ffi->morvik_load_dict($handle, $path);
         }
@@ -238,7 +256,9 @@ final class Segmenter
         $handle = $this->handle ?? $this->closed();
         NativeRegistry::$heldFfi = $this->ffi;
         NativeRegistry::$heldFree = 'morvik_words_free';
+        TimerSignal::hold();
         $list = NativeRegistry::$heldList = $this->ffi->morvik_cut($handle, $text, \strlen($text), $hmm);
+        TimerSignal::release();
         try {
             $count = $list->len;
             if ($count === 0) {
@@ -280,7 +300,9 @@ final class Segmenter
         $handle = $this->handle ?? $this->closed();
         NativeRegistry::$heldFfi = $this->ffi;
         NativeRegistry::$heldFree = 'morvik_words_free';
+        TimerSignal::hold();
         $list = NativeRegistry::$heldList = $this->ffi->morvik_cut_all($handle, $text, \strlen($text));
+        TimerSignal::release();
         try {
             return $this->strings($list);
         } finally {
@@ -308,7 +330,9 @@ final class Segmenter
         $handle = $this->handle ?? $this->closed();
         NativeRegistry::$heldFfi = $this->ffi;
         NativeRegistry::$heldFree = 'morvik_words_free';
+        TimerSignal::hold();
         $list = NativeRegistry::$heldList = $this->ffi->morvik_cut_for_search($handle, $text, \strlen($text), $hmm);
+        TimerSignal::release();
         try {
             return $this->strings($list);
         } finally {
@@ -342,7 +366,9 @@ final class Segmenter
         $handle = $this->handle ?? $this->closed();
         NativeRegistry::$heldFfi = $this->ffi;
         NativeRegistry::$heldFree = 'morvik_tokens_free';
+        TimerSignal::hold();
         $list = NativeRegistry::$heldList = $this->ffi->morvik_tokenize($handle, $text, \strlen($text), $searchMode ? 1 : 0, $hmm);
+        TimerSignal::release();
         try {
             $count = $list->len;
             if ($count === 0) {
@@ -393,7 +419,9 @@ final class Segmenter
         $handle = $this->handle ?? $this->closed();
         NativeRegistry::$heldFfi = $this->ffi;
         NativeRegistry::$heldFree = 'morvik_tags_free';
+        TimerSignal::hold();
         $list = NativeRegistry::$heldList = $this->ffi->morvik_tag($handle, $text, \strlen($text), $hmm);
+        TimerSignal::release();
         try {
             $count = $list->len;
             if ($count === 0) {
@@ -470,14 +498,21 @@ final class Segmenter
         $handle = $this->handle();
         // The registry sees the extractor through its reference to the
         // property, from the moment it is stored.
-        $extractor = $this->extractor ??= $this->ffi->morvik_tfidf_new($handle);
+        if ($this->extractor === null) {
+            TimerSignal::hold();
+            $this->extractor = $this->ffi->morvik_tfidf_new($handle);
+            TimerSignal::release();
+        }
+        $extractor = $this->extractor;
         if ($this->foldWidth) {
             $text = WidthFold::foldText($text);
         }
         [$tags, $count, $keep] = $this->tagArray($allowedTags);
         NativeRegistry::$heldFfi = $this->ffi;
         NativeRegistry::$heldFree = 'morvik_words_free';
+        TimerSignal::hold();
         $list = NativeRegistry::$heldList = $this->ffi->morvik_tfidf_extract($extractor, $text, \strlen($text), self::count($topK), $tags, $count);
+        TimerSignal::release();
         unset($keep);
         try {
             return $this->strings($list);
@@ -506,7 +541,9 @@ final class Segmenter
         [$tags, $count, $keep] = $this->tagArray($allowedTags);
         NativeRegistry::$heldFfi = $this->ffi;
         NativeRegistry::$heldFree = 'morvik_words_free';
+        TimerSignal::hold();
         $list = NativeRegistry::$heldList = $this->ffi->morvik_textrank_extract($handle, $text, \strlen($text), self::count($topK), $tags, $count);
+        TimerSignal::release();
         unset($keep);
         try {
             return $this->strings($list);

@@ -17,7 +17,7 @@ use FFI;
  * aborts the process during the call, its last words go into that file and
  * are lost with it: such a death stays silent.) It works through FFI on
  * POSIX systems where FFI::cdef may be called (the CLI, ffi.enable=true) or
- * where preload.php declared the scope "MORVIK_STDERR".
+ * where preload.php declared the scope "MORVIK_STDERR" (see scopeHeader()).
  *
  * It is off:
  *  - on Windows (no such functions);
@@ -44,6 +44,16 @@ final class StandardErrorCapture
         long read(int fd, void *buffer, unsigned long count);
         C;
 
+    /**
+     * A header for FFI::load or ffi.preload that declares the scope of the
+     * C library functions the package uses: these, and TimerSignal's. No
+     * FFI_LIB: the symbols come from the process.
+     */
+    public static function scopeHeader(): string
+    {
+        return '#define FFI_SCOPE "' . self::SCOPE . "\"\n" . self::DECLARATIONS . "\n" . TimerSignal::DECLARATIONS . "\n";
+    }
+
     /** Linux only, so declared apart: an unresolved symbol would void the others. */
     private const MEMFD_DECLARATION = 'int memfd_create(const char *name, unsigned int flags);';
 
@@ -58,6 +68,15 @@ final class StandardErrorCapture
 
     private static bool $enabled = true;
     private static FFI|false|null $libc = null;
+    /**
+     * While a call runs: the C library, the saved descriptor 2 and the
+     * anonymous file. A fatal error skips the call's finally block; the
+     * shutdown function then gives standard error back with these.
+     *
+     * @var array{0: FFI, 1: int, 2: int}|null
+     */
+    private static ?array $active = null;
+    private static bool $shutdownRegistered = false;
     private static FFI|false|null $memfd = null;
 
     /** Turns capturing on or off for the whole process (on by default). */
@@ -82,31 +101,69 @@ final class StandardErrorCapture
     public static function run(callable $call): array
     {
         $libc = self::usableLibc();
-        $file = $libc === null ? -1 : self::anonymousFile($libc);
-        if ($file < 0) {
+        if ($libc === null || !self::redirect($libc)) {
             return [$call(), null];
         }
-        $saved = $libc->dup(self::STDERR_FD);
-        if ($saved < 0 || $libc->dup2($file, self::STDERR_FD) < 0) {
-            if ($saved >= 0) {
-                $libc->close($saved);
-            }
-            $libc->close($file);
-            return [$call(), null];
-        }
-        $report = null;
         try {
             $result = $call();
         } finally {
-            $libc->dup2($saved, self::STDERR_FD);
-            $libc->close($saved);
-            $report = self::readAll($libc, $file);
-            $libc->close($file);
-            if ($report !== '') {
-                self::writeToStandardError($report);
-            }
+            $report = self::restore();
         }
         return [$result, $report];
+    }
+
+    /**
+     * Gives descriptor 2 back and closes the capture's descriptors, when a
+     * call's capture is still set up; writes what was captured on standard
+     * error again and returns it. The shutdown function: after a fatal
+     * error inside the call, what was captured includes PHP's message.
+     *
+     * @internal
+     */
+    public static function restore(): ?string
+    {
+        if (self::$active === null) {
+            return null;
+        }
+        // Held back: a time limit passing between these calls would leave
+        // a descriptor open, or lose the report.
+        TimerSignal::hold();
+        [$libc, $saved, $file] = self::$active;
+        $libc->dup2($saved, self::STDERR_FD);
+        $libc->close($saved);
+        $report = self::readAll($libc, $file);
+        $libc->close($file);
+        self::$active = null;
+        if ($report !== '') {
+            self::writeToStandardError($report);
+        }
+        TimerSignal::release();
+        return $report;
+    }
+
+    /** Points descriptor 2 at an anonymous file; false, with nothing changed, when it cannot. */
+    private static function redirect(FFI $libc): bool
+    {
+        if (!self::$shutdownRegistered) {
+            self::$shutdownRegistered = true;
+            register_shutdown_function([self::class, 'restore']);
+        }
+        // Held back so that no descriptor is made without being recorded.
+        TimerSignal::hold();
+        $file = self::anonymousFile($libc);
+        $saved = $file < 0 ? -1 : $libc->dup(self::STDERR_FD);
+        if ($saved >= 0 && $libc->dup2($file, self::STDERR_FD) >= 0) {
+            self::$active = [$libc, $saved, $file];
+        } else {
+            if ($saved >= 0) {
+                $libc->close($saved);
+            }
+            if ($file >= 0) {
+                $libc->close($file);
+            }
+        }
+        TimerSignal::release();
+        return self::$active !== null;
     }
 
     /** The C library when capturing can be used now, else null. */

@@ -17,7 +17,8 @@ final class PreloadTest extends TestCase
     /** What a request or script reports about the binding, one item per line. */
     private const PROBE = <<<'PHP'
         $library = Morvik\Library::load();
-        $lines = [$library->origin(), var_export(Morvik\StandardErrorCapture::isAvailable(), true)];
+        $lines = [$library->origin(), var_export(Morvik\StandardErrorCapture::isAvailable(), true),
+            var_export(Morvik\TimerSignal::isAvailable(), true)];
         $lines[] = implode(' / ', Morvik\Segmenter::empty()->cut('北京'));
         try {
             Morvik\Segmenter::fromDictionary('/nonexistent/dict.txt');
@@ -94,14 +95,14 @@ final class PreloadTest extends TestCase
     {
         $run = Support::runPhp(self::PROBE, self::ffiPreloadOptions());
         self::assertSame(0, $run['status'], $run['stderr']);
-        self::assertSame(['scope MORVIK', 'true', '北京', self::REPORT, 'cdef allowed'], explode("\n", trim($run['stdout'])));
+        self::assertSame(['scope MORVIK', 'true', 'true', '北京', self::REPORT, 'cdef allowed'], explode("\n", trim($run['stdout'])));
     }
 
     public function testPreloadedPackageWorksWhereFfiIsRestricted(): void
     {
         self::requireOpcache();
         $response = $this->request(array_merge(self::opcachePreloadOptions(), self::ffiPreloadOptions()));
-        self::assertSame(['scope MORVIK', 'true', '北京', self::REPORT, 'cdef refused'], explode("\n", trim($response)));
+        self::assertSame(['scope MORVIK', 'true', 'true', '北京', self::REPORT, 'cdef refused'], explode("\n", trim($response)));
     }
 
     public function testWithoutPreloadARestrictedServerSaysWhatIsWrong(): void
@@ -136,7 +137,7 @@ final class PreloadTest extends TestCase
             [\Morvik\Library::ENVIRONMENT_VARIABLE => $library],
         );
         self::assertSame(0, $run['status'], $run['stderr']);
-        self::assertSame(['scope MORVIK', 'true', '北京', self::REPORT, 'cdef allowed'], explode("\n", trim($run['stdout'])));
+        self::assertSame(['scope MORVIK', 'true', 'true', '北京', self::REPORT, 'cdef allowed'], explode("\n", trim($run['stdout'])));
         self::assertStringNotContainsString('Warning', $run['stderr']);
     }
 

@@ -9,7 +9,9 @@
 //       the library: the path given, else where Morvik\Library finds it now
 //   php tools/ffi_preload_header.php --capture > /etc/php/morvik_stderr.h
 //       the C library functions that let a failed dictionary load report
-//       its cause in the exception (scope "MORVIK_STDERR"; POSIX only)
+//       its cause in the exception, and that keep a time limit passing
+//       inside a library call from leaking its result (scope
+//       "MORVIK_STDERR"; POSIX only)
 //
 //   ffi.enable=preload
 //   ffi.preload=/etc/php/morvik.h:/etc/php/morvik_stderr.h
@@ -19,6 +21,7 @@ declare(strict_types=1);
 require __DIR__ . '/../src/LibraryException.php';
 require __DIR__ . '/../src/Library.php';
 require __DIR__ . '/../src/StandardErrorCapture.php';
+require __DIR__ . '/../src/TimerSignal.php';
 
 use Morvik\Library;
 use Morvik\StandardErrorCapture;
@@ -26,7 +29,7 @@ use Morvik\StandardErrorCapture;
 $argument = $argv[1] ?? null;
 try {
     if ($argument === '--capture') {
-        echo '#define FFI_SCOPE "', StandardErrorCapture::SCOPE, "\"\n", StandardErrorCapture::DECLARATIONS, "\n";
+        echo StandardErrorCapture::scopeHeader();
         exit(0);
     }
     $library = $argument ?? Library::locate();

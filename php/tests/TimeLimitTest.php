@@ -1,0 +1,153 @@
+<?php
+
+declare(strict_types=1);
+
+namespace Morvik\Tests;
+
+use PHPUnit\Framework\TestCase;
+
+/**
+ * A time limit that passes inside a library call ends the request with a
+ * fatal error, which skips destructors and finally blocks. Whatever the
+ * call returned must still be freed at shutdown, and standard error must be
+ * given back when the call ran under its capture.
+ *
+ * The limit is made to pass inside the call: the call is timed once, in CPU
+ * time (what max_execution_time counts on Linux), then the script spends the
+ * limit's CPU time but half of that before making it again.
+ */
+final class TimeLimitTest extends TestCase
+{
+    private const PRELUDE = <<<'PHP'
+        use Morvik\NativeRegistry;
+        use Morvik\Segmenter;
+
+        function cpu(): float
+        {
+            $usage = getrusage();
+            return $usage['ru_utime.tv_sec'] + $usage['ru_stime.tv_sec']
+                + ($usage['ru_utime.tv_usec'] + $usage['ru_stime.tv_usec']) / 1e6;
+        }
+
+        /** Sets a limit of a second and spends it, but for $spare seconds. */
+        function spendTheLimitBut(float $spare): void
+        {
+            set_time_limit(1);
+            $until = cpu() + 1.0 - $spare;
+            while (cpu() < $until) {
+            }
+        }
+
+        $ffi = Morvik\Library::load()->ffi();
+        PHP;
+
+    /** The native call a method makes on $handle, then frees: [method, native call]. */
+    private const CALLS = [
+        'cut' => ['cut($text)', 'morvik_words_free($ffi->morvik_cut($handle, $text, strlen($text), true))'],
+        'cutAll' => ['cutAll($text)', 'morvik_words_free($ffi->morvik_cut_all($handle, $text, strlen($text)))'],
+        'cutForSearch' => ['cutForSearch($text)', 'morvik_words_free($ffi->morvik_cut_for_search($handle, $text, strlen($text), true))'],
+        'tokenize' => ['tokenize($text)', 'morvik_tokens_free($ffi->morvik_tokenize($handle, $text, strlen($text), 0, true))'],
+        'tag' => ['tag($text)', 'morvik_tags_free($ffi->morvik_tag($handle, $text, strlen($text), true))'],
+        'extractKeywordsTextRank' => ['extractKeywordsTextRank($text)', 'morvik_words_free($ffi->morvik_textrank_extract($handle, $text, strlen($text), 20, null, 0))'],
+    ];
+
+    /** @return array<string, array{string, string}> */
+    public static function methods(): array
+    {
+        return self::CALLS;
+    }
+
+    /** @dataProvider methods */
+    public function testAListReturnedAsTheLimitPassesIsHeldWhenTheRequestEnds(string $method, string $native): void
+    {
+        $code = self::PRELUDE . <<<PHP
+
+            // Runs before the package's shutdown function, which frees what is held.
+            register_shutdown_function(static fn () => print(NativeRegistry::\$heldList === null ? "lost\\n" : "held\\n"));
+            \$segmenter = Segmenter::fromDictionary({$this->dictionary()});
+            \$handle = \$ffi->morvik_with_dict({$this->dictionary()});
+            \$text = str_repeat('我来到北京清华大学，在那里研究生命的起源。He said: 1996 年 internet 来了。', 50000);
+            \$start = cpu();
+            \$ffi->$native;
+            \$took = cpu() - \$start;
+            \$ffi->morvik_free(\$handle);
+            spendTheLimitBut(\$took / 2);
+            \$segmenter->$method;
+            echo "not reached\\n";
+            PHP;
+        $run = Support::runPhp($code, ['-d', 'display_errors=stderr', '-d', 'memory_limit=-1']);
+        self::assertStringContainsString('Maximum execution time of 1 second exceeded', $run['stderr']);
+        self::assertSame("held\n", $run['stdout'], $run['stderr']);
+        self::assertSame(255, $run['status'], $run['stderr']);
+    }
+
+    /** A dictionary load, and the same load timed on its own: [load, native call]. */
+    private const LOADS = [
+        'fromDictionary' => ['Segmenter::fromDictionary($slow)', '$ffi->morvik_free($ffi->morvik_with_dict($slow))'],
+        'loadDictionary' => ['$segmenter->loadDictionary($slow)', '$ffi->morvik_load_dict($scratch, $slow)'],
+    ];
+
+    /** @return array<string, array{string, string}> */
+    public static function loads(): array
+    {
+        return self::LOADS;
+    }
+
+    /**
+     * The load runs with standard error captured; after the fatal error it
+     * must point where it did before, with no descriptor left open, and
+     * what was written meanwhile (the fatal error's message) must reach it.
+     * A segmenter the load made must be held, to be freed.
+     *
+     * @dataProvider loads
+     */
+    public function testALoadAsTheLimitPassesGivesBackStandardError(string $load, string $native): void
+    {
+        if (!is_dir('/proc/self/fd')) {
+            self::markTestSkipped('no /proc/self/fd to see the descriptors in');
+        }
+        $code = self::PRELUDE . <<<PHP
+
+            /** @return array<string, string> where each descriptor points */
+            function descriptors(): array
+            {
+                \$targets = [];
+                foreach (array_diff(scandir('/proc/self/fd'), ['.', '..']) as \$fd) {
+                    \$targets[\$fd] = (string) @readlink("/proc/self/fd/\$fd");
+                }
+                return \$targets;
+            }
+
+            register_shutdown_function(static fn () => print('live: ' . NativeRegistry::liveCount() . "\\n"));
+            \$slow = {$this->dictionary()};
+            // Sets up the capture before the descriptors are looked at.
+            \$segmenter = Segmenter::fromDictionary(\$slow);
+            \$before = descriptors();
+            register_shutdown_function(static function () use (\$before): void {
+                \$now = descriptors();
+                echo 'standard error: ', \$now[2] === \$before[2] ? 'as before' : \$now[2], "\\n";
+                echo 'new descriptors: ', implode(' ', array_diff_assoc(\$now, \$before)), "\\n";
+                fwrite(STDERR, "after the fatal error\\n");
+            });
+            \$scratch = \$ffi->morvik_with_dict(\$slow);
+            \$start = cpu();
+            $native;
+            \$took = cpu() - \$start;
+            \$ffi->morvik_free(\$scratch);
+            spendTheLimitBut(\$took / 2);
+            $load;
+            echo "not reached\\n";
+            PHP;
+        $run = Support::runPhp($code, ['-d', 'display_errors=stderr']);
+        self::assertMatchesRegularExpression('/Maximum execution time of 1 second exceeded.*after the fatal error\n$/s', $run['stderr']);
+        $live = str_starts_with($load, 'Segmenter::') ? 2 : 1;
+        self::assertSame("live: $live\nstandard error: as before\nnew descriptors: \n", $run['stdout'], $run['stderr']);
+        self::assertSame(255, $run['status'], $run['stderr']);
+    }
+
+    private function dictionary(): string
+    {
+        // The text dictionary of the source tree: parsed, so slow to load.
+        return var_export(dirname(__DIR__, 2) . '/data/dict.txt', true);
+    }
+}
