@@ -70,7 +70,7 @@ Morvik *morvik_empty(void);
 
    Dictionary files of both exports:
    - A text dictionary may start with a UTF-8 byte-order mark, which is
-     skipped. A line longer than 4 MiB (4194304 bytes, its line feed not
+     skipped (one only: a second mark is part of the first word). A line longer than 4 MiB (4194304 bytes, its line feed not
      counted) fails the load at once with an InvalidData error.
    - A compiled dictionary (written by `morvik compile IN OUT`; it starts
      with the byte FF, which no UTF-8 text holds) is loaded as well, so a
