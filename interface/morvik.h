@@ -24,6 +24,8 @@
  *    morvik_load_dict, morvik_add_word and morvik_free must not overlap any
  *    other call on the same handle, nor morvik_tfidf_free any other call on
  *    the same extractor.
+ *  - A process may fork at any moment, also while other threads are in
+ *    calls: the child can use every export.
  */
 #ifndef MORVIK_H
 #define MORVIK_H
