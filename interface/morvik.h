@@ -26,6 +26,16 @@
  *    the same extractor.
  *  - A process may fork at any moment, also while other threads are in
  *    calls: the child can use every export.
+ *
+ * Unloading
+ *  Free every segmenter and every list before the library is unloaded
+ *  (dlclose, FreeLibrary, an FFI binding released): the memory of both goes
+ *  with the library, so a list still held afterwards dangles, and freeing
+ *  it through a later load of the library damages that load's lists. Two
+ *  copies of the library loaded at once (from two paths, or by dlmopen) keep
+ *  their memory apart: free a list through the copy that returned it; one
+ *  freed through the other copy is left as it was, with a report on
+ *  standard error.
  */
 #ifndef MORVIK_H
 #define MORVIK_H
