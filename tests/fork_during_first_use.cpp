@@ -103,7 +103,21 @@ int trial(const char* dict_path) {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MORVIK_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define MORVIK_UNDER_SANITIZER 1
+#endif
+#endif
+
 int main(int argc, char** argv) {
+#if MORVIK_UNDER_SANITIZER
+    // The sanitizer's own allocator may be left locked in a child forked
+    // from a busy multi-threaded process: the child would hang there.
+    std::puts("skipped: built with a sanitizer");
+    return 77;
+#endif
     if (argc < 2 || argc > 3) {
         std::fprintf(stderr, "usage: fork_during_first_use SCRATCH_DIR [TRIALS]\n");
         return 2;

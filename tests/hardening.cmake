@@ -24,6 +24,7 @@ if(UNIX AND NOT MORVIK_TSAN)
   endif()
   add_test(NAME fork_during_first_use
            COMMAND fork_during_first_use ${CMAKE_CURRENT_BINARY_DIR} ${MORVIK_FORK_TRIALS})
+  set_tests_properties(fork_during_first_use PROPERTIES SKIP_RETURN_CODE 77)
 endif()
 
 # Under ThreadSanitizer the thread test is also built on its own, so that
