@@ -1,6 +1,7 @@
 // The segmenter's dictionary: appending and merging records, the trie over
 // them, the total, and loading a dictionary text.
 #include "engine/morvik.hpp"
+#include "engine/support/before_fork.hpp"
 #include "engine/support/portable_math.hpp"
 
 #include <algorithm>
@@ -31,6 +32,7 @@ const double* log_table() {
     }();
     return table.data();
 }
+const bool log_table_before_fork = complete_before_fork<&log_table>();
 
 // ln of a frequency.
 double log_frequency(std::uint64_t freq) {

@@ -187,6 +187,8 @@ template <class List, class Element, class ReleaseElement>
 void free_list(List* list, Element* List::*elements, ReleaseElement release_element) {
     if (!list) return;
     ThreadAccess memory;
+    // A list of another copy of the library is left whole.
+    if (!memory.accepts(list, sizeof(List))) return;
     Element* array = list->*elements;
     for (std::uint64_t i = 0; i < list->len; ++i) release_element(memory, array[i]);
     if (list->len > 0) release(memory, array, static_cast<std::size_t>(list->len));
@@ -529,6 +531,8 @@ MORVIK_EXPORT void morvik_words_free(CMorvikWords* words) {
 
 MORVIK_EXPORT void morvik_str_free(CMorvikStr* s) {
     ThreadAccess memory;
+    // A string of another copy of the library keeps its record as well.
+    if (s && s->owned && s->len > 0 && !memory.accepts(s->data, static_cast<std::size_t>(s->len))) return;
     release_string(memory, s);
 }
 

@@ -4,9 +4,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
 
 #include "engine/cut/thread_end_hook.hpp"
 
@@ -25,7 +29,8 @@ std::atomic<bool> heap_gone{false};
 
 void* allocate(std::size_t size) { return std::malloc(size); }
 void release(void* block, std::size_t) { std::free(block); }
-ThreadAccess::ThreadAccess() : lists_(nullptr) {}
+ThreadAccess::ThreadAccess() : lists_(nullptr) { (void)refused_; }
+bool ThreadAccess::accepts(const void*, std::size_t) { return true; }
 void* ThreadAccess::allocate_slow(std::size_t size) { return std::malloc(size); }
 void ThreadAccess::release_slow(void* block, std::size_t) { std::free(block); }
 void ThreadAccess::drain(std::size_t) {}
@@ -45,6 +50,8 @@ namespace {
 
 using detail::FreeBlock;
 using detail::kClassCount;
+using detail::kSlabBytes;
+using detail::SlabHeader;
 
 // The classes are those of detail::kClassCount. Larger blocks go to malloc.
 constexpr std::size_t kLargestClass = 1024;
@@ -67,10 +74,6 @@ static_assert(class_of(detail::kInlineLargest) == (detail::kInlineLargest - 1) /
 static_assert(class_size(class_of(detail::kInlineLargest)) == detail::kInlineLargest);
 static_assert(class_size(kClassCount - 1) == kLargestClass);
 
-// Slabs are taken from malloc in this size; a class carves its blocks from
-// its current slab front to back.
-constexpr std::size_t kSlabBytes = std::size_t{64} << 10;
-
 // A thread keeps at most this many free blocks of one class, and at most
 // this many bytes of one class; past that, half go back to the shared
 // lists. A refill takes a batch.
@@ -78,9 +81,23 @@ constexpr std::uint32_t kCacheBlocks = 512;
 constexpr std::size_t kCacheBytesPerClass = std::size_t{32} << 10;
 constexpr std::uint32_t kRefillBlocks = 64;
 
-struct Slab {
-    Slab* next;
-};
+// Memory for a slab, aligned to its size; null when memory is exhausted.
+SlabHeader* new_slab() {
+#if defined(_WIN32)
+    return static_cast<SlabHeader*>(_aligned_malloc(kSlabBytes, kSlabBytes));
+#else
+    void* slab = nullptr;
+    return posix_memalign(&slab, kSlabBytes, kSlabBytes) == 0 ? static_cast<SlabHeader*>(slab) : nullptr;
+#endif
+}
+
+void free_slab(SlabHeader* slab) {
+#if defined(_WIN32)
+    _aligned_free(slab);
+#else
+    std::free(slab);
+#endif
+}
 
 struct ThreadCache : detail::ClassLists {
     ThreadCache* prev;
@@ -140,8 +157,8 @@ public:
             caches_ = next;
         }
         while (slabs_) {
-            Slab* next = slabs_->next;
-            std::free(slabs_);
+            SlabHeader* next = slabs_->next;
+            free_slab(slabs_);
             slabs_ = next;
         }
     }
@@ -150,12 +167,20 @@ public:
     static SharedHeap& heap();
 #endif
 
+    // The tag of this copy of the library: the heap's address, which no
+    // other copy loaded at the same time shares, mixed so that stray
+    // memory is unlikely to hold it.
+    std::uintptr_t tag() const {
+        return reinterpret_cast<std::uintptr_t>(this) ^ static_cast<std::uintptr_t>(0x6d6f7276696b5db9ull);
+    }
+
     // A new cache for the calling thread, registered so that unloading
     // frees it even if the thread never ends; null when out of memory.
     ThreadCache* new_cache() {
         auto* cache = static_cast<ThreadCache*>(std::calloc(1, sizeof(ThreadCache)));
         if (!cache) return nullptr;
         std::lock_guard<std::mutex> lock(mutex_);
+        cache->owner = tag();
         cache->next = caches_;
         if (caches_) caches_->prev = cache;
         caches_ = cache;
@@ -196,13 +221,13 @@ public:
         }
         while (moved < kRefillBlocks) {
             if (static_cast<std::size_t>(carve_end_[c] - carve_[c]) < size) {
-                auto* slab = static_cast<Slab*>(std::malloc(kSlabBytes));
+                SlabHeader* slab = new_slab();
                 if (!slab) break;
                 slab->next = slabs_;
+                slab->owner = tag();
                 slabs_ = slab;
                 slab_bytes_ += kSlabBytes;
-                // The first block's room holds the slab's link.
-                carve_[c] = reinterpret_cast<char*>(slab) + (size > sizeof(Slab) ? size : sizeof(Slab));
+                carve_[c] = reinterpret_cast<char*>(slab) + sizeof(SlabHeader);
                 carve_end_[c] = reinterpret_cast<char*>(slab) + kSlabBytes;
                 continue;
             }
@@ -245,7 +270,7 @@ private:
     FreeBlock* free_[kClassCount] = {};
     char* carve_[kClassCount] = {};
     char* carve_end_[kClassCount] = {};
-    Slab* slabs_ = nullptr;
+    SlabHeader* slabs_ = nullptr;
     ThreadCache* caches_ = nullptr;
     std::size_t slab_bytes_ = 0;
     std::size_t cache_count_ = 0;
@@ -284,34 +309,65 @@ void* take(ThreadCache* cache, std::size_t size) {
     return b;
 }
 
-void give(ThreadCache* cache, void* block, std::size_t size) {
-    if (!block) return;
+// A block of another copy of the library, which must not go into this
+// copy's lists: that copy still counts it as handed out, and would hand it
+// out again or free its slab under this copy's blocks. It is left alone,
+// with a report. Refusing costs one leaked block of the other copy, which
+// goes with its slab; ending the host would cost far more.
+void refuse(bool& reported) {
+    if (reported) return;
+    reported = true;
+    std::fputs("morvik: a list or string that this copy of the library did not make was released; it is left "
+               "as it was (released through another copy of the library?)\n",
+               stderr);
+}
+
+// Whether a block of `size` bytes from allocate() is one of this copy's, or
+// one the allocator does not keep (malloc blocks).
+bool is_ours(const void* block, std::size_t size) {
+    return !block || size > kLargestClass || detail::heap_gone.load(std::memory_order_relaxed) ||
+           detail::owner_of(block) == shared_heap.tag();
+}
+
+// false when the block was refused.
+bool give(ThreadCache* cache, void* block, std::size_t size) {
+    if (!block) return true;
     if (size > kLargestClass) {
         std::free(block);
-        return;
+        return true;
     }
-    if (detail::heap_gone.load(std::memory_order_relaxed)) return;
+    if (detail::heap_gone.load(std::memory_order_relaxed)) return true;
+    if (!is_ours(block, size)) return false;
     const std::size_t c = kTables.class_of_size[size];
     auto* b = static_cast<FreeBlock*>(block);
     if (!cache) {
         // No memory for a cache: the block goes straight to the shared list.
         shared_heap.give_back(b, c);
-        return;
+        return true;
     }
     b->next = cache->head[c];
     cache->head[c] = b;
     if (++cache->count[c] > kTables.limit[c]) shared_heap.drain(*cache, c);
+    return true;
 }
 
 }  // namespace
 
 void* allocate(std::size_t size) { return take(cache_of_this_thread(), size); }
-void release(void* block, std::size_t size) { give(cache_of_this_thread(), block, size); }
+void release(void* block, std::size_t size) {
+    bool reported = false;
+    if (!give(cache_of_this_thread(), block, size)) refuse(reported);
+}
 
 ThreadAccess::ThreadAccess() : lists_(cache_of_this_thread()) {}
 void* ThreadAccess::allocate_slow(std::size_t size) { return take(static_cast<ThreadCache*>(lists_), size); }
 void ThreadAccess::release_slow(void* block, std::size_t size) {
-    give(static_cast<ThreadCache*>(lists_), block, size);
+    if (!give(static_cast<ThreadCache*>(lists_), block, size)) refuse(refused_);
+}
+bool ThreadAccess::accepts(const void* block, std::size_t size) {
+    if (is_ours(block, size)) return true;
+    refuse(refused_);
+    return false;
 }
 void ThreadAccess::drain(std::size_t c) { shared_heap.drain(*static_cast<ThreadCache*>(lists_), c); }
 

@@ -8,7 +8,17 @@
 // from the record that holds it), so blocks carry no header. A block may be
 // released on any thread, also after the thread that allocated it has
 // ended. A thread's cache is flushed when the thread ends; everything the
-// allocator holds is released when the library is unloaded.
+// allocator holds is released when the library is unloaded, so no block may
+// be used or released after that.
+//
+// Two copies of the library may be loaded at once (from two paths, or by
+// dlmopen), each with its own allocator. A block that lies in none of this
+// copy's slabs (of a list freed through the other copy) is refused: its
+// release does nothing but a report on standard error, and it stays the
+// other copy's. Each slab is aligned to its size and starts with the tag of
+// the copy that made it, so that a release finds a block's owner with one
+// load. A list asks first whether its header is this copy's (accepts), so
+// that a list of the other copy is left whole, its malloc blocks too.
 //
 // Built with MORVIK_PLAIN_MALLOC, allocate and release are malloc and free,
 // so that memory checkers see every block.
@@ -24,7 +34,8 @@ namespace morvik::list_memory {
 // record of the C interface), or null when memory is exhausted.
 void* allocate(std::size_t size);
 
-// Releases a block from allocate(size) with the same size.
+// Releases a block from allocate(size) with the same size. A block of
+// another copy of the library is refused (see above).
 void release(void* block, std::size_t size);
 
 namespace detail {
@@ -33,6 +44,23 @@ namespace detail {
 struct FreeBlock {
     FreeBlock* next;
 };
+
+// Slabs are taken in this size and aligned to it; a class carves its
+// blocks from its current slab front to back, after the header.
+inline constexpr std::size_t kSlabBytes = std::size_t{64} << 10;
+
+// The first bytes of every slab.
+struct SlabHeader {
+    SlabHeader* next;
+    // The tag of the copy of the library that made the slab.
+    std::uintptr_t owner;
+};
+
+// The owner of a block of a slab, or of one that would be if it were in a
+// slab of any copy of the library.
+inline std::uintptr_t owner_of(const void* block) {
+    return reinterpret_cast<const SlabHeader*>(reinterpret_cast<std::uintptr_t>(block) & ~(kSlabBytes - 1))->owner;
+}
 
 // Classes of 8 to 64 bytes in steps of 8 (most words are 3 to 12 bytes),
 // then steps of 32 to 256 and of 128 to 1024.
@@ -44,10 +72,12 @@ inline constexpr std::size_t kInlineLargest = 64;
 // What a thread keeps of each of those classes before it gives half back.
 inline constexpr std::uint32_t kInlineCacheBlocks = 512;
 
-// The free lists of a thread's cache, one per class.
+// The free lists of a thread's cache, one per class, and the tag of this
+// copy of the library.
 struct ClassLists {
     FreeBlock* head[kClassCount];
     std::uint32_t count[kClassCount];
+    std::uintptr_t owner;
 };
 
 // Set once the allocator has given its memory back (the library is being
@@ -78,7 +108,7 @@ public:
 
     void release(void* block, std::size_t size) {
         if (block && size - 1 < detail::kInlineLargest && lists_ &&
-            !detail::heap_gone.load(std::memory_order_relaxed)) {
+            !detail::heap_gone.load(std::memory_order_relaxed) && detail::owner_of(block) == lists_->owner) {
             const std::size_t c = (size - 1) >> 3;
             auto* b = static_cast<detail::FreeBlock*>(block);
             b->next = lists_->head[c];
@@ -89,6 +119,10 @@ public:
         release_slow(block, size);
     }
 
+    // Whether a block from allocate(size) is this copy's; false, with the
+    // report of a refused block, when it lies in another copy's slab.
+    bool accepts(const void* block, std::size_t size);
+
 private:
     void* allocate_slow(std::size_t size);
     void release_slow(void* block, std::size_t size);
@@ -97,6 +131,9 @@ private:
     // Null when there is no cache: built with MORVIK_PLAIN_MALLOC, or out of
     // memory for one.
     detail::ClassLists* lists_;
+    // Whether a block was refused through this access: one report for a
+    // whole list.
+    bool refused_ = false;
 };
 
 // Turns a malloc block whose first `size` bytes (size > 0) are used into a

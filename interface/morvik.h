@@ -26,6 +26,18 @@
  *    morvik_load_dict, morvik_add_word and morvik_free must not overlap any
  *    other call on the same handle, nor morvik_tfidf_free any other call on
  *    the same extractor.
+ *  - A process may fork at any moment, also while other threads are in
+ *    calls: the child can use every export.
+ *
+ * Unloading
+ *  Free every segmenter and every list before the library is unloaded
+ *  (dlclose, FreeLibrary, an FFI binding released): the memory of both goes
+ *  with the library, so a list still held afterwards dangles, and freeing
+ *  it through a later load of the library damages that load's lists. Two
+ *  copies of the library loaded at once (from two paths, or by dlmopen) keep
+ *  their memory apart: free a list through the copy that returned it; one
+ *  freed through the other copy is left as it was, with a report on
+ *  standard error.
  */
 #ifndef MORVIK_H
 #define MORVIK_H
@@ -72,7 +84,7 @@ Morvik *morvik_empty(void);
 
    Dictionary files of both exports:
    - A text dictionary may start with a UTF-8 byte-order mark, which is
-     skipped. A line longer than 4 MiB (4194304 bytes, its line feed not
+     skipped (one only: a second mark is part of the first word). A line longer than 4 MiB (4194304 bytes, its line feed not
      counted) fails the load at once with an InvalidData error.
    - A compiled dictionary (written by `morvik compile IN OUT`; it starts
      with the byte FF, which no UTF-8 text holds) is loaded as well, so a

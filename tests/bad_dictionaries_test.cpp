@@ -236,6 +236,24 @@ TEST(BadDictionaries, NullOrNonUtf8PathsAreReported) {
     morvik_free(m);
 }
 
+// A file that starts with two byte-order marks: the first is skipped, the
+// second belongs to the first word, whether the file makes a segmenter or
+// is loaded into one.
+TEST(BadDictionaries, TwoByteOrderMarksLoadAlikeByEitherCall) {
+    ScratchDir dir;
+    const std::string path = dir.write("marks.txt", "\xEF\xBB\xBF\xEF\xBB\xBF中国 5 x\n");
+    Morvik* made = morvik_with_dict(path.c_str());
+    ASSERT_NE(made, nullptr);
+    Morvik* loaded = morvik_empty();
+    morvik_load_dict(loaded, path.c_str());
+    for (const Morvik* m : {made, loaded}) {
+        EXPECT_EQ(morvik_suggest_freq(m, "\xEF\xBB\xBF中国", 9), 5u);
+        EXPECT_EQ(morvik_suggest_freq(m, "中国", 6), 1u) << "中国 is not a word of the file";
+    }
+    morvik_free(made);
+    morvik_free(loaded);
+}
+
 // Odd files that load: what they hold, by the format's rules.
 TEST(BadDictionaries, OddButValidFilesLoadByTheFormatRules) {
     ScratchDir dir;

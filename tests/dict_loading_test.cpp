@@ -194,6 +194,36 @@ TEST(DictLoading, ByteOrderMarkOnlyAtTheStart) {
     EXPECT_TRUE(restaged.lookup("杭研"));
 }
 
+// The staged copy of a text is loaded in its place: it must read as the
+// text itself, however many byte-order marks the text starts with.
+TEST(DictLoading, StagedTextReadsAsItsSource) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string texts[] = {
+        "杭研 5 nz\n",
+        mark + "杭研 5 nz\n",
+        mark + mark + "杭研 5 nz\n",
+        mark + mark + mark + "杭研 5 nz\n甲 1\n",
+        mark + "\n" + mark + "杭研 5 nz\n",
+        mark + mark + "\n杭研 5 nz\n",
+        mark,
+        mark + mark,
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        std::string staged;
+        StringLineSource source(text);
+        ASSERT_FALSE(morvik::stage_dict(source, staged));
+        const Morvik direct = dict_from(text);
+        const Morvik restaged = dict_from(staged);
+        ASSERT_EQ(restaged.record_count(), direct.record_count());
+        for (std::size_t i = 0; i < direct.record_count(); ++i) {
+            EXPECT_EQ(restaged.record(i).word, direct.record(i).word);
+            EXPECT_EQ(restaged.record(i).freq, direct.record(i).freq);
+            EXPECT_EQ(restaged.record(i).tag, direct.record(i).tag);
+        }
+    }
+}
+
 TEST(DictLoading, LinesUpToTheLimitLoadLongerOnesFail) {
     const std::size_t limit = morvik::kMaxDictLineBytes;
     struct Case {

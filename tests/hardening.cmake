@@ -1,7 +1,7 @@
 # Hardening checks that run as programs of their own: the first use of the
-# process-wide patterns and stop words from many threads, one very large
-# text in one cut, and the C interface test under Valgrind. Included from
-# tests/CMakeLists.txt.
+# process-wide patterns and stop words from many threads, a fork during
+# those first uses, one very large text in one cut, and the C interface
+# test under Valgrind. Included from tests/CMakeLists.txt.
 find_package(Threads REQUIRED)
 
 # First use in a fresh process, once through the exports and once through
@@ -11,6 +11,21 @@ target_link_libraries(first_use_threads PRIVATE morvik_engine morvik_php Threads
 add_test(NAME first_use_threads_exports
          COMMAND first_use_threads exports ${CMAKE_SOURCE_DIR}/data/dict.txt)
 add_test(NAME first_use_threads_engine COMMAND first_use_threads engine)
+
+# fork() while threads make their first uses; POSIX only. Not under
+# ThreadSanitizer, which does not follow a multi-threaded process's fork.
+if(UNIX AND NOT MORVIK_TSAN)
+  add_executable(fork_during_first_use ${CMAKE_CURRENT_SOURCE_DIR}/fork_during_first_use.cpp)
+  target_link_libraries(fork_during_first_use PRIVATE morvik_php Threads::Threads)
+  # A trial takes a few milliseconds natively, far longer under an emulator.
+  set(MORVIK_FORK_TRIALS 1000)
+  if(MORVIK_EMULATED_TESTS)
+    set(MORVIK_FORK_TRIALS 50)
+  endif()
+  add_test(NAME fork_during_first_use
+           COMMAND fork_during_first_use ${CMAKE_CURRENT_BINARY_DIR} ${MORVIK_FORK_TRIALS})
+  set_tests_properties(fork_during_first_use PROPERTIES SKIP_RETURN_CODE 77)
+endif()
 
 # Under ThreadSanitizer the thread test is also built on its own, so that
 # build-tsan/ needs to compile nothing else (./run test builds only this and

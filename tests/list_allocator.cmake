@@ -1,7 +1,7 @@
 # The list allocator, always tested as itself, whatever MORVIK_PLAIN_MALLOC
-# chooses for the library: its unit tests in morvik_tests, and a program
-# that loads and unloads a module holding it. Included from
-# tests/CMakeLists.txt.
+# chooses for the library: its unit tests in morvik_tests, a program that
+# loads and unloads a module holding it, and one that loads two copies of
+# the library at once. Included from tests/CMakeLists.txt.
 target_sources(morvik_tests PRIVATE ${PROJECT_SOURCE_DIR}/interface/list_allocator.cpp)
 if(UNIX AND NOT APPLE)
   add_library(list_allocator_probe MODULE ${CMAKE_CURRENT_SOURCE_DIR}/list_allocator_probe.cpp
@@ -18,6 +18,16 @@ if(UNIX AND NOT APPLE)
   # chose), loaded and unloaded with cuts on threads that outlive it.
   add_test(NAME library_unload_with_live_threads
            COMMAND list_allocator_unload --library $<TARGET_FILE:morvik_php>)
-  set_tests_properties(list_allocator_unload library_unload_with_live_threads
+  # Two copies of the library loaded at once, a list of one freed through
+  # the other.
+  add_executable(two_library_copies ${CMAKE_CURRENT_SOURCE_DIR}/two_library_copies.cpp)
+  target_link_libraries(two_library_copies PRIVATE ${CMAKE_DL_LIBS})
+  set(MORVIK_PLAIN_OPTION)
+  if(MORVIK_PLAIN_MALLOC)
+    set(MORVIK_PLAIN_OPTION --plain)
+  endif()
+  add_test(NAME two_library_copies
+           COMMAND two_library_copies $<TARGET_FILE:morvik_php> ${CMAKE_CURRENT_BINARY_DIR} ${MORVIK_PLAIN_OPTION})
+  set_tests_properties(list_allocator_unload library_unload_with_live_threads two_library_copies
                        PROPERTIES SKIP_RETURN_CODE 77)
 endif()

@@ -1,6 +1,7 @@
 // The list allocator: blocks of every size class are distinct, aligned and
 // keep their bytes; blocks move between threads; a thread's cache is given
-// back when the thread ends; a fork never inherits a held lock.
+// back when the thread ends; blocks of another copy of the allocator are
+// refused; a fork never inherits a held lock.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -9,7 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -112,6 +115,64 @@ TEST(ListAllocator, ThreadsThatComeAndGoLeaveNoCacheAndNoGrowth) {
     EXPECT_EQ(lm::usage().thread_caches, caches_before);
 #endif
     EXPECT_LE(lm::usage().slab_bytes, slabs + (std::size_t{1} << 20));
+}
+
+// A slab as another copy of the library would make it: aligned to its
+// size, with that copy's tag, and blocks after its header.
+struct ForeignSlab {
+    ForeignSlab() {
+        if (posix_memalign(&memory, lm::detail::kSlabBytes, lm::detail::kSlabBytes) != 0) memory = nullptr;
+        auto* header = static_cast<lm::detail::SlabHeader*>(memory);
+        header->next = nullptr;
+        void* ours = lm::allocate(8);
+        header->owner = ~lm::detail::owner_of(ours);
+        lm::release(ours, 8);
+    }
+    ~ForeignSlab() { std::free(memory); }
+    unsigned char* block(std::size_t at) { return static_cast<unsigned char*>(memory) + 64 + at; }
+    void* memory = nullptr;
+};
+
+// A block of another copy's slab is never threaded into this copy's free
+// lists, whichever path releases it: it keeps its bytes and is never handed
+// out here; each refusal is reported once.
+TEST(ListAllocator, BlocksOfAnotherCopyAreRefusedWithAReport) {
+    ForeignSlab foreign;
+    ASSERT_NE(foreign.memory, nullptr);
+    const std::size_t sizes[] = {8, 24, 64, 200, 1024};
+    std::size_t at = 0;
+    std::vector<Block> theirs;
+    for (std::size_t size : sizes) {
+        for (int path = 0; path < 2; ++path) {
+            Block b{foreign.block(at), size};
+            at += size;
+            std::memset(b.p, 0x3C, size);
+            testing::internal::CaptureStderr();
+            if (path == 0) {
+                lm::ThreadAccess memory;
+                EXPECT_FALSE(memory.accepts(b.p, size));
+                memory.release(b.p, size);
+                memory.release(b.p, size);
+            } else {
+                lm::release(b.p, size);
+            }
+            const std::string report = testing::internal::GetCapturedStderr();
+            EXPECT_NE(report.find("did not make"), std::string::npos) << "size " << size;
+            EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+            theirs.push_back(b);
+        }
+    }
+    std::vector<Block> ours;
+    for (int i = 0; i < 4000; ++i) ours.push_back(fill(sizes[i % 5], 9));
+    for (const Block& b : theirs) {
+        EXPECT_TRUE(intact(b, 0x3C)) << "size " << b.size;
+        for (const Block& o : ours) ASSERT_NE(o.p, b.p) << "a refused block was handed out";
+    }
+    lm::ThreadAccess memory;
+    for (const Block& b : ours) {
+        EXPECT_TRUE(memory.accepts(b.p, b.size));
+        lm::release(b.p, b.size);
+    }
 }
 
 TEST(ListAllocator, ForkWhileOtherThreadsAllocateGivesAWorkingChild) {

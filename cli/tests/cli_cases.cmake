@@ -233,6 +233,14 @@ elseif(CASE STREQUAL "user_dictionaries")
              --add 北京大学:1 北京大学)
   expect_status(0)
   expect_stdout("北京 / 大学\n")
+  # One byte-order mark is skipped at the start of a user dictionary, as of
+  # the main one; a second belongs to the first word, so 北京大学 is not
+  # a word of this file.
+  string(ASCII 239 187 191 mark)
+  file(WRITE "${WORK_DIR}/marks.txt" "${mark}${mark}北京大学 10000\n")
+  run_morvik(ARGS cut --no-hmm --dict "${DICT}" --user-dict "${WORK_DIR}/marks.txt" 北京大学)
+  expect_status(0)
+  expect_stdout("北京 / 大学\n")
   # A file that cannot be read ends the command.
   foreach(unreadable IN ITEMS "${WORK_DIR}/absent.txt" "${WORK_DIR}")
     run_morvik(ARGS tokenize --dict "${DICT}" --user-dict "${unreadable}" 北京)

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "engine/cut/thread_end_hook.hpp"
+#include "engine/support/before_fork.hpp"
 
 namespace morvik {
 namespace {
@@ -65,6 +66,9 @@ public:
     // scratch of its own.
     static inline std::atomic<bool> gone{false};
 
+    void lock() { mutex_.lock(); }
+    void unlock() { mutex_.unlock(); }
+
     void retire(ThreadPool* pool) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -82,6 +86,13 @@ private:
 };
 
 Registry registry;
+
+// A fork while another thread holds the registry's lock would leave it held
+// for good in the child; it is taken across the fork instead.
+const bool registry_held_across_fork = [] {
+    at_fork([] { registry.lock(); }, [] { registry.unlock(); }, [] { registry.unlock(); });
+    return true;
+}();
 
 // Plain pointer: see ThreadEndHook.
 thread_local ThreadPool* this_thread_pool = nullptr;

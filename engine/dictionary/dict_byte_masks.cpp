@@ -2,6 +2,7 @@
 // way the processor allows.
 #include "engine/dictionary/dict_byte_masks.hpp"
 
+#include "engine/support/before_fork.hpp"
 #include "engine/support/cpu_features.hpp"
 
 #ifdef MORVIK_BYTE_MASKS_AVX2
@@ -109,6 +110,10 @@ Way best_way() {
     static const Way best = available(Way::Avx2) ? Way::Avx2 : available(Way::Sse2) ? Way::Sse2 : Way::Portable;
     return best;
 }
+
+namespace {
+const bool best_way_before_fork = complete_before_fork<&best_way>();
+}  // namespace
 
 void make(Way way, const unsigned char* text, std::size_t blocks, std::uint64_t* line_feeds, std::uint64_t* spaces,
           std::uint64_t* refused) {

@@ -127,6 +127,7 @@ bool DictReader::next_run(Next& result) {
         if (run.starts_with(kByteOrderMark)) {
             pos_ = kByteOrderMark.size();
             skipped_ = kByteOrderMark.size();
+            mark_skipped_ = true;
         }
     }
     // The lines that end within kReadAhead bytes of the run's end, and a
@@ -249,6 +250,9 @@ std::optional<Error> stage_dict(LineSource& source, std::string& staged) {
             case DictReader::Next::Failed: return reader.error();
             case DictReader::Next::Entry: break;
         }
+        // The staged text keeps the mark that was skipped, so that reading
+        // it again skips that one and leaves a second one to the word.
+        if (staged.empty() && reader.mark_skipped()) staged = kByteOrderMark;
         staged += reader.line();
         // The last line may lack its line feed; the next one must not run on.
         if (staged.back() != '\n') staged += '\n';

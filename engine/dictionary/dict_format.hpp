@@ -102,6 +102,8 @@ public:
                            static_cast<std::size_t>(line_ + line_size_ - 1 - copy_.data()) == added_line_feed_;
         return {line_, line_size_ - (added ? 1 : 0)};
     }
+    // Whether a byte-order mark was skipped at the start of the text.
+    bool mark_skipped() const { return mark_skipped_; }
     // The failure, after next() returned Failed.
     Error error() const;
 
@@ -300,6 +302,7 @@ private:
     // Bytes of the first line that were skipped (a byte-order mark) but
     // count towards its length.
     std::size_t skipped_ = 0;
+    bool mark_skipped_ = false;
     const char* line_ = nullptr;
     std::size_t line_size_ = 0;  // its line feed included
     bool at_start_ = true;

@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "engine/support/before_fork.hpp"
 #include "engine/text/utf8.hpp"
 
 namespace morvik::keywords {
@@ -27,6 +28,8 @@ const StopWordSet& stop_words() {
 }
 
 namespace {
+
+const bool stop_words_before_fork = complete_before_fork<&stop_words>();
 
 // Longest stop word ("which"); longer words need no lower-casing.
 constexpr std::size_t kLongestStopWord = 5;

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <random>
 
+#include "engine/support/before_fork.hpp"
+
 namespace morvik::keywords {
 
 namespace {
@@ -31,5 +33,9 @@ const HashKey& process_hash_key() {
     static const HashKey key = choose_key();
     return key;
 }
+
+namespace {
+const bool hash_key_before_fork = complete_before_fork<&process_hash_key>();
+}  // namespace
 
 }  // namespace morvik::keywords
