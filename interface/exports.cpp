@@ -145,7 +145,11 @@ MORVIK_PER_WORD void release_owned_bytes(ThreadAccess& memory, const CMorvikStr&
 // UTF-8. Such a tag is the empty one, as where it was read.
 CMorvikStr copy_tag(ThreadAccess& memory, std::string_view tag) {
     CMorvikStr copy = copy_string(memory, tag);
-    if (!morvik::utf8::validate({copy.data, static_cast<std::size_t>(copy.len)}).ok) {
+    const std::string_view copied(copy.data, static_cast<std::size_t>(copy.len));
+    // Tags are nearly always a few ASCII letters.
+    unsigned char high = 0;
+    for (const char c : copied) high |= static_cast<unsigned char>(c);
+    if (high >= 0x80 && !morvik::utf8::validate(copied).ok) {
         release_owned_bytes(memory, copy);
         copy = CMorvikStr{empty_bytes, 0, true};
     }
