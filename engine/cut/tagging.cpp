@@ -5,9 +5,10 @@
 #include <limits>
 #include <optional>
 
-#include "engine/cut/block_runs.hpp"
+#include "engine/cut/block_words.hpp"
 #include "engine/morvik.hpp"
 #include "engine/support/portable_math.hpp"
+#include "engine/text/utf8.hpp"
 #include "engine/text/word_class.hpp"
 
 namespace morvik {
@@ -22,9 +23,11 @@ std::vector<Tag> Morvik::tag(std::string_view sentence, bool hmm) const {
 
 namespace {
 
-// Tags the words of the cut as they come. A word of a block finds its
-// record in the block's graph, where the cut found it; a word outside the
-// blocks (punctuation, white space) is looked up.
+// Tags the words of the cut as they come. A word of a block that the route
+// chose has its record kept by the route search; another word of a block
+// (a run the HMM cut, letters joined) is looked up only when the search saw
+// a dictionary word of its length start there; a word outside the blocks
+// (punctuation, white space) is looked up.
 //
 // A record's tag lies behind two loads that mostly miss the cache: its
 // entry in the record table, then the tag's bytes. So each word's tag is
@@ -37,15 +40,19 @@ public:
     TagEachWord(const Morvik& m, Sink<Tag>& tags)
         : m_(m), tags_(tags), entries_(m.records().entries().data()) {}
 
-    void enter_block(std::string_view block, const StaticSparseDAG& graph) { runs_.enter(block, graph); }
+    void enter_block(const BlockWords& words) { reader_.enter(words); }
 
     void operator()(std::string_view word) {
         std::optional<std::size_t> index;
-        if (const BlockRuns::Slot* run = runs_.run_of(word)) {
-            const std::int32_t record = BlockRuns::record_in(run, word.size());
+        const std::size_t k = reader_.char_of(word);
+        if (k == BlockWordsReader::kOutside) {
+            index = m_.lookup(word);
+        } else if (word.size() == reader_.words().lengths[k]) {
+            const std::int32_t record = reader_.words().records[k];
             if (record >= 0) index = static_cast<std::size_t>(record);
         } else {
-            index = m_.lookup(word);
+            const std::size_t chars = utf8::count_chars(word);
+            if (chars > BlockWords::kSpanChars || reader_.starts(k, chars)) index = m_.lookup(word);
         }
         if (index) __builtin_prefetch(entries_ + *index);
         step();
@@ -80,7 +87,7 @@ private:
     const Morvik& m_;
     Sink<Tag>& tags_;
     const RecordStore::Entry* entries_;
-    BlockRuns runs_;
+    BlockWordsReader reader_;
     Pending fetched_;  // its record's entry on its way
     Tag resolved_;     // its tag's bytes on their way
     bool has_fetched_ = false;
