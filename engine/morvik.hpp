@@ -156,10 +156,9 @@ public:
     // its best route from its edges as they are found.
     void route_lengths(std::string_view block, CutScratch& scratch) const;
     // The same route, keeping beside it the record of each character's
-    // route word and the lengths of the words that start there (in
-    // scratch.word_records and word_spans), for a consumer that asks about
-    // the block's words.
-    BlockWords route_keeping_words(std::string_view block, CutScratch& scratch) const;
+    // route word (in scratch.word_records), for a consumer that asks which
+    // records the block's words are.
+    BlockWords route_keeping_records(std::string_view block, CutScratch& scratch) const;
 
     // Index of the record of `word`, if it is a dictionary word. A value of
     // the viewed trie that names no record of the file counts as absent.
@@ -206,7 +205,7 @@ private:
     static constexpr std::size_t kMaxRecords = std::size_t{1} << 31;
 
     [[noreturn]] static void not_a_graph_of(std::string_view block);
-    template <bool KeepWords>
+    template <bool KeepRecords>
     void route_lengths_impl(std::string_view block, CutScratch& scratch) const;
     template <class Store>
     void best_route(std::string_view block, const StaticSparseDAG& graph, double tail_score,

@@ -130,13 +130,11 @@ TEST_P(WordGraphWalk, RouteWithoutAStoredGraphIsTheGraphsRoute) {
     expect_same_routes(f.m, f.block);
 }
 
-// What the route keeps for the consumers that ask about a block's words,
-// against the stored graph: the record of each character's route word (-1
-// where no word starts), and which lengths in characters the words that
-// start there have, words longer than the masks hold left out.
-void expect_kept_words_are_the_graphs(const Morvik& m, std::string_view block) {
+// The records the route keeps for the tagger, against the stored graph: the
+// record of each character's route word, -1 where no word starts.
+void expect_kept_records_are_the_graphs(const Morvik& m, std::string_view block) {
     morvik::CutScratch scratch;
-    const morvik::BlockWords kept = m.route_keeping_words(block, scratch);
+    const morvik::BlockWords kept = m.route_keeping_records(block, scratch);
     ASSERT_EQ(std::vector<std::uint32_t>(kept.lengths, kept.lengths + kept.chars), direct_route_lengths(m, block));
     StaticSparseDAG g = StaticSparseDAG::with_size_hint(block.size());
     m.dag(block, g);
@@ -144,22 +142,18 @@ void expect_kept_words_are_the_graphs(const Morvik& m, std::string_view block) {
     std::size_t k = 0;
     for (std::size_t i = 0; i < block.size(); i = kept.char_ends[k++]) {
         std::int32_t record = -1;
-        std::uint32_t spans = 0;
         for (; s->len != 0; ++s) {
             if (s->len == kept.lengths[k]) record = s->record;
-            const std::size_t chars = morvik::utf8::count_chars(block.substr(i, s->len));
-            if (chars <= morvik::BlockWords::kSpanChars) spans |= std::uint32_t{1} << (chars - 1);
         }
         ++s;
         ASSERT_EQ(kept.records[k], record) << "at byte " << i;
-        ASSERT_EQ(kept.spans[k], spans) << "at byte " << i;
     }
     EXPECT_EQ(k, kept.chars);
 }
 
-TEST_P(WordGraphWalk, RouteKeepsTheGraphsRecordsAndWordLengths) {
+TEST_P(WordGraphWalk, RouteKeepsTheGraphsRecords) {
     const WalkFixture f = fixture_for(GetParam());
-    expect_kept_words_are_the_graphs(f.m, f.block);
+    expect_kept_records_are_the_graphs(f.m, f.block);
 }
 
 // Words added over a compiled file come from a second trie, merged in by
@@ -185,7 +179,7 @@ TEST_P(WordGraphWalk, RouteWithoutAStoredGraphWithAddedWordsAndNonFiniteScores) 
         m.add_word(std::string_view(f.block).substr(from, to - from), rng() % 5000, std::nullopt);
     }
     expect_same_routes(m, f.block);
-    expect_kept_words_are_the_graphs(m, f.block);
+    expect_kept_records_are_the_graphs(m, f.block);
 
     morvik::StringLineSource bad("x 1\ny z\n");
     ASSERT_TRUE(m.load_dict(bad));

@@ -1,9 +1,7 @@
-// What the route search learnt of each character of the block being cut,
-// read beside the words the cut hands over: the record of the route's word
-// there, and the lengths of the dictionary words that start there. So
-// whether a word or a piece of one is a dictionary word, and mostly which
-// record it is, is read from arrays the cut has just written, where a
-// lookup walks the trie again from its root, a few cache misses per word.
+// The record of the route's word at each character of the block being cut,
+// read beside the words the cut hands over: the record of a word the route
+// chose is read from an array the cut has just written, where a lookup walks
+// the trie again from its root, a few cache misses per word.
 #pragma once
 
 #include <cstddef>
@@ -14,16 +12,11 @@ namespace morvik {
 
 // Views of the route's arrays for one block, by character.
 struct BlockWords {
-    // Bit c - 1 of a span mask: a dictionary word of c characters starts
-    // at that character. Longer words are not marked.
-    static constexpr std::size_t kSpanChars = 32;
-
     std::string_view block;
     std::size_t chars = 0;
     const std::size_t* char_ends = nullptr;  // the byte offset past each character
     const std::uint32_t* lengths = nullptr;  // the route's word at each character, in bytes
     const std::int32_t* records = nullptr;   // its record, or -1 for a character no word starts with
-    const std::uint32_t* spans = nullptr;    // the span masks
 };
 
 class BlockWordsReader {
@@ -55,10 +48,6 @@ public:
     }
 
     const BlockWords& words() const { return words_; }
-
-    // Whether a dictionary word of `chars` characters starts at character
-    // k; for chars up to kSpanChars only.
-    bool starts(std::size_t k, std::size_t chars) const { return (words_.spans[k] >> (chars - 1)) & 1u; }
 
 private:
     BlockWords words_;

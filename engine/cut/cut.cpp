@@ -136,10 +136,10 @@ void Morvik::full_walk(std::string_view block, StaticSparseDAG& graph, WordSink&
 template <class Runs>
 void Morvik::route_walk(std::string_view block, CutScratch& scratch, const Runs& runs, WordSink& words) const {
     // The route, kept as the best first word's length at each character;
-    // for a consumer that reads the blocks, with what the search learnt of
-    // the words at each character.
+    // for a consumer that reads the blocks, with the record of each of
+    // those words.
     if (words.reads_blocks()) {
-        words.enter_block(route_keeping_words(block, scratch));
+        words.enter_block(route_keeping_records(block, scratch));
     } else {
         route_lengths(block, scratch);
     }

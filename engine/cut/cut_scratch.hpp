@@ -20,11 +20,9 @@ struct CutScratch {
     StaticSparseDAG graph;
     // The route as route_lengths gives it, the scores it is made from (by
     // character), and its characters: their trie entries and the offsets
-    // past them. route_keeping_words also fills word_records and word_spans
-    // (see BlockWords).
+    // past them. route_keeping_records also fills word_records.
     std::vector<std::uint32_t> word_lengths;
     std::vector<std::int32_t> word_records;
-    std::vector<std::uint32_t> word_spans;
     std::vector<double> near_scores;
     std::vector<DoubleArrayTrie::CharSlot> char_slots;
     std::vector<std::size_t> char_ends;

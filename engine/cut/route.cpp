@@ -172,7 +172,7 @@ void Morvik::calc_by_char(std::string_view block, const StaticSparseDAG& graph, 
                [&](std::size_t k, std::size_t, const RouteEntry& best) { route[k] = best; });
 }
 
-template <bool KeepWords>
+template <bool KeepRecords>
 void Morvik::route_lengths_impl(std::string_view block, CutScratch& scratch) const {
     const std::size_t n = block.size();
     std::vector<std::pair<std::size_t, std::int32_t>> extra;
@@ -194,10 +194,7 @@ void Morvik::route_lengths_impl(std::string_view block, CutScratch& scratch) con
     scores.resize(chars + 1);
     scores[chars] = 0.0;
     scratch.word_lengths.resize(chars);
-    if constexpr (KeepWords) {
-        scratch.word_records.resize(chars);
-        scratch.word_spans.resize(chars);
-    }
+    if constexpr (KeepRecords) scratch.word_records.resize(chars);
     // The arrays keep their size from here on: plain pointers, which the
     // stores below cannot be taken to move.
     const BlockMatches::CharSlot* const char_slots = slots.data();
@@ -205,7 +202,6 @@ void Morvik::route_lengths_impl(std::string_view block, CutScratch& scratch) con
     double* const near = scores.data();
     std::uint32_t* const lengths = scratch.word_lengths.data();
     [[maybe_unused]] std::int32_t* const records = scratch.word_records.data();
-    [[maybe_unused]] std::uint32_t* const spans = scratch.word_spans.data();
 
     const double logtotal = log_total_;
     const double* log_freqs = index_.log_freqs().data();
@@ -222,8 +218,7 @@ void Morvik::route_lengths_impl(std::string_view block, CutScratch& scratch) con
         for (std::size_t g = in_group; g-- > 0;) {
             const std::size_t k = group_start + g;
             const std::size_t i = k == 0 ? 0 : char_ends[k - 1];
-            RouteChoice<KeepWords> choice(logtotal);
-            [[maybe_unused]] std::uint32_t span = 0;
+            RouteChoice<KeepRecords> choice(logtotal);
             matches.words_at(group, g, char_slots + k, char_ends + k, chars - k, i,
                              [&](std::int32_t record, std::size_t end, std::size_t word_chars) {
                                  // Ends the group's rounds did not reach (long
@@ -233,17 +228,11 @@ void Morvik::route_lengths_impl(std::string_view block, CutScratch& scratch) con
                                      word_chars = utf8::count_chars(block.substr(i, end - i));
                                  }
                                  choice.offer(log_freqs[record], end, near[k + word_chars], record);
-                                 if constexpr (KeepWords) {
-                                     if (word_chars <= BlockWords::kSpanChars) span |= std::uint32_t{1} << (word_chars - 1);
-                                 }
                              });
             const RouteEntry best = choice.best(char_ends[k], near[k + 1]);
             near[k] = best.score;
             lengths[k] = static_cast<std::uint32_t>(best.end - i);
-            if constexpr (KeepWords) {
-                records[k] = choice.record();
-                spans[k] = span;
-            }
+            if constexpr (KeepRecords) records[k] = choice.record();
         }
         if (group_start == 0) break;
     }
@@ -253,14 +242,13 @@ void Morvik::route_lengths(std::string_view block, CutScratch& scratch) const {
     route_lengths_impl<false>(block, scratch);
 }
 
-BlockWords Morvik::route_keeping_words(std::string_view block, CutScratch& scratch) const {
+BlockWords Morvik::route_keeping_records(std::string_view block, CutScratch& scratch) const {
     route_lengths_impl<true>(block, scratch);
     return BlockWords{block,
                       scratch.char_ends.size(),
                       scratch.char_ends.data(),
                       scratch.word_lengths.data(),
-                      scratch.word_records.data(),
-                      scratch.word_spans.data()};
+                      scratch.word_records.data()};
 }
 
 void Morvik::calc(std::string_view block, const StaticSparseDAG& graph, Route& route) const {

@@ -8,7 +8,6 @@
 #include "engine/cut/block_words.hpp"
 #include "engine/morvik.hpp"
 #include "engine/support/portable_math.hpp"
-#include "engine/text/utf8.hpp"
 #include "engine/text/word_class.hpp"
 
 namespace morvik {
@@ -23,11 +22,10 @@ std::vector<Tag> Morvik::tag(std::string_view sentence, bool hmm) const {
 
 namespace {
 
-// Tags the words of the cut as they come. A word of a block that the route
-// chose has its record kept by the route search; another word of a block
-// (a run the HMM cut, letters joined) is looked up only when the search saw
-// a dictionary word of its length start there; a word outside the blocks
-// (punctuation, white space) is looked up.
+// Tags the words of the cut as they come. A word that the route chose has
+// its record kept by the route search; the others (the words the HMM cut,
+// letters joined, punctuation and white space outside the blocks) are
+// looked up.
 //
 // A record's tag lies behind two loads that mostly miss the cache: its
 // entry in the record table, then the tag's bytes. So each word's tag is
@@ -45,14 +43,11 @@ public:
     void operator()(std::string_view word) {
         std::optional<std::size_t> index;
         const std::size_t k = reader_.char_of(word);
-        if (k == BlockWordsReader::kOutside) {
-            index = m_.lookup(word);
-        } else if (word.size() == reader_.words().lengths[k]) {
+        if (k != BlockWordsReader::kOutside && word.size() == reader_.words().lengths[k]) {
             const std::int32_t record = reader_.words().records[k];
             if (record >= 0) index = static_cast<std::size_t>(record);
         } else {
-            const std::size_t chars = utf8::count_chars(word);
-            if (chars > BlockWords::kSpanChars || reader_.starts(k, chars)) index = m_.lookup(word);
+            index = m_.lookup(word);
         }
         if (index) __builtin_prefetch(entries_ + *index);
         step();
