@@ -149,16 +149,16 @@ public:
     // reused from call to call.
     void calc_by_char(std::string_view block, const StaticSparseDAG& graph, Route& route,
                       RouteEntry tail, std::vector<double>& ring) const;
-    // What the cut keeps of that route (with the block's end scored 0): the
-    // length in bytes of the best first word at each character, 4 bytes per
-    // character.
-    void calc_word_lengths(std::string_view block, const StaticSparseDAG& graph,
-                           std::vector<std::uint32_t>& lengths, std::vector<double>& ring) const;
-    // The same lengths, in scratch.word_lengths, with no graph stored: the
-    // walks go from the block's end back, a group of characters at a time,
-    // and each position takes its best route from its edges as they are
-    // found. What the precise cut uses unless its consumer reads the graph.
+    // The route the cut takes (with the block's end scored 0), in
+    // scratch.word_lengths: the length in bytes of the best first word at
+    // each character, with no graph stored. The walks go from the block's
+    // end back, a group of characters at a time, and each position takes
+    // its best route from its edges as they are found.
     void route_lengths(std::string_view block, CutScratch& scratch) const;
+    // The same route, keeping beside it the record of each character's
+    // route word (in scratch.word_records), for a consumer that asks which
+    // records the block's words are.
+    BlockWords route_keeping_records(std::string_view block, CutScratch& scratch) const;
 
     // Index of the record of `word`, if it is a dictionary word. A value of
     // the viewed trie that names no record of the file counts as absent.
@@ -205,6 +205,8 @@ private:
     static constexpr std::size_t kMaxRecords = std::size_t{1} << 31;
 
     [[noreturn]] static void not_a_graph_of(std::string_view block);
+    template <bool KeepRecords>
+    void route_lengths_impl(std::string_view block, CutScratch& scratch) const;
     template <class Store>
     void best_route(std::string_view block, const StaticSparseDAG& graph, double tail_score,
                     std::vector<double>& ring, Store&& store) const;

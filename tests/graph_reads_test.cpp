@@ -1,7 +1,7 @@
-// The search cut's sub-words and the tagger's records are read from the word
-// graph the cut built for each block, not looked up again: they must be
-// what lookups of the same words give, for words inside blocks, words
-// outside them, words the HMM made and words added over a compiled file.
+// The tagger's records come from what the route search kept of each block,
+// and the search cut's sub-words from their own walks: they must be what
+// lookups of the same words give, for words inside blocks, words outside
+// them, words the HMM made and words added over a compiled file.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -103,7 +103,7 @@ const std::vector<std::string> kPool = {
 };
 
 // kDict mapped from its compiled form, with words added over it: these
-// live apart from the mapped trie, and the graph merges them in.
+// live apart from the mapped trie, and the route search merges them in.
 Morvik compiled_with_added_words() {
     const std::string bytes = dict_from(kDict).compile("t");
     auto mapped = Morvik::from_compiled(morvik::CompiledFile::copy_of(std::as_bytes(std::span(bytes.data(), bytes.size()))));
@@ -125,7 +125,7 @@ TEST(GraphReads, WordsOutsideBlocksAndAcrossBlocks) {
         Pairs tags;
     };
     const Case cases[] = {
-        // The comma is skip text: no graph holds it, its record does.
+        // The comma is skip text: no block holds it, its record does.
         {"a dictionary word between blocks keeps its tag", "中国，人民",
          {{"中国", "ns"}, {"，", "w"}, {"人民", "n"}}},
         {"the same word in two blocks", "中国人民，中国人民",
@@ -139,8 +139,7 @@ TEST(GraphReads, WordsOutsideBlocksAndAcrossBlocks) {
         EXPECT_EQ(pairs(m.tag(c.text, false)), c.tags);
         expect_lookups_agree(m, c.text);
     }
-    // The pieces of the second block come from its own graph, at offsets
-    // past the first.
+    // The pieces of the second block lie at offsets past the first.
     EXPECT_EQ(spans(m.tokenize("中国人民，中国人民", TokenizeMode::Search, false)),
               (Spans{{"中国", 0, 2}, {"国人", 1, 3}, {"人民", 2, 4}, {"中国人", 0, 3}, {"中国人民", 0, 4},
                      {"，", 4, 5},

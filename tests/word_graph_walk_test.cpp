@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/dictionary/compiled_file.hpp"
+#include "engine/cut/block_words.hpp"
 #include "engine/cut/cut_scratch.hpp"
 #include "engine/dictionary/line_source.hpp"
 #include "engine/text/utf8.hpp"
@@ -129,6 +130,32 @@ TEST_P(WordGraphWalk, RouteWithoutAStoredGraphIsTheGraphsRoute) {
     expect_same_routes(f.m, f.block);
 }
 
+// The records the route keeps for the tagger, against the stored graph: the
+// record of each character's route word, -1 where no word starts.
+void expect_kept_records_are_the_graphs(const Morvik& m, std::string_view block) {
+    morvik::CutScratch scratch;
+    const morvik::BlockWords kept = m.route_keeping_records(block, scratch);
+    ASSERT_EQ(std::vector<std::uint32_t>(kept.lengths, kept.lengths + kept.chars), direct_route_lengths(m, block));
+    StaticSparseDAG g = StaticSparseDAG::with_size_hint(block.size());
+    m.dag(block, g);
+    const StaticSparseDAG::Slot* s = g.slots();
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < block.size(); i = kept.char_ends[k++]) {
+        std::int32_t record = -1;
+        for (; s->len != 0; ++s) {
+            if (s->len == kept.lengths[k]) record = s->record;
+        }
+        ++s;
+        ASSERT_EQ(kept.records[k], record) << "at byte " << i;
+    }
+    EXPECT_EQ(k, kept.chars);
+}
+
+TEST_P(WordGraphWalk, RouteKeepsTheGraphsRecords) {
+    const WalkFixture f = fixture_for(GetParam());
+    expect_kept_records_are_the_graphs(f.m, f.block);
+}
+
 // Words added over a compiled file come from a second trie, merged in by
 // their ends; a total of 0 (after a failed load) makes the scores
 // infinite, and NaN for words of frequency 0, where the order in which the
@@ -152,6 +179,7 @@ TEST_P(WordGraphWalk, RouteWithoutAStoredGraphWithAddedWordsAndNonFiniteScores) 
         m.add_word(std::string_view(f.block).substr(from, to - from), rng() % 5000, std::nullopt);
     }
     expect_same_routes(m, f.block);
+    expect_kept_records_are_the_graphs(m, f.block);
 
     morvik::StringLineSource bad("x 1\ny z\n");
     ASSERT_TRUE(m.load_dict(bad));

@@ -1,4 +1,5 @@
 // Precise and full cuts of a sentence.
+#include "engine/cut/block_words.hpp"
 #include "engine/cut/cut_scratch.hpp"
 #include "engine/support/fatal.hpp"
 #include "engine/hmm.hpp"
@@ -134,14 +135,11 @@ void Morvik::full_walk(std::string_view block, StaticSparseDAG& graph, WordSink&
 // `runs` joins handed to it whole.
 template <class Runs>
 void Morvik::route_walk(std::string_view block, CutScratch& scratch, const Runs& runs, WordSink& words) const {
-    // The route, kept as the best first word's length at each character.
-    // A consumer that reads the block's word graph gets it built, and the
-    // route taken from it; the others get the route with no graph stored.
-    const bool with_graph = words.reads_blocks();
-    if (with_graph) {
-        dag(block, scratch.graph);
-        calc_word_lengths(block, scratch.graph, scratch.word_lengths, scratch.near_scores);
-        words.enter_block(block, scratch.graph);
+    // The route, kept as the best first word's length at each character;
+    // for a consumer that reads the blocks, with the record of each of
+    // those words.
+    if (words.reads_blocks()) {
+        words.enter_block(route_keeping_records(block, scratch));
     } else {
         route_lengths(block, scratch);
     }
@@ -168,7 +166,6 @@ void Morvik::route_walk(std::string_view block, CutScratch& scratch, const Runs&
         x = y;
     }
     if (in_run) runs.flush(block.substr(run_start), words);
-    if (with_graph) scratch.graph.clear();
 }
 
 }  // namespace morvik

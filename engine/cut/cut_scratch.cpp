@@ -117,6 +117,7 @@ void CutScratch::reset() {
     graph.clear();
     graph.cap_room();
     empty_and_cap(word_lengths, kKeptRouteEntries);
+    empty_and_cap(word_records, kKeptRouteEntries);
     empty_and_cap(near_scores, kKeptRouteEntries);
     empty_and_cap(char_slots, kKeptRouteEntries);
     empty_and_cap(char_ends, kKeptRouteEntries);

@@ -18,11 +18,11 @@ namespace morvik {
 
 struct CutScratch {
     StaticSparseDAG graph;
-    // The route as route_lengths or calc_word_lengths gives it, the scores
-    // it is made from (by character, or calc_word_lengths's ring), and
-    // route_lengths's characters: their trie entries and the offsets past
-    // them.
+    // The route as route_lengths gives it, the scores it is made from (by
+    // character), and its characters: their trie entries and the offsets
+    // past them. route_keeping_records also fills word_records.
     std::vector<std::uint32_t> word_lengths;
+    std::vector<std::int32_t> word_records;
     std::vector<double> near_scores;
     std::vector<DoubleArrayTrie::CharSlot> char_slots;
     std::vector<std::size_t> char_ends;

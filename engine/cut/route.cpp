@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/cut/block_matches.hpp"
+#include "engine/cut/block_words.hpp"
 #include "engine/cut/cut_scratch.hpp"
 #include "engine/support/fatal.hpp"
 #include "engine/morvik.hpp"
@@ -18,20 +19,25 @@ namespace {
 
 // The best first word at one position, from its words offered in increasing
 // order of their ends: the route over the stored graph and the one without
-// a graph choose alike.
+// a graph choose alike. With KeepRecord, the chosen word's record is kept
+// too.
+template <bool KeepRecord = false>
 class RouteChoice {
 public:
     explicit RouteChoice(double log_total) : log_total_(log_total) {}
 
     // A word of ln(frequency) `log_freq` ending at byte `end`, where the
     // best route on scores `rest`.
-    void offer(double log_freq, std::size_t end, double rest) {
+    void offer(double log_freq, std::size_t end, double rest, std::int32_t record = -1) {
         const double score = (log_freq - log_total_) + rest;
         // The later word wins unless the best so far is strictly greater in
         // (score, end) order; a NaN compares as equal.
         const bool equal = !(best_.score > score) && !(best_.score < score);
         const bool best_greater = best_.score > score || (equal && best_.end > end);
-        if (best_.end == 0 || !best_greater) best_ = RouteEntry{score, end};
+        if (best_.end == 0 || !best_greater) {
+            best_ = RouteEntry{score, end};
+            if constexpr (KeepRecord) record_ = record;
+        }
     }
 
     // The choice; when no word was offered, the position's character, ending
@@ -42,10 +48,18 @@ public:
         return best_;
     }
 
+    // The record of the word chosen, or -1 when none was offered.
+    std::int32_t record() const
+        requires KeepRecord
+    {
+        return record_;
+    }
+
 private:
     double log_total_;
     // No word ends at byte 0, which marks the choice empty.
     RouteEntry best_{0.0, 0};
+    std::int32_t record_ = -1;
 };
 
 }  // namespace
@@ -135,7 +149,7 @@ void Morvik::best_route(std::string_view block, const StaticSparseDAG& graph, do
         std::size_t first = close;
         while (first > 0 && slots[first - 1].len != 0) --first;
 
-        RouteChoice choice(logtotal);
+        RouteChoice<> choice(logtotal);
         for (std::size_t s = first; s < close; ++s) {
             const std::uint64_t e = i + slots[s].len;
             choice.offer(log_freqs[slots[s].record], e, near[e & mask]);
@@ -158,15 +172,8 @@ void Morvik::calc_by_char(std::string_view block, const StaticSparseDAG& graph, 
                [&](std::size_t k, std::size_t, const RouteEntry& best) { route[k] = best; });
 }
 
-void Morvik::calc_word_lengths(std::string_view block, const StaticSparseDAG& graph,
-                               std::vector<std::uint32_t>& lengths, std::vector<double>& ring) const {
-    lengths.resize(graph.position_count());
-    best_route(block, graph, 0.0, ring, [&](std::size_t k, std::size_t i, const RouteEntry& best) {
-        lengths[k] = static_cast<std::uint32_t>(best.end - i);
-    });
-}
-
-void Morvik::route_lengths(std::string_view block, CutScratch& scratch) const {
+template <bool KeepRecords>
+void Morvik::route_lengths_impl(std::string_view block, CutScratch& scratch) const {
     const std::size_t n = block.size();
     std::vector<std::pair<std::size_t, std::int32_t>> extra;
     const BlockMatches matches = index_.matches(block, extra);
@@ -187,12 +194,14 @@ void Morvik::route_lengths(std::string_view block, CutScratch& scratch) const {
     scores.resize(chars + 1);
     scores[chars] = 0.0;
     scratch.word_lengths.resize(chars);
+    if constexpr (KeepRecords) scratch.word_records.resize(chars);
     // The arrays keep their size from here on: plain pointers, which the
     // stores below cannot be taken to move.
     const BlockMatches::CharSlot* const char_slots = slots.data();
     const std::size_t* const char_ends = ends.data();
     double* const near = scores.data();
     std::uint32_t* const lengths = scratch.word_lengths.data();
+    [[maybe_unused]] std::int32_t* const records = scratch.word_records.data();
 
     const double logtotal = log_total_;
     const double* log_freqs = index_.log_freqs().data();
@@ -209,7 +218,7 @@ void Morvik::route_lengths(std::string_view block, CutScratch& scratch) const {
         for (std::size_t g = in_group; g-- > 0;) {
             const std::size_t k = group_start + g;
             const std::size_t i = k == 0 ? 0 : char_ends[k - 1];
-            RouteChoice choice(logtotal);
+            RouteChoice<KeepRecords> choice(logtotal);
             matches.words_at(group, g, char_slots + k, char_ends + k, chars - k, i,
                              [&](std::int32_t record, std::size_t end, std::size_t word_chars) {
                                  // Ends the group's rounds did not reach (long
@@ -218,14 +227,28 @@ void Morvik::route_lengths(std::string_view block, CutScratch& scratch) const {
                                  if (word_chars == BlockMatches::kUncounted) {
                                      word_chars = utf8::count_chars(block.substr(i, end - i));
                                  }
-                                 choice.offer(log_freqs[record], end, near[k + word_chars]);
+                                 choice.offer(log_freqs[record], end, near[k + word_chars], record);
                              });
             const RouteEntry best = choice.best(char_ends[k], near[k + 1]);
             near[k] = best.score;
             lengths[k] = static_cast<std::uint32_t>(best.end - i);
+            if constexpr (KeepRecords) records[k] = choice.record();
         }
         if (group_start == 0) break;
     }
+}
+
+void Morvik::route_lengths(std::string_view block, CutScratch& scratch) const {
+    route_lengths_impl<false>(block, scratch);
+}
+
+BlockWords Morvik::route_keeping_records(std::string_view block, CutScratch& scratch) const {
+    route_lengths_impl<true>(block, scratch);
+    return BlockWords{block,
+                      scratch.char_ends.size(),
+                      scratch.char_ends.data(),
+                      scratch.word_lengths.data(),
+                      scratch.word_records.data()};
 }
 
 void Morvik::calc(std::string_view block, const StaticSparseDAG& graph, Route& route) const {

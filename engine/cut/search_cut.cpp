@@ -2,7 +2,6 @@
 // three-character dictionary words inside each longer word added before it.
 #include <cstddef>
 
-#include "engine/cut/block_runs.hpp"
 #include "engine/morvik.hpp"
 #include "engine/text/utf8.hpp"
 
@@ -31,21 +30,20 @@ std::size_t next_char_start(std::string_view word, std::size_t pos) {
 // Calls emit(piece, j, piece_chars) for every dictionary word of
 // `piece_chars` characters starting at character j of `word`, in increasing
 // j. The window slides over the word, so no offset table is built even for
-// very long words. With the graph's run of the word's first character, the
-// runs of its characters answer which pieces are words; without, lookups do.
+// very long words. Few words are long enough to have pieces, so a lookup
+// per piece costs less than keeping what the route search saw of every
+// character.
 template <std::size_t PieceChars, class Emit>
-void emit_pieces(const Morvik& m, std::string_view word, const BlockRuns::Slot* run, Emit& emit) {
+void emit_pieces(const Morvik& m, std::string_view word, Emit& emit) {
     std::size_t starts[PieceChars + 1];
     starts[0] = 0;
     for (std::size_t k = 1; k <= PieceChars; ++k) starts[k] = next_char_start(word, starts[k - 1]);
     for (std::size_t j = 0;; ++j) {
         const std::string_view piece = word.substr(starts[0], starts[PieceChars] - starts[0]);
-        const bool known = run ? BlockRuns::record_in(run, piece.size()) >= 0 : m.lookup(piece).has_value();
-        if (known) emit(piece, j, PieceChars);
+        if (m.lookup(piece)) emit(piece, j, PieceChars);
         if (starts[PieceChars] >= word.size()) return;
         for (std::size_t k = 0; k < PieceChars; ++k) starts[k] = starts[k + 1];
         starts[PieceChars] = next_char_start(word, starts[PieceChars]);
-        if (run) run = BlockRuns::next_run(run);
     }
 }
 
@@ -57,8 +55,6 @@ template <class Emit>
 class SubWords {
 public:
     SubWords(const Morvik& m, Emit& emit) : m_(m), emit_(emit) {}
-
-    void enter_block(std::string_view block, const StaticSparseDAG& graph) { runs_.enter(block, graph); }
 
     void operator()(std::string_view word) {
         const std::size_t chars = chars_of_word(word);
@@ -74,15 +70,13 @@ private:
     // their path then saves none of the registers this one needs.
     [[gnu::noinline]] void with_pieces(std::string_view word, std::size_t chars) {
         auto emit = [&](std::string_view piece, std::size_t j, std::size_t n) { emit_(piece, j, n, chars); };
-        const BlockRuns::Slot* run = runs_.run_of(word);
-        emit_pieces<2>(m_, word, run, emit);
-        if (chars >= 4) emit_pieces<3>(m_, word, run, emit);
+        emit_pieces<2>(m_, word, emit);
+        if (chars >= 4) emit_pieces<3>(m_, word, emit);
         emit(word, 0, chars);
     }
 
     const Morvik& m_;
     Emit& emit_;
-    BlockRuns runs_;
 };
 
 }  // namespace

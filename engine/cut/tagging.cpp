@@ -5,7 +5,7 @@
 #include <limits>
 #include <optional>
 
-#include "engine/cut/block_runs.hpp"
+#include "engine/cut/block_words.hpp"
 #include "engine/morvik.hpp"
 #include "engine/support/portable_math.hpp"
 #include "engine/text/word_class.hpp"
@@ -22,9 +22,10 @@ std::vector<Tag> Morvik::tag(std::string_view sentence, bool hmm) const {
 
 namespace {
 
-// Tags the words of the cut as they come. A word of a block finds its
-// record in the block's graph, where the cut found it; a word outside the
-// blocks (punctuation, white space) is looked up.
+// Tags the words of the cut as they come. A word that the route chose has
+// its record kept by the route search; the others (the words the HMM cut,
+// letters joined, punctuation and white space outside the blocks) are
+// looked up.
 //
 // A record's tag lies behind two loads that mostly miss the cache: its
 // entry in the record table, then the tag's bytes. So each word's tag is
@@ -37,12 +38,13 @@ public:
     TagEachWord(const Morvik& m, Sink<Tag>& tags)
         : m_(m), tags_(tags), entries_(m.records().entries().data()) {}
 
-    void enter_block(std::string_view block, const StaticSparseDAG& graph) { runs_.enter(block, graph); }
+    void enter_block(const BlockWords& words) { reader_.enter(words); }
 
     void operator()(std::string_view word) {
         std::optional<std::size_t> index;
-        if (const BlockRuns::Slot* run = runs_.run_of(word)) {
-            const std::int32_t record = BlockRuns::record_in(run, word.size());
+        const std::size_t k = reader_.char_of(word);
+        if (k != BlockWordsReader::kOutside && word.size() == reader_.words().lengths[k]) {
+            const std::int32_t record = reader_.words().records[k];
             if (record >= 0) index = static_cast<std::size_t>(record);
         } else {
             index = m_.lookup(word);
@@ -80,7 +82,7 @@ private:
     const Morvik& m_;
     Sink<Tag>& tags_;
     const RecordStore::Entry* entries_;
-    BlockRuns runs_;
+    BlockWordsReader reader_;
     Pending fetched_;  // its record's entry on its way
     Tag resolved_;     // its tag's bytes on their way
     bool has_fetched_ = false;

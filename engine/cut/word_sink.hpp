@@ -10,7 +10,7 @@
 
 namespace morvik {
 
-class StaticSparseDAG;
+struct BlockWords;
 
 template <class Item>
 class Sink {
@@ -21,40 +21,39 @@ class Sink {
 
 public:
     // Forwards every item to `consume(item)`; `consume` must outlive the sink.
-    // A consumer with a member enter_block(block, graph) also hears of the
-    // word graph of each block the precise cut walks.
+    // A consumer with a member enter_block(words) also hears what the
+    // route search learnt of each block the precise cut walks.
     template <class Consume>
     explicit Sink(Consume& consume)
         : target_(&consume), forward_([](void* target, Arg item) {
               (*static_cast<Consume*>(target))(item);
           }) {
-        if constexpr (requires(Consume& c, std::string_view b, const StaticSparseDAG& g) {
-                          c.enter_block(b, g);
-                      }) {
-            enter_block_ = [](void* target, std::string_view block, const StaticSparseDAG& graph) {
-                static_cast<Consume*>(target)->enter_block(block, graph);
+        if constexpr (requires(Consume& c, const BlockWords& w) { c.enter_block(w); }) {
+            enter_block_ = [](void* target, const BlockWords& words) {
+                static_cast<Consume*>(target)->enter_block(words);
             };
         }
     }
 
     void push_back(Arg item) { forward_(target_, item); }
 
-    // The graph of `block`, whose words come next. It holds every
-    // dictionary word that starts in the block, so a consumer that asks
-    // which pieces of those words are dictionary words reads the answer
-    // there instead of walking the trie again. Valid until the block's last
-    // word has been pushed; words outside the block say nothing about it.
-    void enter_block(std::string_view block, const StaticSparseDAG& graph) {
-        if (enter_block_) enter_block_(target_, block, graph);
+    // What the route search learnt of the block whose words come next: it
+    // knows every dictionary word that starts in the block, so a consumer
+    // that asks which of those words, or which pieces of them, are
+    // dictionary words reads the answer there instead of walking the trie
+    // again. Valid until the block's last word has been pushed; words
+    // outside the block say nothing about it.
+    void enter_block(const BlockWords& words) {
+        if (enter_block_) enter_block_(target_, words);
     }
-    // Whether the consumer reads the graphs, so that a cut that can do
-    // without one builds it only then.
+    // Whether the consumer reads the blocks, so that a cut that can do
+    // without keeping what it learnt keeps it only then.
     bool reads_blocks() const { return enter_block_ != nullptr; }
 
 private:
     void* target_;
     void (*forward_)(void*, Arg);
-    void (*enter_block_)(void*, std::string_view, const StaticSparseDAG&) = nullptr;
+    void (*enter_block_)(void*, const BlockWords&) = nullptr;
 };
 
 using WordSink = Sink<std::string_view>;
