@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "sanitizer_build.hpp"
 #include "morvik.h"
 
 namespace {
@@ -103,18 +104,8 @@ int trial(const char* dict_path) {
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define MORVIK_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define MORVIK_UNDER_SANITIZER 1
-#endif
-#endif
-
 int main(int argc, char** argv) {
 #if MORVIK_UNDER_SANITIZER
-    // The sanitizer's own allocator may be left locked in a child forked
-    // from a busy multi-threaded process: the child would hang there.
     std::puts("skipped: built with a sanitizer");
     return 77;
 #endif

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "sanitizer_build.hpp"
+
 namespace {
 
 long long resident_kb() {
@@ -117,14 +119,6 @@ bool cycle(const char* path) {
 }
 
 }  // namespace
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define MORVIK_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define MORVIK_UNDER_SANITIZER 1
-#endif
-#endif
 
 int main(int argc, char** argv) {
 #if MORVIK_UNDER_SANITIZER

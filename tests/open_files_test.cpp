@@ -19,6 +19,7 @@
 
 #include "engine/dictionary/compiled_table.hpp"
 #include "morvik.h"
+#include "sanitizer_build.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;
@@ -167,6 +168,7 @@ TEST(OpenFiles, OnlyTheMostRecentFilesStayMappedWithoutASegmenter) {
 // A child made while other threads open files (and may hold the table's
 // lock) opens the files the parent had open, and new ones, and cuts.
 TEST(OpenFiles, AChildOfForkOpensAndCuts) {
+    if (MORVIK_UNDER_SANITIZER) GTEST_SKIP() << "a sanitizer's allocator may stay locked in the child";
     Folder folder;
     const std::string shared = folder.install("shared.mvk", compiled(kCities));
     const std::string busy = folder.install("busy.mvk", compiled(kCitiesJoined));
@@ -180,6 +182,7 @@ TEST(OpenFiles, AChildOfForkOpensAndCuts) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            alarm(30);  // a child that hangs fails the test instead of stopping it
             ::Morvik* again = morvik_with_dict(shared.c_str());
             ::Morvik* other = morvik_with_dict(busy.c_str());
             ::Morvik* fresh = morvik_with_dict(folder.install("fresh" + std::to_string(i) + ".mvk",
