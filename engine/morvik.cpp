@@ -12,6 +12,7 @@
 #include <span>
 
 #include "engine/dictionary/dict_format.hpp"
+#include "engine/dictionary/word_sort.hpp"
 #include "engine/support/fatal.hpp"
 #include "engine/text/utf8.hpp"
 
@@ -155,21 +156,24 @@ bool Morvik::merge_repeated_words(std::size_t first_new, bool increasing) {
     // no repeat.
     if (count < 2 || increasing) return true;
 
-    std::vector<std::size_t> order(count);
-    for (std::size_t k = 0; k < count; ++k) order[k] = first_new + k;
-    // Stable: the records of one word stay in the order of their lines.
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return records_.word(a) < records_.word(b); });
+    // Sorted by word, then by record: the records of one word stay in the
+    // order of their lines.
+    std::vector<WordNumber> order(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        order[k] = WordNumber{records_.word(first_new + k), static_cast<std::int32_t>(first_new + k)};
+    }
+    sort_words(order);
     std::vector<bool> removed(count, false);
     bool any_removed = false;
     for (std::size_t g = 0; g < count;) {
         std::size_t h = g + 1;
-        while (h < count && records_.word(order[h]) == records_.word(order[g])) ++h;
+        while (h < count && order[h].first == order[g].first) ++h;
         if (h - g > 1) {
             // The first line made the record; the last line's frequency
             // counts. (New records get their ln(freq) after this.)
-            records_.set_freq(order[g], records_.freq(order[h - 1]));
-            for (std::size_t k = g + 1; k < h; ++k) removed[order[k] - first_new] = true;
+            const auto record = [&](std::size_t k) { return static_cast<std::size_t>(order[k].second); };
+            records_.set_freq(record(g), records_.freq(record(h - 1)));
+            for (std::size_t k = g + 1; k < h; ++k) removed[record(k) - first_new] = true;
             any_removed = true;
         }
         g = h;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/dictionary/word_sort.hpp"
+
 namespace morvik {
 
 WordIndex WordIndex::over_file(std::shared_ptr<const CompiledFile> file, DoubleArrayTrie trie,
@@ -38,7 +40,7 @@ void WordIndex::add(const RecordStore& records, std::size_t first_new, bool incr
         for (std::size_t i = mapped_records_; i < count; ++i) {
             keys.emplace_back(records.word(i), static_cast<std::int32_t>(i));
         }
-        if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+        if (!std::is_sorted(keys.begin(), keys.end())) sort_words(keys);
         if (!overlay_) overlay_.emplace();
         overlay_->build(keys);
         has_overlay_ = !keys.empty();
@@ -76,7 +78,7 @@ DoubleArrayTrie WordIndex::build(const RecordStore& records, bool increasing) {
     // Dictionary files are usually sorted already; checking is far cheaper
     // than sorting again.
     if (!increasing) {
-        if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+        if (!std::is_sorted(keys.begin(), keys.end())) sort_words(keys);
         // Records have distinct words, except those of a damaged compiled
         // file: there the first record of a word keeps it.
         const auto end = std::unique(keys.begin(), keys.end(),
