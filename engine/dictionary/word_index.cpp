@@ -71,9 +71,7 @@ DoubleArrayTrie WordIndex::build(const RecordStore& records, bool increasing) {
     std::allocator<KeyValue> allocator;
     const auto release = [&](KeyValue* p) { allocator.deallocate(p, count); };
     const std::unique_ptr<KeyValue[], decltype(release)> storage(allocator.allocate(count), release);
-    for (std::size_t i = 0; i < count; ++i) {
-        std::construct_at(storage.get() + i, records.word(i), static_cast<std::int32_t>(i));
-    }
+    records.make_word_pairs(storage.get());
     std::span<KeyValue> keys(storage.get(), count);
     // Dictionary files are usually sorted already; checking is far cheaper
     // than sorting again.
