@@ -136,13 +136,22 @@ std::optional<Error> Morvik::load_dict(LineSource& source) {
 
     // What was read is kept, up to a failure too.
     longest_word_len_ = longest;
-    increasing = merge_repeated_words(first_new, increasing);
+    std::vector<WordNumber> in_order;
+    increasing = merge_repeated_words(first_new, increasing, in_order);
     // The new records' ln(freq) are taken in one pass over their final
     // frequencies.
     const std::size_t added = records_.size() - first_new;
     new_logs.reserve(first_new + added);
     log_frequencies(records_.own_freqs(first_new), added, new_logs.extend(added));
-    if (added > 0) add_to_trie(first_new, increasing);
+    if (added > 0) {
+        // All the records are new and already sorted: the trie's build
+        // need not sort them again.
+        if (first_new == 0 && !in_order.empty()) {
+            index_.add_all_sorted(records_, in_order);
+        } else {
+            add_to_trie(first_new, increasing);
+        }
+    }
     if (end == DictReader::Next::Failed) return reader.error();
     // Into an empty segmenter, without repeats, the total is the sum of
     // the text's frequencies.
@@ -150,7 +159,7 @@ std::optional<Error> Morvik::load_dict(LineSource& source) {
     return std::nullopt;
 }
 
-bool Morvik::merge_repeated_words(std::size_t first_new, bool increasing) {
+bool Morvik::merge_repeated_words(std::size_t first_new, bool increasing, std::vector<WordNumber>& in_order) {
     const std::size_t count = records_.size() - first_new;
     // Words in strictly increasing order, as in most dictionary files, hold
     // no repeat.
@@ -158,13 +167,16 @@ bool Morvik::merge_repeated_words(std::size_t first_new, bool increasing) {
 
     // Sorted by word, then by record: the records of one word stay in the
     // order of their lines.
-    std::vector<WordNumber> order(count);
+    std::vector<WordNumber>& order = in_order;
+    order.resize(count);
     for (std::size_t k = 0; k < count; ++k) {
         order[k] = WordNumber{records_.word(first_new + k), static_cast<std::int32_t>(first_new + k)};
     }
     sort_words(order);
     std::vector<bool> removed(count, false);
     bool any_removed = false;
+    // Each word's first record is kept, moved up over the repeats before it.
+    std::size_t kept = 0;
     for (std::size_t g = 0; g < count;) {
         std::size_t h = g + 1;
         while (h < count && order[h].first == order[g].first) ++h;
@@ -176,10 +188,24 @@ bool Morvik::merge_repeated_words(std::size_t first_new, bool increasing) {
             for (std::size_t k = g + 1; k < h; ++k) removed[record(k) - first_new] = true;
             any_removed = true;
         }
+        order[kept++] = order[g];
         g = h;
     }
     if (!any_removed) return false;
+    order.resize(kept);
     records_.remove_from(first_new, removed);
+    // The records kept close up in their first order, and their words move
+    // with them.
+    std::vector<std::int32_t> moved_to(count);
+    std::int32_t next = static_cast<std::int32_t>(first_new);
+    for (std::size_t k = 0; k < count; ++k) {
+        moved_to[k] = next;
+        next += !removed[k];
+    }
+    for (WordNumber& item : order) {
+        item.second = moved_to[static_cast<std::size_t>(item.second) - first_new];
+        item.first = records_.word(static_cast<std::size_t>(item.second));
+    }
     return false;
 }
 

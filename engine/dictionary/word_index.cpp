@@ -57,6 +57,16 @@ void WordIndex::add(const RecordStore& records, std::size_t first_new, bool incr
     trie_ = build(records, first_new == 0 && increasing);
 }
 
+void WordIndex::add_all_sorted(const RecordStore& records, std::span<const WordNumber> sorted) {
+    if (trie_.is_view()) {
+        add(records, 0, false);
+        return;
+    }
+    DoubleArrayTrie trie;
+    trie.build(sorted);
+    trie_ = std::move(trie);
+}
+
 const DoubleArrayTrie& WordIndex::whole(const RecordStore& records, DoubleArrayTrie& built) const {
     if (!has_overlay_) return trie_;
     built = build(records, false);
