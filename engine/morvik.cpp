@@ -159,6 +159,17 @@ std::optional<Error> Morvik::load_dict(LineSource& source) {
     return std::nullopt;
 }
 
+namespace {
+
+// Whether two words of the store's own records are the same; most words
+// that follow each other in order differ in their first 8 bytes.
+bool same_word(std::string_view a, std::string_view b) {
+    if (a.size() != b.size() || RecordStore::order_key(a) != RecordStore::order_key(b)) return false;
+    return a.size() <= 8 || a == b;
+}
+
+}  // namespace
+
 bool Morvik::merge_repeated_words(std::size_t first_new, bool increasing, std::vector<WordNumber>& in_order) {
     const std::size_t count = records_.size() - first_new;
     // Words in strictly increasing order, as in most dictionary files, hold
@@ -179,7 +190,7 @@ bool Morvik::merge_repeated_words(std::size_t first_new, bool increasing, std::v
     std::size_t kept = 0;
     for (std::size_t g = 0; g < count;) {
         std::size_t h = g + 1;
-        while (h < count && order[h].first == order[g].first) ++h;
+        while (h < count && same_word(order[h].first, order[g].first)) ++h;
         if (h - g > 1) {
             // The first line made the record; the last line's frequency
             // counts. (New records get their ln(freq) after this.)
