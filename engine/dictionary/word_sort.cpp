@@ -58,8 +58,9 @@ void sort_words(std::span<WordNumber> items) {
         std::sort(items.begin(), items.end());
         return;
     }
-    std::vector<Keyed> keyed(n);
-    std::vector<Keyed> spare(n);
+    // Every element is written before it is read: no clearing first.
+    auto keyed = std::make_unique_for_overwrite<Keyed[]>(n);
+    auto spare = std::make_unique_for_overwrite<Keyed[]>(n);
     // The counts of every digit, taken in one pass.
     std::vector<std::array<std::uint32_t, kDigits>> counts(kBuckets, std::array<std::uint32_t, kDigits>{});
     for (std::size_t i = 0; i < n; ++i) {
@@ -78,17 +79,24 @@ void sort_words(std::span<WordNumber> items) {
             starts[b] = sum;
             sum += counts[b][d];
         }
-        for (const Keyed& k : keyed) spare[starts[(k.key >> shift) & (kBuckets - 1)]++] = k;
+        for (std::size_t i = 0; i < n; ++i) spare[starts[(keyed[i].key >> shift) & (kBuckets - 1)]++] = keyed[i];
         keyed.swap(spare);
     }
 
     // The items in key order; those of one key still in their first order.
-    const std::unique_ptr<WordNumber[]> sorted(new WordNumber[n]);
-    for (std::size_t i = 0; i < n; ++i) sorted[i] = items[keyed[i].at];
+    std::allocator<WordNumber> allocator;
+    const auto release = [&](WordNumber* p) { allocator.deallocate(p, n); };
+    const std::unique_ptr<WordNumber[], decltype(release)> sorted(allocator.allocate(n), release);
+    for (std::size_t i = 0; i < n; ++i) std::construct_at(sorted.get() + i, items[keyed[i].at]);
     for (std::size_t g = 0; g < n;) {
         std::size_t h = g + 1;
         while (h < n && keyed[h].key == keyed[g].key) ++h;
-        if (h - g > 1) std::sort(sorted.get() + g, sorted.get() + h);
+        // Mostly two words, one the other's start or alike in length.
+        if (h - g == 2) {
+            if (sorted[g + 1] < sorted[g]) std::swap(sorted[g], sorted[g + 1]);
+        } else if (h - g > 2) {
+            std::sort(sorted.get() + g, sorted.get() + h);
+        }
         g = h;
     }
     std::copy(sorted.get(), sorted.get() + n, items.begin());
