@@ -1,5 +1,6 @@
 // Time to build a segmenter from the default dictionary, as every client
-// pays it once at start-up: from its text, from its compiled form (mapped),
+// pays it once at start-up: from its text (as it is, and its lines shuffled,
+// as a user's own dictionary may come), from its compiled form (mapped),
 // the compiled form with a 1,000-line user dictionary on top, and the
 // compiled form copied onto an empty segmenter instead of mapped; and a
 // million words added one by one over the compiled form.
@@ -40,6 +41,24 @@ std::string user_dictionary_path() {
     return path;
 }
 
+// The default dictionary's lines in an order of a fixed seed, written once:
+// the loader sorts them, where it only checks the order of the file itself.
+std::string shuffled_dictionary_path() {
+    static const std::string path = [] {
+        std::ifstream in(dictionary_path(), std::ios::binary);
+        // Without it, the load reports the missing file.
+        if (!in) return dictionary_path();
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(std::move(line));
+        std::shuffle(lines.begin(), lines.end(), std::mt19937(7));
+        const std::filesystem::path p = std::filesystem::temp_directory_path() / "morvik-bench-shuffled-dict.txt";
+        std::ofstream out(p, std::ios::binary);
+        for (const std::string& line : lines) out << line << '\n';
+        return p.string();
+    }();
+    return path;
+}
+
 void load(benchmark::State& state, const std::string& path, bool with_user_dictionary) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
@@ -62,6 +81,8 @@ void load(benchmark::State& state, const std::string& path, bool with_user_dicti
 }
 
 void with_dict_benchmark(benchmark::State& state) { load(state, dictionary_path(), false); }
+
+void shuffled_dict_benchmark(benchmark::State& state) { load(state, shuffled_dictionary_path(), false); }
 
 // The compiled default dictionary the build wrote beside the library.
 void compiled_benchmark(benchmark::State& state) { load(state, MORVIK_BENCH_COMPILED_DICT_FILE, false); }
@@ -143,6 +164,7 @@ BENCHMARK(add_words_benchmark)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(with_dict_benchmark)->Name("morvik_with_dict/default_dict")->Unit(benchmark::kMillisecond);
+BENCHMARK(shuffled_dict_benchmark)->Name("morvik_with_dict/default_dict_shuffled")->Unit(benchmark::kMillisecond);
 BENCHMARK(compiled_benchmark)->Name("morvik_with_dict/compiled_default_dict")->Unit(benchmark::kMillisecond);
 BENCHMARK(compiled_with_user_dictionary_benchmark)
     ->Name("morvik_with_dict/compiled_default_dict+1000_user_words")

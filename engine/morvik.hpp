@@ -195,8 +195,10 @@ private:
     void append_record(std::string_view word, std::uint64_t freq, std::string_view tag);
     // Merges the records from `first_new` on that share a word, unless
     // they are known to be `increasing` (in strictly increasing byte order).
-    // True when they were. Those records have no ln(freq) yet.
-    bool merge_repeated_words(std::size_t first_new, bool increasing);
+    // True when they were. Those records have no ln(freq) yet. When they
+    // had to be sorted, `in_order` lists the records left from `first_new`
+    // on, each with its word, in increasing order of word; else it is empty.
+    bool merge_repeated_words(std::size_t first_new, bool increasing, std::vector<WordNumber>& in_order);
     // Enters the words of the records from `first_new` on in the index.
     // `increasing`: the records are known to be in strictly increasing byte
     // order, which spares the build its check.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -263,6 +265,47 @@ TEST(DictLoading, RepeatedWordsMergeInAnyOrder) {
         EXPECT_EQ(m.lookup(r.word), i);
     }
     EXPECT_EQ(m.total(), 15u);
+}
+
+// The same rules in a text long enough to be sorted by radix: repeats
+// dropped from all over the records move the others up, and every word
+// must still find its own record.
+TEST(DictLoading, RepeatsMergeInALongUnorderedText) {
+    std::mt19937 random(11);
+    std::vector<std::string> lines;
+    std::vector<std::string> first_order;  // words by their first line
+    std::map<std::string, std::pair<std::uint64_t, std::string>> expected;  // last freq, first tag
+    std::uint64_t total = 0;
+    for (int i = 0; i < 3000; ++i) {
+        // A thousand words, most of them repeated, some alike in their
+        // first 8 bytes.
+        const unsigned n = random() % 1000;
+        std::string word = n % 3 == 0 ? "中华人民共和国" : n % 3 == 1 ? "词" : "ab";
+        word += std::to_string(n);
+        const std::uint64_t freq = random() % 100 + 1;
+        const std::string tag = std::to_string(i) + "t";
+        lines.push_back(word + " " + std::to_string(freq) + " " + tag + "\n");
+        const auto [at, fresh] = expected.try_emplace(word, freq, tag);
+        if (fresh) {
+            first_order.push_back(word);
+        } else {
+            total -= at->second.first;
+            at->second.first = freq;
+        }
+        total += freq;
+    }
+    std::string text;
+    for (const std::string& line : lines) text += line;
+    const Morvik m = dict_from(text);
+    ASSERT_EQ(m.record_count(), first_order.size());
+    for (std::size_t i = 0; i < first_order.size(); ++i) {
+        const morvik::Record r = m.record(i);
+        ASSERT_EQ(std::string(r.word), first_order[i]);
+        EXPECT_EQ(r.freq, expected[first_order[i]].first) << r.word;
+        EXPECT_EQ(std::string(r.tag), expected[first_order[i]].second) << r.word;
+        EXPECT_EQ(m.lookup(r.word), i) << r.word;
+    }
+    EXPECT_EQ(m.total(), total);
 }
 
 // A small dictionary loaded onto a large one joins the trie in place; the

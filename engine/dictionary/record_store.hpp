@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -181,6 +182,19 @@ public:
             viewed_freq_changes_.erase(i);
         } else {
             viewed_freq_changes_[i] = freq;
+        }
+    }
+    // Makes out[i] the pair of record i's word and i, for every record, in
+    // storage with room for size() pairs not yet made; the own records'
+    // words are taken without the checks word() makes.
+    template <class Pair>
+    void make_word_pairs(Pair* out) const {
+        for (std::size_t i = 0; i < viewed_count_; ++i) std::construct_at(out + i, word(i), static_cast<std::int32_t>(i));
+        const Entry* entry = entries_.data();
+        const char* bytes = bytes_.data();
+        for (std::size_t k = 0; k < entries_.size(); ++k) {
+            std::construct_at(out + viewed_count_ + k, std::string_view(bytes + entry[k].offset, entry[k].word_len),
+                              static_cast<std::int32_t>(viewed_count_ + k));
         }
     }
     // The first 8 bytes of a word followed by at least 8 readable bytes,

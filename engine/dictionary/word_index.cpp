@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/dictionary/word_sort.hpp"
+
 namespace morvik {
 
 WordIndex WordIndex::over_file(std::shared_ptr<const CompiledFile> file, DoubleArrayTrie trie,
@@ -38,7 +40,7 @@ void WordIndex::add(const RecordStore& records, std::size_t first_new, bool incr
         for (std::size_t i = mapped_records_; i < count; ++i) {
             keys.emplace_back(records.word(i), static_cast<std::int32_t>(i));
         }
-        if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+        if (!std::is_sorted(keys.begin(), keys.end())) sort_words(keys);
         if (!overlay_) overlay_.emplace();
         overlay_->build(keys);
         has_overlay_ = !keys.empty();
@@ -55,6 +57,16 @@ void WordIndex::add(const RecordStore& records, std::size_t first_new, bool incr
     trie_ = build(records, first_new == 0 && increasing);
 }
 
+void WordIndex::add_all_sorted(const RecordStore& records, std::span<const WordNumber> sorted) {
+    if (trie_.is_view()) {
+        add(records, 0, false);
+        return;
+    }
+    DoubleArrayTrie trie;
+    trie.build(sorted);
+    trie_ = std::move(trie);
+}
+
 const DoubleArrayTrie& WordIndex::whole(const RecordStore& records, DoubleArrayTrie& built) const {
     if (!has_overlay_) return trie_;
     built = build(records, false);
@@ -69,14 +81,12 @@ DoubleArrayTrie WordIndex::build(const RecordStore& records, bool increasing) {
     std::allocator<KeyValue> allocator;
     const auto release = [&](KeyValue* p) { allocator.deallocate(p, count); };
     const std::unique_ptr<KeyValue[], decltype(release)> storage(allocator.allocate(count), release);
-    for (std::size_t i = 0; i < count; ++i) {
-        std::construct_at(storage.get() + i, records.word(i), static_cast<std::int32_t>(i));
-    }
+    records.make_word_pairs(storage.get());
     std::span<KeyValue> keys(storage.get(), count);
     // Dictionary files are usually sorted already; checking is far cheaper
     // than sorting again.
     if (!increasing) {
-        if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+        if (!std::is_sorted(keys.begin(), keys.end())) sort_words(keys);
         // Records have distinct words, except those of a damaged compiled
         // file: there the first record of a word keeps it.
         const auto end = std::unique(keys.begin(), keys.end(),

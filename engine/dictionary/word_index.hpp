@@ -20,6 +20,7 @@
 #include "engine/trie/double_array_trie.hpp"
 #include "engine/support/flat_array.hpp"
 #include "engine/dictionary/record_store.hpp"
+#include "engine/dictionary/word_sort.hpp"
 
 namespace morvik {
 
@@ -57,6 +58,9 @@ public:
     // held yet. `increasing`: those records are known to be in strictly
     // increasing byte order, which spares a build its check.
     void add(const RecordStore& records, std::size_t first_new, bool increasing);
+    // As add(records, 0, false), with `sorted` listing every record once,
+    // with its word, in strictly increasing order of word.
+    void add_all_sorted(const RecordStore& records, std::span<const WordNumber> sorted);
 
     // The trie of every word, for writing out: the trie itself, or, with
     // words in the overlay, one of them all built into `built`.
