@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -26,11 +27,15 @@ std::string utf8_of(const fs::path& p) {
 
 class TempDir {
 public:
+    // Each test runs in a process of its own, and under an emulator every
+    // process has the same addresses: the name takes a random part, and a
+    // directory that exists already is never shared.
     TempDir() {
-        path_ = fs::temp_directory_path() /
-                ("morvik-test-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "-" +
-                 std::to_string(counter_++));
-        fs::create_directories(path_);
+        std::random_device random;
+        do {
+            path_ = fs::temp_directory_path() /
+                    ("morvik-test-" + std::to_string(random()) + "-" + std::to_string(counter_++));
+        } while (!fs::create_directories(path_));
     }
     ~TempDir() { fs::remove_all(path_); }
     std::string write(const std::string& name, const std::string& content) const {
