@@ -71,14 +71,35 @@ final class TimeLimitTest extends TestCase
             \$ffi->$native;
             \$took = cpu() - \$start;
             \$ffi->morvik_free(\$handle);
-            spendTheLimitBut(\$took / 2);
+            spendTheLimitBut(\$took / SPARE_DIVISOR);
             \$segmenter->$method;
             echo "not reached\\n";
             PHP;
-        $run = Support::runPhp($code, ['-d', 'display_errors=stderr', '-d', 'memory_limit=-1']);
+        $run = self::runUntilTheLimitPassesInside($code, ['-d', 'display_errors=stderr', '-d', 'memory_limit=-1']);
         self::assertStringContainsString('Maximum execution time of 1 second exceeded', $run['stderr']);
         self::assertSame("held\n", $run['stdout'], $run['stderr']);
         self::assertSame(255, $run['status'], $run['stderr']);
+    }
+
+    /**
+     * Runs $code, whose call starts with a second's limit all but spent:
+     * what is left is the call's own time divided by SPARE_DIVISOR. On a
+     * busy machine the call can still finish first (the timer counts in
+     * ticks, and a call's time varies); such a run shows nothing, so it is
+     * run again with less left, a few times.
+     *
+     * @param list<string> $options
+     * @return array{status: int, stdout: string, stderr: string}
+     */
+    private static function runUntilTheLimitPassesInside(string $code, array $options): array
+    {
+        foreach ([2, 4, 8, 16, 32] as $divisor) {
+            $run = Support::runPhp("const SPARE_DIVISOR = $divisor;\n" . $code, $options);
+            if (!str_contains($run['stdout'], "not reached\n")) {
+                break;
+            }
+        }
+        return $run;
     }
 
     /** A dictionary load, and the same load timed on its own: [load, native call]. */
@@ -134,11 +155,11 @@ final class TimeLimitTest extends TestCase
             $native;
             \$took = cpu() - \$start;
             \$ffi->morvik_free(\$scratch);
-            spendTheLimitBut(\$took / 2);
+            spendTheLimitBut(\$took / SPARE_DIVISOR);
             $load;
             echo "not reached\\n";
             PHP;
-        $run = Support::runPhp($code, ['-d', 'display_errors=stderr']);
+        $run = self::runUntilTheLimitPassesInside($code, ['-d', 'display_errors=stderr']);
         self::assertMatchesRegularExpression('/Maximum execution time of 1 second exceeded.*after the fatal error\n$/s', $run['stderr']);
         $live = str_starts_with($load, 'Segmenter::') ? 2 : 1;
         self::assertSame("live: $live\nstandard error: as before\nnew descriptors: \n", $run['stdout'], $run['stderr']);
