@@ -9,9 +9,9 @@ morvik=$1 dict=$2 work=$3 launcher=${4:-}
 rm -rf "$work" && mkdir -p "$work"
 status=0
 for jobs in 1 3; do
-    for command in cut tokenize; do
+    for command in cut tokenize "keywords --per-line"; do
         mkfifo "$work/in" "$work/out"
-        timeout 30 ${launcher:+"$launcher"} "$morvik" "$command" --line-buffered --jobs "$jobs" --dict "$dict" <"$work/in" >"$work/out" &
+        timeout 30 ${launcher:+"$launcher"} "$morvik" $command --line-buffered --jobs "$jobs" --dict "$dict" <"$work/in" >"$work/out" &
         pid=$!
         exec 3>"$work/in" 4<"$work/out"
         for text in 北京大学 清华大学; do

@@ -22,9 +22,19 @@ export PATH
 # or logged.
 touch "$work/build/.run-tool-stamp"
 out=$(MORVIK_BUILD_DIR="$work/build" "$run" cut x 2>&1) || fail "up-to-date run failed: $out"
-[ "$out" = "fake morvik cut x" ] || fail "up-to-date run printed: $out"
+[ "$out" = "fake morvik cut --text x" ] || fail "up-to-date run printed: $out"
 [ ! -e "$work/cmake-calls" ] || fail "up-to-date run called cmake"
 [ ! -e "$work/build/build.log" ] || fail "up-to-date run wrote build.log"
+
+# The text commands get --text, since the tool takes files; the others not.
+for command in tokenize tag keywords; do
+    out=$(MORVIK_BUILD_DIR="$work/build" "$run" "$command" -k 2 x 2>&1)
+    [ "$out" = "fake morvik $command --text -k 2 x" ] || fail "./run $command printed: $out"
+done
+out=$(MORVIK_BUILD_DIR="$work/build" "$run" suggest x 2>&1)
+[ "$out" = "fake morvik suggest x" ] || fail "./run suggest printed: $out"
+out=$(MORVIK_BUILD_DIR="$work/build" "$run" --version 2>&1)
+[ "$out" = "fake morvik --version" ] || fail "./run --version printed: $out"
 
 # A source newer than the last build: it builds first.
 touch -t 200001010000 "$work/build/.run-tool-stamp"
