@@ -24,11 +24,16 @@ file(MAKE_DIRECTORY "${WORK_DIR}")
 set(DICT "${WORK_DIR}/dict.txt")
 file(WRITE "${DICT}" "我 100\n来到 50\n北京 80\n清华 30\n华大 10\n大学 60\n清华大学 40\n")
 
-# run_morvik(ARGS <arg>... [INPUT <file>] [OUTPUT <file>] [ENV <NAME=VALUE|--unset=NAME>...])
-# runs the tool with MORVIK_DICT unset unless ENV sets it, and leaves
-# RC, OUT and ERR in the caller's scope (OUT is empty with OUTPUT).
+# run_morvik(ARGS <arg>... [INPUT <file>] [OUTPUT <file>] [DIR <dir>]
+#            [ENV <NAME=VALUE|--unset=NAME>...])
+# runs the tool (in DIR if given) with MORVIK_DICT unset unless ENV sets it,
+# and leaves RC, OUT and ERR in the caller's scope (OUT is empty with OUTPUT).
 function(run_morvik)
-  cmake_parse_arguments(RUN "" "INPUT;OUTPUT" "ARGS;ENV" ${ARGN})
+  cmake_parse_arguments(RUN "" "INPUT;OUTPUT;DIR" "ARGS;ENV" ${ARGN})
+  set(dir_option)
+  if(RUN_DIR)
+    set(dir_option WORKING_DIRECTORY "${RUN_DIR}")
+  endif()
   set(input_option)
   if(RUN_INPUT)
     set(input_option INPUT_FILE "${RUN_INPUT}")
@@ -39,7 +44,7 @@ function(run_morvik)
   endif()
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env --unset=MORVIK_DICT ${RUN_ENV} ${launcher_words} "${MORVIK}" ${RUN_ARGS}
-    ${input_option}
+    ${input_option} ${dir_option}
     RESULT_VARIABLE rc ${output_option} ERROR_VARIABLE err)
   set(RC "${rc}" PARENT_SCOPE)
   set(OUT "${out}" PARENT_SCOPE)
@@ -275,13 +280,16 @@ elseif(CASE STREQUAL "user_dictionaries")
   run_morvik(ARGS cut --text --no-hmm --dict "${DICT}" --user-dict "${WORK_DIR}/marks.txt" 北京大学)
   expect_status(0)
   expect_stdout("北京 / 大学\n")
-  # A file that cannot be read ends the command.
-  foreach(unreadable IN ITEMS "${WORK_DIR}/absent.txt" "${WORK_DIR}")
-    run_morvik(ARGS tokenize --text --dict "${DICT}" --user-dict "${unreadable}" 北京)
-    expect_status(2)
-    expect_stdout("")
-    expect_stderr_matches("morvik: cannot read user dictionary ")
-  endforeach()
+  # A file that cannot be read ends the command (see dictionary_errors).
+  run_morvik(ARGS tokenize --text --dict "${DICT}" --user-dict "${WORK_DIR}/absent.txt" 北京)
+  expect_status(2)
+  expect_stdout("")
+  # A compiled one is taken as the main dictionary is.
+  run_morvik(ARGS compile "${WORK_DIR}/second.txt" "${WORK_DIR}/second.mvk")
+  expect_status(0)
+  run_morvik(ARGS cut --text --no-hmm --dict "${DICT}" --user-dict "${WORK_DIR}/second.mvk" 北京大学)
+  expect_status(0)
+  expect_stdout("北京大学\n")
   # One that does not load ends the command before anything is cut, naming
   # its file and the line of the first bad entry; the lines before it are
   # not applied either. The same holds for the main dictionary, whose fault
@@ -291,9 +299,9 @@ elseif(CASE STREQUAL "user_dictionaries")
   file(WRITE "${WORK_DIR}/bad_utf8.txt" "北京大学 10000\r\n天津${ff} 3\r\n")
   # file | dictionary option | message
   set(cases
-    "bad.txt|--user-dict|cannot load user dictionary [^\n]*bad\\.txt: line 3: the frequency of 天津 is not a whole number [^\n]*\\(invalid digit found in string\\)"
-    "bad_utf8.txt|--user-dict|cannot load user dictionary [^\n]*bad_utf8\\.txt: line 2: not valid UTF-8"
-    "bad.txt|--dict|加载字典文件失败: InvalidDictEntry[^\n]*\nmorvik: cannot load dictionary [^\n]*bad\\.txt: line 3: the frequency of 天津")
+    "bad.txt|--user-dict|cannot load user dictionary [^\n]*bad\\.txt \\(from --user-dict\\): line 3: the frequency of 天津 is not a whole number [^\n]*\\(invalid digit found in string\\)"
+    "bad_utf8.txt|--user-dict|cannot load user dictionary [^\n]*bad_utf8\\.txt \\(from --user-dict\\): line 2: not valid UTF-8"
+    "bad.txt|--dict|加载字典文件失败: InvalidDictEntry[^\n]*\nmorvik: cannot load dictionary [^\n]*bad\\.txt \\(from --dict\\): line 3: the frequency of 天津")
   foreach(entry IN LISTS cases)
     string(REPLACE "|" ";" entry "${entry}")
     list(GET entry 0 file)
@@ -313,7 +321,7 @@ elseif(CASE STREQUAL "user_dictionaries")
   file(WRITE "${WORK_DIR}/long_line.txt" "大学 5\n${long_word} 3\n")
   run_morvik(ARGS cut --text --dict "${DICT}" --user-dict "${WORK_DIR}/long_line.txt" 北京)
   expect_status(2)
-  expect_stderr_matches("cannot load user dictionary [^\n]*long_line\\.txt: line 2: longer than 4 MiB")
+  expect_stderr_matches("cannot load user dictionary [^\n]*long_line\\.txt \\(from --user-dict\\): line 2: longer than 4 MiB")
   # A dictionary path must be UTF-8, as the library takes no other.
   foreach(option IN ITEMS --dict --user-dict)
     run_morvik(ARGS cut --text --dict "${DICT}" ${option} "${WORK_DIR}/${ff}.txt" 北京)
@@ -510,15 +518,76 @@ elseif(CASE STREQUAL "compiled_default_dictionary")
   expect_stdout("北京大学\n")
   expect_stderr_matches("morvik: warning: skipping [^\n]*dict\\.mvk: compiled dictionary of format version 99, this morvik reads version 2 \\(recompile it with morvik compile\\); using the text dictionary")
 
-elseif(CASE STREQUAL "missing_dictionary")
+elseif(CASE STREQUAL "dictionary_errors")
+  # A dictionary that does not load gives two lines: the library's own, then
+  # the tool's, with where the path came from, the cause and a next step
+  # where there is one.
   set(absent "${WORK_DIR}/absent.txt")
-  run_morvik(ARGS cut --text --dict "${absent}" 北京)
+  file(WRITE "${WORK_DIR}/bad.txt" "北京 x1\n")
+  # Not named dict.mvk here, above the copied tool below, where it would be
+  # found as the dictionary of a build tree.
+  run_morvik(ARGS compile "${DICT}" "${WORK_DIR}/good.mvk")
+  expect_status(0)
+  # The format version (bytes 8 to 11) made 99.
+  execute_process(COMMAND sh -c "head -c 8 good.mvk; printf '\\143\\000\\000\\000'; tail -c +13 good.mvk"
+                  WORKING_DIRECTORY "${WORK_DIR}" OUTPUT_FILE "${WORK_DIR}/other.mvk")
+  set(remake "run `morvik compile` on its text to remake it")
+  # option | file | environment | the tool's line after "morvik: cannot load "
+  # | the next step after "; " (- for none)
+  set(cases
+    "--dict|absent.txt|-|dictionary absent.txt (from --dict): no such file|-"
+    "--dict|.|-|dictionary . (from --dict): is a directory|-"
+    "--dict|bad.txt|-|dictionary bad.txt (from --dict): line 1: the frequency of 北京 is not a whole number|-"
+    "--dict|other.mvk|-|dictionary other.mvk (from --dict): a compiled dictionary of format version 99, this morvik reads version 2|${remake}"
+    "-|-|MORVIK_DICT=absent.txt|dictionary absent.txt (from MORVIK_DICT): no such file|check MORVIK_DICT"
+    "--user-dict|absent.txt|-|user dictionary absent.txt (from --user-dict): no such file|-"
+    "--user-dict|.|-|user dictionary . (from --user-dict): is a directory|-"
+    "--user-dict|bad.txt|-|user dictionary bad.txt (from --user-dict): line 1: the frequency of 北京 is not a whole number|-")
+  foreach(entry IN LISTS cases)
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 option)
+    list(GET entry 1 file)
+    list(GET entry 2 environment)
+    list(GET entry 3 message)
+    list(GET entry 4 step)
+    if(NOT step STREQUAL "-")
+      string(APPEND message "; ${step}")
+    endif()
+    set(args cut --text)
+    if(option STREQUAL "--user-dict")
+      list(APPEND args --dict "${DICT}")
+    endif()
+    if(NOT option STREQUAL "-")
+      list(APPEND args ${option} "${file}")
+    endif()
+    set(env_args)
+    if(NOT environment STREQUAL "-")
+      set(env_args ENV "${environment}")
+    endif()
+    # From the work directory, so that the names are short and literal.
+    run_morvik(ARGS ${args} 北京 DIR "${WORK_DIR}" ${env_args})
+    expect_status(2)
+    expect_stdout("")
+    string(FIND "${ERR}" "\nmorvik: cannot load ${message}" at)
+    if(at EQUAL -1)
+      fail("expected the tool's line: morvik: cannot load ${message}")
+    endif()
+    # The library's line, then the tool's: two lines in all.
+    if(NOT ERR MATCHES "^[^\n]+: [^\n]+\nmorvik: [^\n]+\n$")
+      fail("expected two lines on stderr, the library's and the tool's")
+    endif()
+  endforeach()
+
+  # A default dictionary beside the tool that does not load.
+  set(bin "${WORK_DIR}/bin")
+  file(MAKE_DIRECTORY "${bin}")
+  get_filename_component(tool_name "${MORVIK}" NAME)
+  file(COPY "${MORVIK}" DESTINATION "${bin}")
+  file(WRITE "${bin}/dict.txt" "北京 x1\n")
+  set(MORVIK "${bin}/${tool_name}")
+  run_morvik(ARGS cut --text 北京)
   expect_status(2)
-  expect_stdout("")
-  expect_stderr_matches("morvik: cannot load dictionary [^\n]*absent\\.txt")
-  run_morvik(ARGS cut --text 北京 ENV "MORVIK_DICT=${absent}")
-  expect_status(2)
-  expect_stderr_matches("morvik: cannot load dictionary [^\n]*absent\\.txt")
+  expect_stderr_matches("^加载字典文件失败: [^\n]+\nmorvik: cannot load dictionary [^\n]*dict\\.txt \\(the default dictionary\\): line 1: the frequency of 北京 [^\n]+\n$")
 
 elseif(CASE STREQUAL "bad_command_line")
   # arguments | message expected on stderr; all end with status 64 and the
