@@ -712,6 +712,27 @@ elseif(CASE STREQUAL "help")
   expect_stdout_matches("usage: morvik <command>.*\n  cut .*\n  tokenize .*\n  tag .*\n  suggest ")
   # The plain output cannot show a word that is a space or holds " / ".
   expect_stdout_matches("programs should read --json")
+  # The search order names the compiled dictionary before the texts, and
+  # every exit status is listed.
+  expect_stdout_matches("default dictionary is [^\n]*MORVIK_DICT.*dict\\.mvk.*dict\\.txt")
+  expect_stdout_matches("Exit status:\n  0 [^\n]*\n  1 [^\n]*\n[^\n]*\n  2 [^\n]*\n[^\n]*\n  64 ")
+  # The example of --fold-width in cut's help is what the tool prints with
+  # the default dictionary.
+  run_morvik(ARGS cut --help)
+  if(NOT OUT MATCHES "as written: ([^ \n]+) gives[ \n]([^.]+)\\.")
+    fail("expected an example \"as written: TEXT gives WORDS.\"")
+  endif()
+  set(example "${CMAKE_MATCH_1}")
+  string(REPLACE "\n" " " shown "${CMAKE_MATCH_2}")
+  if(DEFINED SOURCE_DICT)
+    run_morvik(ARGS cut --fold-width --dict "${SOURCE_DICT}" --text "${example}")
+    expect_status(0)
+    expect_stdout("${shown}\n")
+  endif()
+  # TextRank ranks function words too without a tag filter: the help gives
+  # the usual one.
+  run_morvik(ARGS keywords --help)
+  expect_stdout_matches("--textrank.*TextRank.*--pos n,ns,vn,v")
   run_morvik(ARGS cut --help)
   expect_status(0)
   expect_stdout_matches("usage: morvik cut .*--no-hmm.*--all.*--search.*--json.*--dict FILE.*--user-dict FILE.*--add WORD")
