@@ -66,6 +66,16 @@ for value in OFF FALSE 0 0.0 NOTFOUND ""; do
     esac
 done
 
+# Every ctest that ./run runs or the documents show fails when it finds no
+# test, as in a tree configured without them, instead of passing.
+root=$(dirname "$run")
+for file in "$run" "$root/.ci/run" "$root/README.md" "$root/php/README.md"; do
+    [ -f "$file" ] || continue
+    grep -nE '(^|[[:space:]`(])ctest +-' "$file" | grep -v -- '--no-tests=error' |
+        while IFS= read -r line; do echo "FAIL: $file:$line: ctest without --no-tests=error"; done |
+        grep . && status=1
+done
+
 # A tree of another user (root can make one) or one that cannot be written:
 # one line that names a way out.
 mkdir "$work/other"
