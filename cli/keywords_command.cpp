@@ -160,13 +160,14 @@ Command keywords_command() {
             "input when there is none (and for -); each TEXT with --text; each input\n"
             "line with --per-line, which also takes --jobs and --line-buffered as cut\n"
             "does. TF-IDF weighs each word's count in the text by its IDF from the\n"
-            "built-in table; --textrank ranks the words by their links to the words\n"
-            "near them instead. TextRank links every word, function words (预计, 可以)\n"
-            "too, so it is mostly run with --pos n,ns,vn,v. Only words of two or more\n"
-            "characters that are not English stop words are counted or linked\n"
-            "(TextRank lists the others last). With --fold-width full-width forms are folded to ASCII first and the\n"
-            "keywords are given folded (ｉｎｔｅｒｎｅｔ counts as internet). With --json\n"
-            "each line gives {\"keywords\":[...]}.",
+            "built-in table; --textrank ranks the words by their links to the words near\n"
+            "them instead. Without --pos TextRank ranks words of every tag (每天/r too),\n"
+            "so it is mostly run with --pos n,ns,vn,v, nouns, places and verbs (n,ns,vn\n"
+            "for nouns alone). Only words of two or more characters that are not English\n"
+            "stop words are counted or linked (TextRank lists the others last). With\n"
+            "--fold-width full-width forms are folded to ASCII first and the keywords\n"
+            "are given folded (ｉｎｔｅｒｎｅｔ counts as internet). With --json each line gives\n"
+            "{\"keywords\":[...]}.",
         .options = std::move(options),
         .run = run_keywords,
     };
