@@ -30,6 +30,11 @@ std::optional<std::string> unreadable_cause(const std::string& utf8_path) {
     const std::filesystem::file_status status = std::filesystem::status(path_from_utf8(utf8_path), error);
     if (status.type() == std::filesystem::file_type::not_found) return cause_of(ENOENT);
     if (status.type() == std::filesystem::file_type::directory) return cause_of(EISDIR);
+    // Opening a named pipe to try it would wait for its writer, and closing
+    // it again would lose what was written: only the real open tells.
+    if (status.type() != std::filesystem::file_type::regular && status.type() != std::filesystem::file_type::none) {
+        return std::nullopt;
+    }
     errno = 0;
     std::FILE* file = open_for_reading(utf8_path);
     if (file == nullptr) return cause_of(errno != 0 ? errno : EIO);

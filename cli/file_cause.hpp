@@ -14,6 +14,7 @@ std::string cause_of(int error_number);
 
 // The cause when the file cannot be opened for reading, or none. A
 // directory is refused here, as opening one can succeed where reading fails.
+// Only a regular file is opened to find out; a pipe or a device is not.
 std::optional<std::string> unreadable_cause(const std::string& utf8_path);
 
 // fopen in binary mode without the platform's narrow code page; nullptr
