@@ -27,8 +27,9 @@ int run_cut(const ParsedOptions& options, const CommandContext& context) {
     const bool json = options.has("json");
     const LineOutputSettings output = line_output_settings(options);
     const SegmenterHandle segmenter = open_segmenter(options, context);
+    InputLines input = command_input(options);
 
-    return write_each_line(options.operands(), output, [&](std::string_view line, OutputBuffer& out) {
+    return write_each_line(input, output, [&](std::string_view line, OutputBuffer& out) {
         FoldedLine folded(line, fold);
         const std::string_view text = folded.text();
         const CMorvikWords* shown = nullptr;
@@ -63,22 +64,24 @@ Command cut_command() {
         {"search", '\0', "", "search cut: long words also give the dictionary words in them"},
         fold_width_option(),
         json_option(),
+        text_option(),
         line_buffered_option(),
         jobs_option(),
     };
     for (OptionDef& shared : segmenter_options()) options.push_back(shared);
     return {
         .name = "cut",
-        .operands = "[TEXT ...]",
+        .operands = "[FILE ... | --text TEXT ...]",
         .summary = "split text into words",
         .description =
-            "Splits each TEXT, or each line of standard input when there is no TEXT,\n"
-            "into words and prints them separated by \" / \", one output line per input\n"
-            "line. The default is the precise cut with the hidden Markov model for\n"
-            "words missing from the dictionary. With --fold-width full-width letters,\n"
+            "Splits each line of the FILEs (standard input when there is none, and\n"
+            "for -) into words and prints them separated by \" / \", one output line\n"
+            "per input line. With --text each TEXT is one line of input instead.\n"
+            "The default is the precise cut with the hidden Markov model for words\n"
+            "missing from the dictionary. With --fold-width full-width letters,\n"
             "digits and signs (U+FF01-U+FF5E) are cut as their ASCII forms and U+3000\n"
-            "as a space, and the words are shown as written: １９９６年 gives\n"
-            "１９９６ / 年. With --json each line gives {\"words\":[...]}.",
+            "as a space, and the words are shown as written: ｉＰｈｏｎｅ６手机 gives\n"
+            "ｉＰｈｏｎｅ６ / 手机. With --json each line gives {\"words\":[...]}.",
         .options = std::move(options),
         .run = run_cut,
     };

@@ -4,8 +4,15 @@
 
 #include <fstream>
 
+#include <memory>
+#include <variant>
+
+#include "engine/dictionary/compiled_dict.hpp"
+#include "engine/dictionary/compiled_file.hpp"
 #include "engine/dictionary/dict_format.hpp"
+#include "engine/morvik.hpp"
 #include "engine/text/utf8.hpp"
+#include "file_cause.hpp"
 #include "utf8_path.hpp"
 
 namespace morvik_cli {
@@ -21,6 +28,24 @@ constexpr std::size_t kLongestLine = std::size_t{4} << 20;
 
 std::string line_fault(std::uint64_t number, const std::string& what) {
     return "line " + std::to_string(number) + ": " + what;
+}
+
+constexpr std::string_view kRemake = "; run `morvik compile` on its text to remake it";
+
+// The fault of a file that starts as a compiled dictionary, loaded as the
+// library loads it.
+std::optional<std::string> compiled_fault(const std::string& utf8_path, std::string_view head) {
+    const auto version = morvik::compiled::version_of(head);
+    if (version && *version != morvik::compiled::kFormatVersion) {
+        return "a compiled dictionary of format version " + std::to_string(*version) + ", this morvik reads version " +
+               std::to_string(morvik::compiled::kFormatVersion) + std::string(kRemake);
+    }
+    morvik::IoError io;
+    std::shared_ptr<const morvik::CompiledFile> file = morvik::CompiledFile::open(utf8_path, io);
+    if (!file) return io.message;
+    auto loaded = morvik::Morvik::from_compiled(std::move(file));
+    if (auto* error = std::get_if<morvik::Error>(&loaded)) return error->display() + std::string(kRemake);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -76,6 +101,16 @@ std::optional<std::string> find_dictionary_fault(const std::string& utf8_path) {
     if (file.bad()) return "cannot be read to the end";
     if (!pending.empty()) return check_line(pending);
     return std::nullopt;
+}
+
+std::optional<std::string> find_load_fault(const std::string& utf8_path) {
+    if (auto cause = unreadable_cause(utf8_path)) return cause;
+    std::ifstream file(path_from_utf8(utf8_path), std::ios::binary);
+    char head[morvik::compiled::kMagicSize + 4] = {};
+    file.read(head, sizeof head);
+    const std::string_view got(head, static_cast<std::size_t>(file.gcount()));
+    if (morvik::compiled::has_magic(got)) return compiled_fault(utf8_path, got);
+    return find_dictionary_fault(utf8_path);
 }
 
 std::optional<std::string> path_fault(const std::string& path) {

@@ -13,6 +13,12 @@ namespace morvik_cli {
 // reported as such.
 std::optional<std::string> find_dictionary_fault(const std::string& utf8_path);
 
+// Why a text or compiled dictionary does not load, as the cause in a
+// message: "no such file", "is a directory", "line N: ..." (see above), a
+// compiled file's fault with the way to remake it; none when no fault is
+// found.
+std::optional<std::string> find_load_fault(const std::string& utf8_path);
+
 // "not valid UTF-8 (...)" when a path given on the command line is not UTF-8
 // (the library takes only UTF-8 paths), else none.
 std::optional<std::string> path_fault(const std::string& path);

@@ -58,10 +58,14 @@ DictionarySearch locate_default_dictionary(const char* argv0) {
     if (const char* from_environment = std::getenv("MORVIK_DICT");
         from_environment != nullptr && *from_environment != '\0') {
         search.found = from_environment;
+        search.from_environment = true;
         return search;
     }
     for (std::string& candidate : compiled_candidates(argv0)) {
-        if (!is_regular_file(candidate)) continue;
+        if (!is_regular_file(candidate)) {
+            search.looked_at.push_back(std::move(candidate));
+            continue;
+        }
         const auto version = compiled_version(candidate);
         if (version == morvik::compiled::kFormatVersion) {
             search.found = std::move(candidate);
@@ -86,9 +90,13 @@ DictionarySearch locate_default_dictionary(const char* argv0) {
 }
 
 std::string describe_failed_search(const DictionarySearch& search) {
-    std::string message = "no dictionary found; MORVIK_DICT is not set and none of these exists:";
-    for (const std::string& path : search.looked_at) message += "\n  " + path;
-    message += "\nuse --dict FILE or set MORVIK_DICT";
+    std::string message = "no dictionary found: MORVIK_DICT is not set and there is no";
+    const char* separator = " ";
+    for (const std::string& path : search.looked_at) {
+        message += separator + path;
+        separator = ", ";
+    }
+    message += "; use --dict FILE or set MORVIK_DICT";
     return message;
 }
 

@@ -14,6 +14,7 @@ namespace morvik_cli {
 
 struct DictionarySearch {
     std::optional<std::string> found;  // UTF-8 path
+    bool from_environment = false;     // found is $MORVIK_DICT
     std::vector<std::string> looked_at;
     // Compiled files passed over, each with why (another format version).
     std::vector<std::string> warnings;
@@ -21,7 +22,8 @@ struct DictionarySearch {
 
 DictionarySearch locate_default_dictionary(const char* argv0);
 
-// "no dictionary found; looked at: ..." for a search that found nothing.
+// "no dictionary found ...", one line naming the places looked at, for a
+// search that found nothing.
 std::string describe_failed_search(const DictionarySearch& search);
 
 }  // namespace morvik_cli

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "cli_error.hpp"
-#include "engine/text/utf8.hpp"
 #include "exit_codes.hpp"
 #include "json_output.hpp"
-#include "line_reader.hpp"
+#include "input_lines.hpp"
+#include "line_output.hpp"
 #include "output_buffer.hpp"
 #include "segmenter_setup.hpp"
 #include "width_folding.hpp"
@@ -58,14 +58,13 @@ std::vector<std::string> allowed_tags(const ParsedOptions& options) {
     return tags;
 }
 
-// Standard input as one document; its lines are joined with "\n", so that
+// A whole input as one document; its lines are joined with "\n", so that
 // CR LF line ends become LF.
-std::string whole_input() {
-    LineReader reader(stdin);
+std::string whole_document(InputLines& input) {
     std::string document;
     std::string_view line;
     bool first = true;
-    while (reader.next(line)) {
+    while (input.next(line)) {
         if (!first) document += '\n';
         document.append(line);
         first = false;
@@ -81,13 +80,18 @@ int run_keywords(const ParsedOptions& options, const CommandContext& context) {
     const std::vector<std::string> tags = allowed_tags(options);
     std::vector<const char*> tag_pointers;
     for (const std::string& tag : tags) tag_pointers.push_back(tag.c_str());
+    const bool per_line = options.has("per-line");
+    const LineOutputSettings output = line_output_settings(options);
+    // A document is not shared out over threads.
+    if (!per_line && options.has("jobs")) throw UsageError("option --jobs needs --per-line");
 
     const SegmenterHandle segmenter = open_segmenter(options, context);
-    // One TF-IDF extractor for all documents.
+    InputLines input = command_input(options);
+    // One TF-IDF extractor for all documents; extracting only reads it, so
+    // the --jobs threads share it.
     const TfidfHandle tfidf(textrank ? nullptr : morvik_tfidf_new(segmenter.get()));
 
-    OutputBuffer out(stdout, is_terminal(stdout));
-    auto handle = [&](std::string_view as_given) {
+    const auto format = [&](std::string_view as_given, OutputBuffer& out) {
         // Keywords of folded text come in their folded spelling.
         std::string converted;
         const std::string folded =
@@ -106,12 +110,26 @@ int run_keywords(const ParsedOptions& options, const CommandContext& context) {
         } else {
             write_words(out, keywords.get(), " / ");
         }
-        out.end_line();
     };
-    if (options.operands().empty()) {
-        handle(whole_input());
+    if (per_line) return write_each_line(input, output, format);
+
+    OutputBuffer out(stdout, output.line_flush);
+    if (options.has("text")) {
+        std::string_view text;
+        while (input.next(text)) {
+            format(text, out);
+            out.end_line();
+        }
+    } else if (options.operands().empty()) {
+        format(whole_document(input), out);
+        out.end_line();
     } else {
-        for (const std::string& operand : options.operands()) handle(operand);
+        // Each file is a document; files were checked by command_input.
+        for (const std::string& name : options.operands()) {
+            InputLines file({name}, false);
+            format(whole_document(file), out);
+            out.end_line();
+        }
     }
     out.finish();
     return kExitOk;
@@ -124,24 +142,32 @@ Command keywords_command() {
         {"textrank", '\0', "", "rank by TextRank instead of TF-IDF"},
         {"top-k", 'k', "N", "print at most N keywords (default 20)"},
         {"pos", '\0', "TAGS", "only words with one of these comma-separated tags, e.g. n,ns,vn"},
+        {"per-line", '\0', "", "each input line is a document of its own"},
         fold_width_option(),
         json_option(),
+        {"text", 't', "", "the operands are the documents, not files"},
+        line_buffered_option(),
+        jobs_option(),
     };
     for (OptionDef& shared : segmenter_options()) options.push_back(shared);
     return {
         .name = "keywords",
-        .operands = "[TEXT ...]",
+        .operands = "[FILE ... | --text TEXT ...]",
         .summary = "extract the keywords of a text",
         .description =
-            "Prints the keywords of each TEXT, or of all of standard input as one\n"
-            "document when there is no TEXT, best first and separated by \" / \", one\n"
-            "output line per document. TF-IDF weighs each word's count in the text by\n"
-            "its IDF from the built-in table; --textrank ranks the words by their links\n"
-            "to the words near them instead. Only words of two or more characters that\n"
-            "are not English stop words are counted or linked (TextRank lists the others\n"
-            "last). With --fold-width full-width forms are folded to ASCII first and the\n"
-            "keywords are given folded (ｉｎｔｅｒｎｅｔ counts as internet). With --json\n"
-            "each line gives {\"keywords\":[...]}.",
+            "Prints the keywords of each document, best first and separated by \" / \",\n"
+            "one output line per document. A document is each FILE, or all of standard\n"
+            "input when there is none (and for -); each TEXT with --text; each input\n"
+            "line with --per-line, which also takes --jobs and --line-buffered as cut\n"
+            "does. TF-IDF weighs each word's count in the text by its IDF from the\n"
+            "built-in table; --textrank ranks the words by their links to the words near\n"
+            "them instead. Without --pos TextRank ranks words of every tag (每天/r too),\n"
+            "so it is mostly run with --pos n,ns,vn,v, nouns, places and verbs (n,ns,vn\n"
+            "for nouns alone). Only words of two or more characters that are not English\n"
+            "stop words are counted or linked (TextRank lists the others last). With\n"
+            "--fold-width full-width forms are folded to ASCII first and the keywords\n"
+            "are given folded (ｉｎｔｅｒｎｅｔ counts as internet). With --json each line gives\n"
+            "{\"keywords\":[...]}.",
         .options = std::move(options),
         .run = run_keywords,
     };

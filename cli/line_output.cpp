@@ -8,7 +8,6 @@
 
 #include "cli_error.hpp"
 #include "exit_codes.hpp"
-#include "input_lines.hpp"
 #include "parallel_lines.hpp"
 
 namespace morvik_cli {
@@ -45,16 +44,16 @@ LineOutputSettings line_output_settings(const ParsedOptions& options) {
     };
 }
 
-int write_each_line(const std::vector<std::string>& operands, const LineOutputSettings& settings,
-                    const LineFormatter& format) {
+int write_each_line(InputLines& input, const LineOutputSettings& settings, const LineFormatter& format) {
     OutputBuffer out(stdout, settings.line_flush);
     if (settings.jobs > 1) {
-        write_lines_in_parallel(operands, settings.jobs, format, out);
+        write_lines_in_parallel(input, settings.jobs, format, out);
     } else {
-        for_each_input_line(operands, [&](std::string_view line) {
+        std::string_view line;
+        while (input.next(line)) {
             format(line, out);
             out.end_line();
-        });
+        }
     }
     out.finish();
     return kExitOk;

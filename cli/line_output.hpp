@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "input_lines.hpp"
 #include "option_parser.hpp"
 #include "output_buffer.hpp"
 
@@ -28,10 +29,9 @@ OptionDef jobs_option();
 // call it before loading anything.
 LineOutputSettings line_output_settings(const ParsedOptions& options);
 
-// Answers every operand, or every line of standard input when there are
-// none, in input order. Returns the exit status; throws CliError (a
-// WriteError when output fails, after which nothing more is read).
-int write_each_line(const std::vector<std::string>& operands, const LineOutputSettings& settings,
-                    const LineFormatter& format);
+// Answers every input line in input order. Returns the exit status; throws
+// CliError (a WriteError when output fails, after which nothing more is
+// read).
+int write_each_line(InputLines& input, const LineOutputSettings& settings, const LineFormatter& format);
 
 }  // namespace morvik_cli

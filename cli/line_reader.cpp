@@ -13,6 +13,7 @@
 
 #include "cli_error.hpp"
 #include "exit_codes.hpp"
+#include "file_cause.hpp"
 
 namespace morvik_cli {
 
@@ -72,7 +73,7 @@ bool LineReader::fill() {
         got = static_cast<long>(read(fileno(stream_), buffer_.data() + old_size, kChunkSize));
 #endif
     } while (got < 0 && errno == EINTR);
-    if (got < 0) throw CliError(kExitFailure, std::string("cannot read standard input: ") + std::strerror(errno));
+    if (got < 0) throw CliError(kExitFailure, "cannot read " + name_ + ": " + cause_of(errno));
     buffer_.resize(old_size + static_cast<std::size_t>(got));
     if (got == 0) at_end_ = true;
     return got > 0;

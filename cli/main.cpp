@@ -1,5 +1,6 @@
 // morvik: the command-line front end of the segmenter. It uses the library
 // only through its C interface, like any other client.
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -80,7 +81,12 @@ int main(int argc, char** argv) {
     const char* const* first_arg = argc > 0 ? argv + 1 : argv;
     const std::span<const char* const> args(first_arg, argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
     try {
-        return run_morvik(args, context);
+        const int status = run_morvik(args, context);
+        // The help and the version go out through stdio, whose failures
+        // show only here, at the flush.
+        errno = 0;
+        if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) throw WriteError(errno != 0 ? errno : EIO);
+        return status;
     } catch (const WriteError& error) {
         // A reader that stopped reading (head, a closed pager) is no failure
         // to report.

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <thread>
 
-#include "line_reader.hpp"
 
 namespace morvik_cli {
 
@@ -165,8 +164,7 @@ private:
 
 }  // namespace
 
-void write_lines_in_parallel(const std::vector<std::string>& operands, unsigned jobs,
-                             const LineFormatter& format, OutputBuffer& out) {
+void write_lines_in_parallel(InputLines& input, unsigned jobs, const LineFormatter& format, OutputBuffer& out) {
     Pipeline pipeline(format, out);
     pipeline.start(jobs);
 
@@ -184,20 +182,12 @@ void write_lines_in_parallel(const std::vector<std::string>& operands, unsigned 
         return taken;
     };
 
-    if (!operands.empty()) {
-        for (const std::string& operand : operands) {
-            add(operand);
-            if (full() && !hand_over()) break;
-        }
-    } else {
-        LineReader reader(stdin);
-        std::string_view line;
-        // A read failure leaves through the pipeline's destructor, which
-        // stops the threads.
-        while (reader.next(line)) {
-            add(line);
-            if ((full() || !reader.has_buffered_line()) && !hand_over()) break;
-        }
+    std::string_view line;
+    // A read failure leaves through the pipeline's destructor, which stops
+    // the threads.
+    while (input.next(line)) {
+        add(line);
+        if ((full() || !input.has_buffered_line()) && !hand_over()) break;
     }
     hand_over();
     pipeline.close();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "input_lines.hpp"
 #include "line_output.hpp"
 #include "output_buffer.hpp"
 
@@ -15,7 +16,6 @@ namespace morvik_cli {
 // line typed or appended to a followed log is answered without waiting for
 // more. The first failure (a write error above all) stops every thread and
 // is thrown here.
-void write_lines_in_parallel(const std::vector<std::string>& operands, unsigned jobs,
-                             const LineFormatter& format, OutputBuffer& out);
+void write_lines_in_parallel(InputLines& input, unsigned jobs, const LineFormatter& format, OutputBuffer& out);
 
 }  // namespace morvik_cli

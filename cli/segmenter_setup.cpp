@@ -3,13 +3,13 @@
 #include "segmenter_setup.hpp"
 
 #include <cstdio>
-#include <fstream>
+#include <optional>
+#include <string>
 
 #include "cli_error.hpp"
 #include "dictionary_check.hpp"
 #include "dictionary_locator.hpp"
 #include "exit_codes.hpp"
-#include "utf8_path.hpp"
 #include "word_addition.hpp"
 
 namespace morvik_cli {
@@ -24,16 +24,35 @@ void require_utf8_path(const std::string& path, const char* what) {
     }
 }
 
+// The main dictionary's path and where it came from, for the message of a
+// failure: "from --dict", with the step that would help, if any.
+struct DictionaryChoice {
+    std::string path;
+    std::string origin;
+    std::string next_step;
+};
+
+// "cannot load WHAT PATH (ORIGIN): CAUSE; NEXT STEP", one line after the
+// library's own.
+[[noreturn]] void fail_to_load(const std::string& what, const DictionaryChoice& choice,
+                               const std::optional<std::string>& cause) {
+    std::string message = "cannot load " + what + " " + choice.path + " (" + choice.origin + ")";
+    if (cause) message += ": " + *cause;
+    if (!choice.next_step.empty()) message += "; " + choice.next_step;
+    throw CliError(kExitDictionary, message);
+}
+
 // morvik_load_dict reports a failure only on standard error, and keeps what
 // it read before the bad line, so a user dictionary is checked first: a bad
 // one ends the command, naming its file and line, before any text is cut.
+// The library is still given the file, on a segmenter of its own, for its
+// own report.
 void require_loadable(const std::string& path) {
     require_utf8_path(path, "user dictionary");
-    if (!is_regular_file(path) || !std::ifstream(path_from_utf8(path), std::ios::binary)) {
-        throw CliError(kExitDictionary, "cannot read user dictionary " + path);
-    }
-    if (auto fault = find_dictionary_fault(path)) {
-        throw CliError(kExitDictionary, "cannot load user dictionary " + path + ": " + *fault);
+    if (auto fault = find_load_fault(path)) {
+        const SegmenterHandle scratch(morvik_empty());
+        morvik_load_dict(scratch.get(), path.c_str());
+        fail_to_load("user dictionary", {path, "from --user-dict", ""}, fault);
     }
 }
 
@@ -53,15 +72,20 @@ SegmenterHandle open_segmenter(const ParsedOptions& options, const CommandContex
     std::vector<WordAddition> additions;
     for (const std::string& text : options.values("add")) additions.push_back(parse_word_addition(text));
 
-    std::string path;
+    DictionaryChoice choice;
     if (auto given = options.value("dict")) {
-        path = std::move(*given);
+        choice = {std::move(*given), "from --dict", ""};
     } else {
         DictionarySearch search = locate_default_dictionary(context.argv0);
         for (const std::string& warning : search.warnings) std::fprintf(stderr, "morvik: warning: %s\n", warning.c_str());
         if (!search.found) throw CliError(kExitDictionary, describe_failed_search(search));
-        path = std::move(*search.found);
+        if (search.from_environment) {
+            choice = {std::move(*search.found), "from MORVIK_DICT", "check MORVIK_DICT"};
+        } else {
+            choice = {std::move(*search.found), "the default dictionary", ""};
+        }
     }
+    const std::string& path = choice.path;
     require_utf8_path(path, "dictionary");
     // User dictionaries are small; checking them before the main one loads
     // answers a bad one at once.
@@ -70,13 +94,7 @@ SegmenterHandle open_segmenter(const ParsedOptions& options, const CommandContex
     // standard error; the line is found only then, as the main dictionary
     // is large.
     SegmenterHandle segmenter(morvik_with_dict(path.c_str()));
-    if (!segmenter) {
-        std::string message = "cannot load dictionary " + path;
-        if (is_regular_file(path)) {
-            if (auto fault = find_dictionary_fault(path)) message += ": " + *fault;
-        }
-        throw CliError(kExitDictionary, message);
-    }
+    if (!segmenter) fail_to_load("dictionary", choice, find_load_fault(path));
 
     for (const std::string& user_dict : options.values("user-dict")) {
         morvik_load_dict(segmenter.get(), user_dict.c_str());

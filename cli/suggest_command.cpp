@@ -38,7 +38,8 @@ int run_suggest(const ParsedOptions& options, const CommandContext& context) {
     const SegmenterHandle segmenter = open_segmenter(options, context);
 
     std::uint64_t line_number = 0;
-    return write_each_line(options.operands(), output, [&](std::string_view word, OutputBuffer& out) {
+    InputLines words(options.operands(), true);
+    return write_each_line(words, output, [&](std::string_view word, OutputBuffer& out) {
         ++line_number;
         if (word.empty()) {
             throw CliError(kExitFailure, "line " + std::to_string(line_number) +

@@ -43,8 +43,9 @@ int run_tag(const ParsedOptions& options, const CommandContext& context) {
     const bool fold = options.has("fold-width");
     const LineOutputSettings output = line_output_settings(options);
     const SegmenterHandle segmenter = open_segmenter(options, context);
+    InputLines input = command_input(options);
 
-    return write_each_line(options.operands(), output, [&](std::string_view line, OutputBuffer& out) {
+    return write_each_line(input, output, [&](std::string_view line, OutputBuffer& out) {
         FoldedLine folded(line, fold);
         const std::string_view text = folded.text();
         const TagsHandle tags(morvik_tag(segmenter.get(), text.data(), text.size(), hmm));
@@ -64,13 +65,14 @@ Command tag_command() {
         {"no-hmm", '\0', "", "precise cut without the hidden Markov model"},
         fold_width_option(),
         json_option(),
+        text_option(),
         line_buffered_option(),
         jobs_option(),
     };
     for (OptionDef& shared : segmenter_options()) options.push_back(shared);
     return {
         .name = "tag",
-        .operands = "[TEXT ...]",
+        .operands = "[FILE ... | --text TEXT ...]",
         .summary = "split text into words with part-of-speech tags",
         .description =
             "Cuts like cut and prints each word as word/tag, separated by spaces. A\n"

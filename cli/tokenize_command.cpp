@@ -52,8 +52,9 @@ int run_tokenize(const ParsedOptions& options, const CommandContext& context) {
     const bool fold = options.has("fold-width");
     const LineOutputSettings output = line_output_settings(options);
     const SegmenterHandle segmenter = open_segmenter(options, context);
+    InputLines input = command_input(options);
 
-    return write_each_line(options.operands(), output, [&](std::string_view line, OutputBuffer& out) {
+    return write_each_line(input, output, [&](std::string_view line, OutputBuffer& out) {
         FoldedLine folded(line, fold);
         const std::string_view text = folded.text();
         const TokensHandle tokens(morvik_tokenize(segmenter.get(), text.data(), text.size(), mode, hmm));
@@ -74,13 +75,14 @@ Command tokenize_command() {
         {"no-hmm", '\0', "", "precise cut without the hidden Markov model"},
         fold_width_option(),
         json_option(),
+        text_option(),
         line_buffered_option(),
         jobs_option(),
     };
     for (OptionDef& shared : segmenter_options()) options.push_back(shared);
     return {
         .name = "tokenize",
-        .operands = "[TEXT ...]",
+        .operands = "[FILE ... | --text TEXT ...]",
         .summary = "split text into words with their character offsets",
         .description =
             "Like cut, but each word is followed by its offsets in the line, counted in\n"

@@ -46,7 +46,8 @@ std::vector<OptionDef> options_with_help(const Command& command) {
 
 std::string program_usage() {
     std::string text =
-        "usage: morvik <command> [options] [TEXT ...]\n"
+        "usage: morvik <command> [options] [FILE ...]\n"
+        "       morvik <command> [options] --text TEXT ...\n"
         "       morvik help [<command>]\n"
         "       morvik --version\n"
         "\n"
@@ -56,15 +57,27 @@ std::string program_usage() {
     }
     text +=
         "\n"
-        "Each TEXT argument is one line of input; without TEXT, standard input is\n"
-        "read line by line. 'morvik help <command>' lists the options of a command.\n"
+        "cut, tokenize, tag and keywords read the FILEs in order, - being standard\n"
+        "input, or standard input when there is none; with --text (-t) each TEXT\n"
+        "is one line of input instead. suggest takes WORDs. 'morvik help <command>'\n"
+        "lists the options of a command.\n"
         "\n"
         "The plain output is for people: a word may itself be a space or hold \" / \"\n"
         "or \"/\", so programs should read --json, one JSON document per line.\n"
         "\n"
-        "The default dictionary is $MORVIK_DICT if set, else dict.txt beside the\n"
-        "executable, ../data/dict.txt or ../share/morvik/dict.txt from it, else\n"
-        "data/dict.txt of the source tree morvik was built from.\n";
+        "The default dictionary is $MORVIK_DICT if set; else the compiled dict.mvk\n"
+        "beside the executable, in its parent directory or in ../share/morvik\n"
+        "(one of another format version is skipped with a warning); else dict.txt\n"
+        "beside the executable, ../data/dict.txt or ../share/morvik/dict.txt from\n"
+        "it; else data/dict.txt of the source tree morvik was built from.\n"
+        "\n"
+        "Exit status:\n"
+        "  0   success\n"
+        "  1   reading or writing failed (standard input or output, a read error\n"
+        "      of an input file), or suggest read an empty line\n"
+        "  2   no dictionary was found, or a dictionary or input FILE cannot be\n"
+        "      read or does not load\n"
+        "  64  a bad command line: unknown command or option, a bad option value\n";
     return text;
 }
 

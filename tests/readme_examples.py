@@ -8,7 +8,8 @@ tool and compares what it prints with the lines shown below each example.
 An example is a line `$ ./run ARGS...` inside a fenced code block; its
 expected output is every line after it up to the next `$ ` line or the end
 of the block. The tool is started directly (not through ./run, which would
-build), with ARGS split as a POSIX shell would, from the repository root
+build), with ARGS split as a POSIX shell would and with the `--text` that
+./run adds after the commands of its TEXT_COMMANDS, from the repository root
 and with the default dictionary (MORVIK_DICT unset). A block whose fence
 follows a line `<!-- not run: REASON -->` is left alone (an example that
 reads a file of the reader's own, say); any other `$ ` line in a block must
@@ -64,8 +65,23 @@ def parse(lines):
     return examples, problems
 
 
+RUN_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "run")
+
+
+def text_commands():
+    """The commands that ./run gives --text, from its TEXT_COMMANDS line."""
+    with open(RUN_SCRIPT, encoding="utf-8") as f:
+        for line in f:
+            found = re.match(r'^TEXT_COMMANDS="([^"]*)"', line)
+            if found:
+                return found.group(1).split()
+    raise SystemExit(f"{RUN_SCRIPT}: no TEXT_COMMANDS line")
+
+
 def run(tool, root, command):
     args = shlex.split(command)
+    if args and args[0] in text_commands():
+        args.insert(1, "--text")
     if any(a in ("<", ">", "|", "&&", ";") for a in args):
         return None, f"uses the shell ({command}); mark its block as not run"
     env = {k: v for k, v in os.environ.items() if k != "MORVIK_DICT"}

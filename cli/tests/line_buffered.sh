@@ -9,9 +9,9 @@ morvik=$1 dict=$2 work=$3 launcher=${4:-}
 rm -rf "$work" && mkdir -p "$work"
 status=0
 for jobs in 1 3; do
-    for command in cut tokenize; do
+    for command in cut tokenize "keywords --per-line"; do
         mkfifo "$work/in" "$work/out"
-        timeout 30 ${launcher:+"$launcher"} "$morvik" "$command" --line-buffered --jobs "$jobs" --dict "$dict" <"$work/in" >"$work/out" &
+        timeout 30 ${launcher:+"$launcher"} "$morvik" $command --line-buffered --jobs "$jobs" --dict "$dict" <"$work/in" >"$work/out" &
         pid=$!
         exec 3>"$work/in" 4<"$work/out"
         for text in 北京大学 清华大学; do
@@ -25,4 +25,13 @@ for jobs in 1 3; do
         rm -f "$work/in" "$work/out"
     done
 done
+# A named pipe given as a FILE, with more than the pipe holds: every line
+# is read, and the tool does not wait for another writer.
+mkfifo "$work/pipe"
+yes 北京大学 | head -n 100000 >"$work/pipe" &
+answer=$(timeout 30 ${launcher:+"$launcher"} "$morvik" cut --dict "$dict" "$work/pipe" | grep -c '^北京 / 大学$') ||
+    answer="(failed or timed out)"
+wait || true
+echo "cut FIFO: $answer of 100000 lines"
+[ "$answer" = 100000 ] || status=1
 exit "$status"
