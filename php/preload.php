@@ -47,7 +47,9 @@ require_once __DIR__ . '/src/TimerSignal.php';
                 throw new \Morvik\LibraryException('FFI::load failed (see the warning before this one)');
             }
         } finally {
-            @unlink($file);
+            if (is_file($file)) {
+                unlink($file);
+            }
         }
     };
     try {

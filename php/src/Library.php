@@ -154,7 +154,8 @@ final class Library
     /** The C declarations the binding uses, as FFI::cdef reads them. */
     public static function declarations(): string
     {
-        $text = @file_get_contents(self::headerPath());
+        $path = self::headerPath();
+        $text = is_file($path) && is_readable($path) ? file_get_contents($path) : false;
         if ($text === false) {
             throw new LibraryException('The FFI header ' . self::headerPath() . ' cannot be read.');
         }
@@ -249,7 +250,9 @@ final class Library
                 . '    public const DEFAULT_DICTIONARY = ' . var_export($defaultDictionary, true) . ";\n}\n");
             opcache_compile_file($file);
         } finally {
-            @unlink($file);
+            if (is_file($file)) {
+                unlink($file);
+            }
         }
     }
 
@@ -283,7 +286,7 @@ final class Library
         foreach ($setting === '' ? [] : explode(PATH_SEPARATOR, $setting) as $pattern) {
             foreach (glob($pattern) ?: [] as $header) {
                 // FFI reads the FFI_SCOPE and FFI_LIB lines only at the head of the file.
-                $head = (string) @file_get_contents($header, false, null, 0, 8192);
+                $head = is_file($header) && is_readable($header) ? (string) file_get_contents($header, false, null, 0, 8192) : '';
                 if (preg_match('/^#define[ \t]+FFI_SCOPE[ \t]+"' . self::SCOPE . '"/m', $head) === 1
                     && preg_match('/^#define[ \t]+FFI_LIB[ \t]+"([^"\n]+)"/m', $head, $m) === 1
                 ) {
@@ -297,7 +300,8 @@ final class Library
     /** The path of the library file mapped into this process (Linux), or null. */
     private static function mappedFile(): ?string
     {
-        $maps = @fopen('/proc/self/maps', 'r');
+        // Not there on macOS: checked, since a failed fopen() warns.
+        $maps = is_readable('/proc/self/maps') ? fopen('/proc/self/maps', 'r') : false;
         if ($maps === false) {
             return null;
         }

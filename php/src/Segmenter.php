@@ -133,7 +133,7 @@ final class Segmenter
         $compiled = $libraryFile !== null ? self::compiledBeside($libraryFile) : null;
         if ($compiled !== null && is_file($compiled)) {
             // Magic bytes FF "MVKDICT", then the format version (u32 LE).
-            $head = (string) @file_get_contents($compiled, false, null, 0, 12);
+            $head = is_readable($compiled) ? (string) file_get_contents($compiled, false, null, 0, 12) : '';
             if (strlen($head) === 12 && substr($head, 0, 8) === "\xFFMVKDICT" && unpack('V', substr($head, 8, 4))[1] === 2) {
                 return realpath($compiled) ?: $compiled;
             }

@@ -187,4 +187,22 @@ final class LibraryTest extends TestCase
         );
         self::assertStringContainsString('/nonexistent/' . Library::fileName(), $run['stdout']);
     }
+
+    /**
+     * A handler that turns warnings into exceptions (as frameworks install)
+     * is called for a call under @ too, and may throw all the same: the
+     * package checks before it calls instead.
+     */
+    public function testThePackageSilencesNoCallWithAt(): void
+    {
+        $package = dirname(__DIR__);
+        foreach (array_merge(glob("$package/src/*.php") ?: [], ["$package/preload.php"]) as $file) {
+            foreach (token_get_all((string) file_get_contents($file)) as $token) {
+                if ($token === '@') {
+                    self::fail(basename($file) . ' silences a call with @');
+                }
+            }
+        }
+        $this->addToAssertionCount(1);
+    }
 }
