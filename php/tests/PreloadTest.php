@@ -91,6 +91,43 @@ final class PreloadTest extends TestCase
         }
     }
 
+    /**
+     * The header tool writes a header only for a library that loads: a
+     * header naming anything else would fail every request of the server.
+     *
+     * @return iterable<string, array{list<string>, int, string}> arguments, exit status, a piece of the output
+     */
+    public static function preloadHeaderArguments(): iterable
+    {
+        yield 'help' => [['--help'], 0, 'usage: '];
+        yield 'an unknown option' => [['--lib'], 2, 'usage: '];
+        yield 'two libraries' => [['a.so', 'b.so'], 2, 'usage: '];
+        yield 'a missing file' => [['/nonexistent/libmorvik_php.so'], 1, 'is not a file'];
+        yield 'a file that is no library' => [[__FILE__], 1, 'is not a loadable Morvik library'];
+        yield 'a library without the exports' => [['LIBC'], 1, 'is not a loadable Morvik library'];
+        yield 'the library' => [['LIBRARY'], 0, '#define FFI_LIB "LIBRARY"'];
+    }
+
+    /**
+     * @dataProvider preloadHeaderArguments
+     * @param list<string> $arguments
+     */
+    public function testPreloadHeaderToolChecksItsArgument(array $arguments, int $status, string $output): void
+    {
+        $library = realpath(\Morvik\Library::locate());
+        $libc = is_file('/lib/x86_64-linux-gnu/libc.so.6') ? '/lib/x86_64-linux-gnu/libc.so.6' : '/lib/aarch64-linux-gnu/libc.so.6';
+        if (in_array('LIBC', $arguments, true) && !is_file($libc)) {
+            self::markTestSkipped('no libc of Debian\'s layout');
+        }
+        $replace = static fn (string $s): string => str_replace(['LIBRARY', 'LIBC'], [$library, $libc], $s);
+        $run = Support::run(array_merge([PHP_BINARY, dirname(__DIR__) . '/tools/ffi_preload_header.php'], array_map($replace, $arguments)));
+        self::assertSame($status, $run['status'], $run['stdout'] . $run['stderr']);
+        self::assertStringContainsString($replace($output), $status === 0 ? $run['stdout'] : $run['stderr']);
+        if ($status !== 0 || $arguments === ['--help']) {
+            self::assertStringNotContainsString('#define', $run['stdout']);
+        }
+    }
+
     public function testFfiPreloadDeclaresTheScopeTheCliUses(): void
     {
         $run = Support::runPhp(self::PROBE, self::ffiPreloadOptions());
