@@ -48,6 +48,7 @@ final class TimeLimitTest extends TestCase
         'cutForSearch' => ['cutForSearch($text)', 'morvik_words_free($ffi->morvik_cut_for_search($handle, $text, strlen($text), true))'],
         'tokenize' => ['tokenize($text)', 'morvik_tokens_free($ffi->morvik_tokenize($handle, $text, strlen($text), 0, true))'],
         'tag' => ['tag($text)', 'morvik_tags_free($ffi->morvik_tag($handle, $text, strlen($text), true))'],
+        'extractKeywords' => ['extractKeywords($text)', 'morvik_words_free($ffi->morvik_tfidf_extract($ffi->morvik_tfidf_new($handle), $text, strlen($text), 20, null, 0))'],
         'extractKeywordsTextRank' => ['extractKeywordsTextRank($text)', 'morvik_words_free($ffi->morvik_textrank_extract($handle, $text, strlen($text), 20, null, 0))'],
     ];
 
