@@ -90,8 +90,8 @@ final class Segmenter
      * a processor's directory of lib/, such as lib/linux-aarch64/, the one
      * in lib/, which all processors share), else
      * data/dict.txt of the package, else data/dict.txt of the source tree
-     * the package sits in. A dict.mvk of another format version is skipped
-     * with a warning.
+     * the package sits in. A dict.mvk of another format version is skipped,
+     * with a line in PHP's error log.
      *
      * @throws DictionaryException
      * @throws LibraryException when the library cannot be loaded
@@ -137,7 +137,9 @@ final class Segmenter
             if (strlen($head) === 12 && substr($head, 0, 8) === "\xFFMVKDICT" && unpack('V', substr($head, 8, 4))[1] === 2) {
                 return realpath($compiled) ?: $compiled;
             }
-            trigger_error("skipping $compiled: not a compiled dictionary of format version 2; using the text dictionary", E_USER_WARNING);
+            // Logged, not a warning: a framework's error handler would make
+            // that an exception and refuse a dictionary there is.
+            error_log("Morvik: skipping $compiled: not a compiled dictionary of format version 2; using the text dictionary");
         }
         $candidates = [$package . '/data/dict.txt', dirname($package) . '/data/dict.txt'];
         foreach ($candidates as $candidate) {

@@ -139,6 +139,32 @@ final class LibraryTest extends TestCase
         }
     }
 
+    /**
+     * A dict.mvk of another format version is passed over for the text
+     * dictionary with a line in the error log, and no warning that a
+     * framework's error handler would turn into an exception.
+     */
+    public function testACompiledDictionaryOfAnotherVersionIsLoggedAndPassedOver(): void
+    {
+        $dictionary = getenv('MORVIK_DICT');
+        putenv('MORVIK_DICT');
+        $log = Support::temporaryFile('', '.log');
+        $errorLog = ini_set('error_log', $log);
+        set_error_handler(static function (int $level, string $message): never {
+            throw new \ErrorException($message, 0, $level);
+        });
+        try {
+            $installed = Support::installedLibrary($this, withDictionary: false);
+            file_put_contents(dirname($installed) . '/dict.mvk', "\xFFMVKDICT" . pack('V', 1) . str_repeat("\0", 64));
+            self::assertStringEndsWith('/data/dict.txt', Segmenter::defaultDictionaryPath(Library::load($installed)));
+            self::assertStringContainsString('skipping ' . dirname($installed) . '/dict.mvk', (string) file_get_contents($log));
+        } finally {
+            restore_error_handler();
+            ini_set('error_log', (string) $errorLog);
+            putenv('MORVIK_DICT' . ($dictionary === false ? '' : '=' . $dictionary));
+        }
+    }
+
     /** A library in a processor's directory of lib/ takes the dict.mvk that lib/ holds for all of them. */
     public function testALibraryInAProcessorDirectoryTakesTheSharedCompiledDictionary(): void
     {
