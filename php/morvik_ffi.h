@@ -27,11 +27,63 @@ Morvik *morvik_empty(void);
 
 /* A segmenter built from a dictionary file ("word [freq [tag]]" per line).
    NULL when the path is not UTF-8, the file cannot be opened or the
-   dictionary does not load; the cause is reported on standard error. */
+   dictionary does not load; the cause is reported on standard error.
+
+   Dictionary files of both exports:
+   - A text dictionary may start with a UTF-8 byte-order mark, which is
+     skipped (one only: a second mark is part of the first word). A line longer than 4 MiB (4194304 bytes, its line feed not
+     counted) fails the load at once with an InvalidData error.
+   - A compiled dictionary (written by `morvik compile IN OUT`; it starts
+     with the byte FF, which no UTF-8 text holds) is loaded as well, so a
+     file that is no valid text dictionary loads when it is a compiled one.
+     morvik_with_dict maps a regular file read-only and cuts from the
+     mapping, without parsing or building anything; processes that map one
+     file share its pages. Words added later go to memory of the
+     segmenter's own: the file is never written, other handles never see
+     them. A file of another format version, or one damaged in its
+     structure (cut short, a section or record out of place), fails with an
+     InvalidData error naming the cause. The file holds a checksum of all
+     its bytes, which finds damage that leaves the structure whole (a
+     frequency or a logarithm changed): `morvik compile --check` and
+     morvik_load_dict of a compiled file verify it and fail with an
+     InvalidData error; morvik_with_dict does not read every byte and does
+     not verify it, so that opening a mapped file stays constant-time.
+   - A mapped file must not be changed in place while a segmenter uses it
+     (truncating it would end the process with SIGBUS). Replace it by
+     renaming a new file over it, as morvik compile does. A file rewritten
+     in place without truncation may give wrong words, but no read leaves
+     the mapping and a tag that is no longer UTF-8 is given as the empty
+     tag.
+   - To use a compiled file without mapping it, call morvik_empty, then
+     morvik_load_dict with the file: its entries are copied into the
+     segmenter's own memory and the file may then change or go. This costs
+     about what loading the text dictionary costs (every byte read and its
+     checksum verified, the entries parsed, a trie built), far more than
+     mapping, and the memory is not shared between processes.
+   - Each compiled file is mapped and checked once per process: the library
+     keeps a table of the compiled files it has open, known by device,
+     inode, size and modification time (volume, file index, size and last
+     write on Windows). Opening a file in the table again costs one open
+     and one fstat, and the segmenters over it share its one mapping. The
+     four most recently opened files stay mapped after their last
+     segmenter is freed, so that a segmenter made and freed per request
+     finds its file open the next time. A file renamed over one in the
+     table is a new file: new segmenters see it, older ones keep the old
+     file until they are freed. (Windows refuses to replace a file that a
+     process maps: rename the old file away first, then the new one in.)
+     A pipe is read for its one segmenter.
+   - The table is the one state the library keeps of its own, and its lock
+     the one lock it takes: only while morvik_with_dict opens a compiled
+     file, never during a cut or in morvik_free. A fork waits until no
+     thread holds it. No result depends on the table.
+   - The table lets go of its files when the library is unloaded: free
+     every segmenter before unloading it. */
 Morvik *morvik_with_dict(const char *dict_path);
 
 /* Adds a dictionary file to a segmenter: new words are inserted, known words
-   take the file's frequency. On failure the segmenter is left unchanged. */
+   take the file's frequency. On failure the segmenter is left unchanged.
+   A compiled dictionary adds its entries, in their order, as the text it
+   was compiled from would. */
 void morvik_load_dict(Morvik *morvik, const char *dict_path);
 
 /* Releases a segmenter. NULL is accepted. */
@@ -130,10 +182,10 @@ uint64_t morvik_add_word(Morvik *morvik, const char *word, uint64_t word_len, in
    long as the extractor is used. */
 typedef struct MorvikTFIDF MorvikTFIDF;
 
-/* A TF-IDF extractor on a segmenter, with the built-in IDF table (parsed on
-   every call, so make one and reuse it). Never NULL for a segmenter; NULL,
-   reported, when morvik is NULL. Words added to the segmenter later are
-   seen by later extractions. */
+/* A TF-IDF extractor on a segmenter, with the built-in IDF table (constant
+   data: making one is cheap and allocates a small object). Never NULL for a
+   segmenter; NULL, reported, when morvik is NULL. Words added to the
+   segmenter later are seen by later extractions. */
 MorvikTFIDF *morvik_tfidf_new(const Morvik *morvik);
 
 /* Releases a TF-IDF extractor, not its segmenter; it may be called before

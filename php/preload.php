@@ -47,13 +47,17 @@ require_once __DIR__ . '/src/TimerSignal.php';
                 throw new \Morvik\LibraryException('FFI::load failed (see the warning before this one)');
             }
         } finally {
-            @unlink($file);
+            if (is_file($file)) {
+                unlink($file);
+            }
         }
     };
+    $meant = null;
     try {
         // Scopes declared by ffi.preload are taken as they are.
         if (!$declared(\Morvik\Library::SCOPE)) {
-            $load(\Morvik\Library::preloadHeader(\Morvik\Library::locate()));
+            $meant = \Morvik\Library::locate();
+            $load(\Morvik\Library::preloadHeader($meant));
         }
         // The library's file and the default dictionary, found once for
         // every request (a new dictionary renamed over the old one is still
@@ -84,6 +88,13 @@ require_once __DIR__ . '/src/TimerSignal.php';
                 . ' see tools/ffi_preload_header.php)',
             E_USER_WARNING,
         );
+        if (!$declared(\Morvik\Library::SCOPE)) {
+            // For the requests: the library meant, and why it is not bound.
+            try {
+                \Morvik\Library::preloadFoundFiles($meant, null, $e->getMessage());
+            } catch (\Throwable) {
+            }
+        }
     }
 })();
 

@@ -3,16 +3,20 @@
 // that morvik_load_dict leaves exactly as it was. Files that are odd but
 // valid (empty, NUL bytes, CR-only line ends, a word just under the line
 // limit) load without a report. Memory of the failed loads is checked by the sanitizer build.
+// The files are those of tests/data/bad_dictionaries.txt, which the PHP
+// package's tests read too.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morvik.h"
@@ -20,13 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kInvalidUtf8Report =
-    "加载字典文件失败: Io(Custom { kind: InvalidData, error: \"stream did not contain valid UTF-8\" })\n";
-const std::string kLineTooLongReport =
-    "加载字典文件失败: Io(Custom { kind: InvalidData, error: \"a line is longer than the limit of 4194304 bytes "
-    "(4 MiB)\" })\n";
-const std::string kBadDigitReport = "加载字典文件失败: InvalidDictEntry(\"invalid digit found in string\")\n";
 
 // Words of many good lines: two distinct ideographs each, none of them in
 // the fixed dictionary below.
@@ -50,8 +47,6 @@ template <std::size_t N>
 std::string bytes(const char (&literal)[N]) {
     return std::string(literal, N - 1);
 }
-
-constexpr std::size_t kTenMegabytes = 10u << 20;
 
 class ScratchDir {
 public:
@@ -79,78 +74,131 @@ private:
     static inline int counter_ = 0;
 };
 
+// One case of tests/data/bad_dictionaries.txt, whose head says what the
+// keys mean.
 struct BadDictCase {
-    const char* name;
-    // Makes the file (or whatever the path names) and returns its path.
-    std::function<std::string(const ScratchDir&)> make;
-    bool loads;
+    std::string name;
+    // How the file is made: ("bytes", text), ("lines", count) or
+    // ("repeat", count + " " + text), in order.
+    std::vector<std::pair<std::string, std::string>> parts;
+    std::string path;    // empty: the file made of the parts
     std::string report;  // the whole of standard error; empty when none
+    std::size_t line = 0;
+    std::string error;  // what is wrong with the case as written
+
+    bool loads() const { return report.empty(); }
+
+    std::string content() const {
+        std::string out;
+        for (const auto& [kind, value] : parts) {
+            if (kind == "bytes") {
+                out += value;
+            } else if (kind == "lines") {
+                out += good_lines(std::stoul(value));
+            } else {
+                const std::size_t space = value.find(' ');
+                for (std::size_t n = std::stoul(value.substr(0, space)); n > 0; --n) out += value.substr(space + 1);
+            }
+        }
+        return out;
+    }
+
+    // Makes the file (or whatever the path names) and returns its path.
+    std::string make(const ScratchDir& dir) const {
+        if (path == "directory") {
+            fs::create_directories(dir.path("folder"));
+            return dir.path("folder");
+        }
+        if (path == "missing") return dir.path("missing.txt");
+        if (!path.empty() && path != "unreadable") return path;
+        const std::string made = dir.write(path.empty() ? "d.txt" : "unreadable.txt", content());
+        if (path == "unreadable") chmod(made.c_str(), 0);
+        return made;
+    }
 };
 
 std::ostream& operator<<(std::ostream& os, const BadDictCase& c) { return os << c.name; }
 
-const BadDictCase kCases[] = {
-    {"InvalidUtf8OnLine1", [](const ScratchDir& d) { return d.write("d.txt", "\xff\xfe 5\n中国 3\n"); },
-     false, kInvalidUtf8Report},
-    // A bad last line of a file small enough to be read whole: the reader
-    // works on its own copy of the lines there.
-    {"InvalidUtf8OnTheLastLineOfASmallFile",
-     [](const ScratchDir& d) { return d.write("d.txt", "\x01中国 5\n\xff\n"); }, false, kInvalidUtf8Report},
-    {"InvalidUtf8OnLine10000",
-     [](const ScratchDir& d) { return d.write("d.txt", good_lines(9999) + "坏\xe4\xb8 1\n" + good_lines(10)); },
-     false, kInvalidUtf8Report},
-    {"BadFrequencyAfterManyGoodLines",
-     [](const ScratchDir& d) { return d.write("d.txt", good_lines(50000) + "中国 12x\n"); }, false,
-     kBadDigitReport},
-    {"FrequencyTooLarge", [](const ScratchDir& d) { return d.write("d.txt", "中国 18446744073709551616\n"); },
-     false, "加载字典文件失败: InvalidDictEntry(\"number too large to fit in target type\")\n"},
-    {"FrequencySignOnly", [](const ScratchDir& d) { return d.write("d.txt", "中国 3\n人民 +\n"); }, false,
-     "加载字典文件失败: InvalidDictEntry(\"cannot parse integer from empty string\")\n"},
-    {"NegativeFrequency", [](const ScratchDir& d) { return d.write("d.txt", "中国 -3\n"); }, false,
-     kBadDigitReport},
-    // A line over the limit stops the load before its end is read, so what
-    // the end holds is never looked at.
-    {"TenMegabyteLineEndingInABadFrequency",
-     [](const ScratchDir& d) { return d.write("d.txt", "中国 3\n" + std::string(kTenMegabytes, 'w') + " 1O\n"); },
-     false, kLineTooLongReport},
-    {"TenMegabyteLineEndingInsideACharacter",
-     [](const ScratchDir& d) { return d.write("d.txt", std::string(kTenMegabytes, 'w') + " 1 n\xe4\xb8"); },
-     false, kLineTooLongReport},
-    {"TenMegabyteWord",
-     [](const ScratchDir& d) { return d.write("d.txt", "中国 3\n" + std::string(kTenMegabytes, 'w') + " 7 n\n"); },
-     false, kLineTooLongReport},
-    {"WordJustUnderTheLineLimit",
-     [](const ScratchDir& d) {
-         return d.write("d.txt", "中国 3\n" + std::string((4u << 20) - 4, 'w') + " 7\r\n");
-     },
-     true, ""},
-    // An endless line: without the limit this fills memory until the
-    // process dies.
-    {"EndlessLine", [](const ScratchDir&) { return std::string("/dev/zero"); }, false, kLineTooLongReport},
-    {"NulInsideAFrequency", [](const ScratchDir& d) { return d.write("d.txt", bytes("中国 1\0 n\n")); },
-     false, kBadDigitReport},
-    {"NulBytesInWords",
-     [](const ScratchDir& d) { return d.write("d.txt", bytes("a\0b 5 n\n\0\0\0\n中国 2")); }, true,
-     ""},
-    {"Directory",
-     [](const ScratchDir& d) {
-         fs::create_directories(d.path("folder"));
-         return d.path("folder");
-     },
-     false, "加载字典文件失败: Io(Os { code: 21, kind: IsADirectory, message: \"Is a directory\" })\n"},
-    {"Unreadable",
-     [](const ScratchDir& d) {
-         const std::string p = d.write("unreadable.txt", "中国 3\n");
-         chmod(p.c_str(), 0);
-         return p;
-     },
-     false, "打开字典文件失败: Permission denied (os error 13)\n"},
-    {"Missing", [](const ScratchDir& d) { return d.path("missing.txt"); }, false,
-     "打开字典文件失败: No such file or directory (os error 2)\n"},
-    {"EmptyFile", [](const ScratchDir& d) { return d.write("d.txt", ""); }, true, ""},
-    {"CarriageReturnLineEnds", [](const ScratchDir& d) { return d.write("d.txt", "中国 5\r人民 3\r北京 2\r"); },
-     true, ""},
-};
+// \n \r \t \0 \\ and \xHH; an empty result and a false flag for a bad escape.
+std::pair<std::string, bool> unescape(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (++i == text.size()) return {"", false};
+        switch (text[i]) {
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case '0': out += '\0'; break;
+            case '\\': out += '\\'; break;
+            case 'x':
+                if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
+                    !std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+                    return {"", false};
+                }
+                out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+                break;
+            default: return {"", false};
+        }
+    }
+    return {out, true};
+}
+
+bool is_count(const std::string& text) {
+    return !text.empty() && text.size() < 10 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+BadDictCase unreadable_table(const std::string& name, const std::string& error) {
+    BadDictCase c;
+    c.name = name;
+    c.error = error;
+    return c;
+}
+
+std::vector<BadDictCase> read_cases(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {unreadable_table("TableIsMissing", "cannot read " + file)};
+    std::vector<BadDictCase> cases;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::size_t space = line.find(' ');
+        const std::string key = line.substr(0, space);
+        const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
+        const std::string where = file + ":" + std::to_string(number) + ": ";
+        if (key == "case") {
+            cases.emplace_back().name = value;
+            continue;
+        }
+        if (cases.empty()) return {unreadable_table("TableStartsWithoutACase", where + line)};
+        BadDictCase& c = cases.back();
+        auto [text, well_escaped] = unescape(value);
+        if (key == "bytes" && well_escaped) {
+            c.parts.emplace_back(key, text);
+        } else if (key == "lines" && is_count(value)) {
+            c.parts.emplace_back(key, value);
+        } else if (const std::string count = value.substr(0, value.find(' '));
+                   key == "repeat" && is_count(count) && count != value && well_escaped) {
+            c.parts.emplace_back(key, count + " " + unescape(value.substr(count.size() + 1)).first);
+        } else if (key == "path" && !value.empty()) {
+            c.path = value;
+        } else if (key == "report" && !value.empty()) {
+            c.report = value + "\n";
+        } else if (key == "line" && is_count(value)) {
+            c.line = std::stoul(value);
+        } else if (key != "reason") {
+            c.error = where + "cannot read this line: " + line;
+        }
+    }
+    return cases;
+}
+
+const std::vector<BadDictCase> kCases = read_cases(MORVIK_SOURCE_DIR "/tests/data/bad_dictionaries.txt");
 
 // The observable state of a segmenter on a few texts: cuts, tags and
 // suggested frequencies, including words of the bad files.
@@ -186,9 +234,10 @@ class BadDictionaries : public ::testing::TestWithParam<BadDictCase> {};
 
 TEST_P(BadDictionaries, AreReportedAndChangeNothing) {
     const BadDictCase& c = GetParam();
+    ASSERT_EQ(c.error, "");
     ScratchDir dir;
     const std::string path = c.make(dir);
-    if (std::string(c.name) == "Unreadable") {
+    if (c.path == "unreadable") {
         if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
             std::fclose(f);
             GTEST_SKIP() << "the file opens despite mode 000 (running as root?): no permission error to test";
@@ -198,7 +247,7 @@ TEST_P(BadDictionaries, AreReportedAndChangeNothing) {
     ::testing::internal::CaptureStderr();
     Morvik* loaded = morvik_with_dict(path.c_str());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.report) << "morvik_with_dict";
-    EXPECT_EQ(loaded != nullptr, c.loads);
+    EXPECT_EQ(loaded != nullptr, c.loads());
     morvik_free(loaded);
 
     Morvik* m = fixed_segmenter(dir);
@@ -207,14 +256,42 @@ TEST_P(BadDictionaries, AreReportedAndChangeNothing) {
     ::testing::internal::CaptureStderr();
     morvik_load_dict(m, path.c_str());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.report) << "morvik_load_dict";
-    if (!c.loads) {
+    if (!c.loads()) {
         EXPECT_EQ(observe(m), before) << "a failed load changed the segmenter";
     }
     morvik_free(m);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadDictionaries, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return info.param.name; });
+
+// The line a case names is the first one refused: the file cut before it
+// loads, and cut after it fails with the whole file's report.
+TEST(BadDictionaries, TheNamedLineIsTheFirstRefused) {
+    for (const BadDictCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.error, "");
+        if (c.line == 0 || !c.path.empty()) continue;
+        const std::string content = c.content();
+        std::vector<std::size_t> ends;  // where each line ends, its line feed included
+        for (std::size_t end = 0; ends.size() < c.line && end < content.size();) {
+            const std::size_t feed = content.find('\n', end);
+            end = feed == std::string::npos ? content.size() : feed + 1;
+            ends.push_back(end);
+        }
+        ASSERT_EQ(ends.size(), c.line) << "the file has fewer lines";
+        ScratchDir dir;
+        const std::pair<std::size_t, std::string> cuts[] = {{c.line == 1 ? 0 : ends[c.line - 2], ""},
+                                                           {ends[c.line - 1], c.report}};
+        for (const auto& [length, report] : cuts) {
+            ::testing::internal::CaptureStderr();
+            Morvik* m = morvik_with_dict(dir.write("cut.txt", content.substr(0, length)).c_str());
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(), report) << "the first " << length << " bytes";
+            EXPECT_EQ(m != nullptr, report.empty());
+            morvik_free(m);
+        }
+    }
+}
 
 TEST(BadDictionaries, NullOrNonUtf8PathsAreReported) {
     ScratchDir dir;

@@ -4,6 +4,7 @@ tables to their fixed rows. Each runs on small hand-made inputs."""
 
 from __future__ import annotations
 
+import re
 import sys
 import tempfile
 import unittest
@@ -289,6 +290,19 @@ class PhraseRules(unittest.TestCase):
         self.assertEqual(dict_standard.phrase_reason("就是", vocab, frozenset({"keep-lexical-shi"})),
                          "adverb+shi")
         self.assertIsNone(dict_standard.phrase_reason("都是", vocab, frozenset({"adverb+shi"})))
+
+
+class RegenerationCommand(unittest.TestCase):
+    ROOT = Path(__file__).resolve().parent.parent
+
+    def test_it_runs_every_script_whose_output_the_tests_check(self):
+        checked = set(re.findall(r"tools/(\w+\.py) --check", (self.ROOT / "tests/CMakeLists.txt").read_text()))
+        readme = (self.ROOT / "data/README.md").read_text()
+        section = readme[readme.index("## Regenerating"):]
+        command = section[section.index("```sh"):].split("```")[1]
+        run = set(re.findall(r"python3 tools/(\w+\.py)", command))
+        self.assertTrue(checked, "no checked script found in tests/CMakeLists.txt")
+        self.assertEqual(checked - run, set(), "checked by the tests, left out of data/README's command")
 
 
 if __name__ == "__main__":

@@ -39,12 +39,20 @@ final class DictionaryException extends \RuntimeException
         parent::__construct("Cannot load the dictionary '" . self::printable($path) . "': $cause$where");
     }
 
-    /** The failure as the library reported it, or null when it says nothing known. */
+    /**
+     * The failure as the library reported it, or null when it says nothing
+     * known. A directory opens on some systems and fails only when read,
+     * which the library reports as a load failure: here it is one that
+     * cannot be opened, as diagnose() says.
+     */
     public static function fromReport(string $path, string $report): ?self
     {
         foreach (explode("\n", $report) as $line) {
             foreach (self::LIBRARY_MESSAGES as $reason => $message) {
                 if (str_starts_with($line, $message . ': ')) {
+                    if ($reason === self::REASON_CONTENT && is_dir($path)) {
+                        return new self($path, self::REASON_OPEN, rtrim($line), $report);
+                    }
                     $fault = $reason === self::REASON_CONTENT ? DictionaryFault::find($path) : null;
                     return new self($path, $reason, rtrim($line), $report, $fault);
                 }
@@ -64,15 +72,17 @@ final class DictionaryException extends \RuntimeException
         if ($problem !== null) {
             return new self($path, self::REASON_PATH, $problem);
         }
+        // Told by checks that raise no warning, which a framework's error
+        // handler would turn into an exception in place of this one.
         if (is_dir($path)) {
             return new self($path, self::REASON_OPEN, 'it is a directory');
         }
-        $handle = @fopen($path, 'rb');
-        if ($handle === false) {
-            $error = error_get_last()['message'] ?? 'it cannot be opened';
-            return new self($path, self::REASON_OPEN, preg_replace('/^fopen\(.*?\): /s', '', $error) ?? $error);
+        if (!file_exists($path)) {
+            return new self($path, self::REASON_OPEN, is_link($path) ? 'it is a link to nothing' : 'No such file or directory');
         }
-        fclose($handle);
+        if (!is_readable($path)) {
+            return new self($path, self::REASON_OPEN, 'Permission denied');
+        }
         return new self(
             $path,
             self::REASON_CONTENT,

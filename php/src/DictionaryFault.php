@@ -31,7 +31,12 @@ final class DictionaryFault
     /** The first bad line of the file, or null when none is found (or it cannot be read). */
     public static function find(string $path): ?self
     {
-        $handle = @fopen($path, 'rb');
+        // Checked first: opening a directory can succeed, and then reading
+        // it raises a notice.
+        if (is_dir($path) || !is_readable($path)) {
+            return null;
+        }
+        $handle = fopen($path, 'rb');
         if ($handle === false) {
             return null;
         }

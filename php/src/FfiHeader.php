@@ -29,6 +29,29 @@ final class FfiHeader
     }
 
     /**
+     * morvik_ffi.h as the package ships it, made from the C header's text:
+     * a comment, then the FFI block. Null when the header has no block.
+     */
+    public static function shipped(string $header): ?string
+    {
+        $block = self::block($header);
+        if ($block === null) {
+            return null;
+        }
+        $preamble = <<<'C'
+            /*
+             * morvik_ffi.h - the declarations of interface/morvik.h that the PHP binding
+             * hands to FFI: the block between its MORVIK-FFI-BEGIN and MORVIK-FFI-END
+             * markers, copied by tools/sync_ffi_header.php. No preprocessor lines, so
+             * that FFI::cdef reads it as it is; preload.php puts FFI_SCOPE and FFI_LIB
+             * in front of it for FFI::load.
+             */
+
+            C;
+        return $preamble . "\n" . trim($block, "\n") . "\n";
+    }
+
+    /**
      * The declarations, one per array entry, each ending in ";", without
      * comments, with runs of white space made one space and no space next
      * to punctuation.

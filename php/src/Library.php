@@ -154,7 +154,8 @@ final class Library
     /** The C declarations the binding uses, as FFI::cdef reads them. */
     public static function declarations(): string
     {
-        $text = @file_get_contents(self::headerPath());
+        $path = self::headerPath();
+        $text = is_file($path) && is_readable($path) ? file_get_contents($path) : false;
         if ($text === false) {
             throw new LibraryException('The FFI header ' . self::headerPath() . ' cannot be read.');
         }
@@ -232,9 +233,14 @@ final class Library
      * dictionary's first bytes) took longer than the library takes to open
      * the dictionary.
      *
+     * When the preload could not declare the scope, $scopeFailure says why
+     * and $libraryFile is the library it was meant to bind: requests then
+     * bind that one, or say that FFI is restricted, rather than find
+     * another in an environment the server has cleared.
+     *
      * @internal for preload.php
      */
-    public static function preloadFoundFiles(?string $libraryFile, ?string $defaultDictionary): void
+    public static function preloadFoundFiles(?string $libraryFile, ?string $defaultDictionary, ?string $scopeFailure = null): void
     {
         $file = tempnam(sys_get_temp_dir(), 'morvik-found-');
         if ($file === false) {
@@ -246,17 +252,21 @@ final class Library
                 . "/** @internal What preload.php found when the server started. */\n"
                 . "final class $class\n{\n"
                 . '    public const LIBRARY_FILE = ' . var_export($libraryFile, true) . ";\n"
-                . '    public const DEFAULT_DICTIONARY = ' . var_export($defaultDictionary, true) . ";\n}\n");
+                . '    public const DEFAULT_DICTIONARY = ' . var_export($defaultDictionary, true) . ";\n"
+                . '    public const SCOPE_FAILURE = ' . var_export($scopeFailure, true) . ";\n}\n");
             opcache_compile_file($file);
         } finally {
-            @unlink($file);
+            if (is_file($file)) {
+                unlink($file);
+            }
         }
     }
 
     /** A constant of the class preload.php declared, or null. */
     private static function foundAtStart(string $name): ?string
     {
-        return class_exists(self::FOUND_AT_START, false) ? constant(self::FOUND_AT_START . '::' . $name) : null;
+        return class_exists(self::FOUND_AT_START, false) && \defined(self::FOUND_AT_START . '::' . $name)
+            ? constant(self::FOUND_AT_START . '::' . $name) : null;
     }
 
     /** Whether the declarations came from the preloaded FFI scope. */
@@ -272,6 +282,22 @@ final class Library
         if ($scope !== null) {
             return new self($scope, 'scope ' . self::SCOPE, true);
         }
+        $failure = self::foundAtStart('SCOPE_FAILURE');
+        if ($failure !== null) {
+            // Preloaded code may call FFI::cdef even where FFI is
+            // restricted, which would bind whatever library this request's
+            // environment leads to: not the one the server was set up with.
+            if (self::ffiIsRestricted()) {
+                throw new LibraryException(
+                    'FFI is restricted here (ffi.enable=preload), and preload.php could not declare the scope '
+                    . self::SCOPE . ' when the server started: ' . rtrim($failure, '.') . '. When PHP starts as root with'
+                    . ' opcache.preload_user, declare the scope with ffi.preload (see tools/ffi_preload_header.php'
+                    . ' and the package README), or set ffi.enable=true.'
+                );
+            }
+            $path = self::foundAtStart('LIBRARY_FILE') ?? self::locate();
+            return new self(self::define($path), $path, false);
+        }
         $path = self::locate();
         return new self(self::define($path), $path, false);
     }
@@ -283,7 +309,7 @@ final class Library
         foreach ($setting === '' ? [] : explode(PATH_SEPARATOR, $setting) as $pattern) {
             foreach (glob($pattern) ?: [] as $header) {
                 // FFI reads the FFI_SCOPE and FFI_LIB lines only at the head of the file.
-                $head = (string) @file_get_contents($header, false, null, 0, 8192);
+                $head = is_file($header) && is_readable($header) ? (string) file_get_contents($header, false, null, 0, 8192) : '';
                 if (preg_match('/^#define[ \t]+FFI_SCOPE[ \t]+"' . self::SCOPE . '"/m', $head) === 1
                     && preg_match('/^#define[ \t]+FFI_LIB[ \t]+"([^"\n]+)"/m', $head, $m) === 1
                 ) {
@@ -297,7 +323,8 @@ final class Library
     /** The path of the library file mapped into this process (Linux), or null. */
     private static function mappedFile(): ?string
     {
-        $maps = @fopen('/proc/self/maps', 'r');
+        // Not there on macOS: checked, since a failed fopen() warns.
+        $maps = is_readable('/proc/self/maps') ? fopen('/proc/self/maps', 'r') : false;
         if ($maps === false) {
             return null;
         }

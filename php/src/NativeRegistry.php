@@ -35,16 +35,45 @@ final class NativeRegistry
 
     /**
      * The list being converted (or the scratch segmenter of a trial load),
-     * with the FFI and the name of the function that frees it. Written
-     * directly by Segmenter (a method call here would cost more than the
-     * rest of a short cut's bookkeeping): the FFI and the function first,
-     * then the list as the export returns it, with the time limit's signal
-     * held back until it is stored (TimerSignal), and the list is set to
-     * null again before its owner frees it.
+     * with the FFI and the name of the function that frees it; written by
+     * call() alone (the list is public for the tests to read).
      */
     public static ?CData $heldList = null;
-    public static ?FFI $heldFfi = null;
-    public static string $heldFree = 'morvik_words_free';
+    private static ?FFI $heldFfi = null;
+    private static string $heldFree = 'morvik_words_free';
+
+    /**
+     * Calls a library function whose result must be freed, reads the
+     * result, and frees it: every such call of the package goes through
+     * here. The FFI and the free function are recorded first, then the
+     * result as the function returns it, with the time limit's signal held
+     * back until it is stored (TimerSignal), so that the shutdown function
+     * frees it after a fatal error in $read. It is set to null again before
+     * it is freed here. The function is named rather than passed as a
+     * closure so that nothing but the library call runs while the signal
+     * is held.
+     *
+     * @template T
+     * @param string $function the library function called
+     * @param list<mixed> $arguments its arguments
+     * @param \Closure(?CData): T $read what is made of its result
+     * @param string $free the library function that frees the result
+     * @return T
+     */
+    public static function call(FFI $ffi, string $function, array $arguments, \Closure $read, string $free = 'morvik_words_free'): mixed
+    {
+        self::$heldFfi = $ffi;
+        self::$heldFree = $free;
+        TimerSignal::hold();
+        $result = self::$heldList = $ffi->$function(...$arguments);
+        TimerSignal::release();
+        try {
+            return $read($result);
+        } finally {
+            self::$heldList = null;
+            $ffi->$free($result);
+        }
+    }
 
     /**
      * Takes charge of a segmenter handle and the extractor slot beside it;

@@ -90,8 +90,8 @@ final class Segmenter
      * a processor's directory of lib/, such as lib/linux-aarch64/, the one
      * in lib/, which all processors share), else
      * data/dict.txt of the package, else data/dict.txt of the source tree
-     * the package sits in. A dict.mvk of another format version is skipped
-     * with a warning.
+     * the package sits in. A dict.mvk of another format version is skipped,
+     * with a line in PHP's error log.
      *
      * @throws DictionaryException
      * @throws LibraryException when the library cannot be loaded
@@ -133,11 +133,13 @@ final class Segmenter
         $compiled = $libraryFile !== null ? self::compiledBeside($libraryFile) : null;
         if ($compiled !== null && is_file($compiled)) {
             // Magic bytes FF "MVKDICT", then the format version (u32 LE).
-            $head = (string) @file_get_contents($compiled, false, null, 0, 12);
+            $head = is_readable($compiled) ? (string) file_get_contents($compiled, false, null, 0, 12) : '';
             if (strlen($head) === 12 && substr($head, 0, 8) === "\xFFMVKDICT" && unpack('V', substr($head, 8, 4))[1] === 2) {
                 return realpath($compiled) ?: $compiled;
             }
-            trigger_error("skipping $compiled: not a compiled dictionary of format version 2; using the text dictionary", E_USER_WARNING);
+            // Logged, not a warning: a framework's error handler would make
+            // that an exception and refuse a dictionary there is.
+            error_log("Morvik: skipping $compiled: not a compiled dictionary of format version 2; using the text dictionary");
         }
         $candidates = [$package . '/data/dict.txt', dirname($package) . '/data/dict.txt'];
         foreach ($candidates as $candidate) {
@@ -198,16 +200,16 @@ final class Segmenter
         }
         // Whether the file loads, from a scratch segmenter: a failed load
         // changes nothing, so the two agree.
-        NativeRegistry::$heldFfi = $ffi;
-        NativeRegistry::$heldFree = 'morvik_free';
-        TimerSignal::hold();
-        $trial = NativeRegistry::$heldList = $ffi->morvik_with_dict($path);
-        TimerSignal::release();
-        NativeRegistry::$heldList = null;
-        if ($trial === null) {
+        $loads = NativeRegistry::call(
+            $ffi,
+            'morvik_with_dict',
+            [$path],
+            static fn (?CData $trial): bool => $trial !== null,
+            'morvik_free',
+        );
+        if (!$loads) {
             throw DictionaryException::diagnose($path);
         }
-        $ffi->morvik_free($trial);
         if (!$loaded) {
             $ffi->morvik_load_dict($handle, $path);
         }
@@ -254,39 +256,36 @@ final class Segmenter
     private function cutAsWritten(string $text, bool $hmm): array
     {
         $handle = $this->handle ?? $this->closed();
-        NativeRegistry::$heldFfi = $this->ffi;
-        NativeRegistry::$heldFree = 'morvik_words_free';
-        TimerSignal::hold();
-        $list = NativeRegistry::$heldList = $this->ffi->morvik_cut($handle, $text, \strlen($text), $hmm);
-        TimerSignal::release();
-        try {
-            $count = $list->len;
-            if ($count === 0) {
-                return [];
-            }
-            $layout = $this->layout;
-            $integers = $this->ffi->cast($layout->integerPointer, $list->words);
-            // Well-formed text comes back unchanged, so its words are its
-            // consecutive pieces: their lengths are all that needs reading,
-            // which is cheaper than copying each word out of the library.
-            // This is the hot path, hence written out here.
-            if (preg_match('//u', $text) === 1) {
-                $words = [];
-                $offset = 0;
-                for ($i = 0, $at = $layout->strLen; $i < $count; ++$i, $at += $layout->strWords) {
-                    $length = $integers[$at];
-                    $words[] = substr($text, $offset, $length);
-                    $offset += $length;
+        return NativeRegistry::call(
+            $this->ffi,
+            'morvik_cut',
+            [$handle, $text, \strlen($text), $hmm],
+            function (CData $list) use ($text): array {
+                $count = $list->len;
+                if ($count === 0) {
+                    return [];
                 }
-                if ($offset === \strlen($text)) {
-                    return $words;
+                $layout = $this->layout;
+                $integers = $this->ffi->cast($layout->integerPointer, $list->words);
+                // Well-formed text comes back unchanged, so its words are its
+                // consecutive pieces: their lengths are all that needs reading,
+                // which is cheaper than copying each word out of the library.
+                // This is the hot path, hence written out here.
+                if (preg_match('//u', $text) === 1) {
+                    $words = [];
+                    $offset = 0;
+                    for ($i = 0, $at = $layout->strLen; $i < $count; ++$i, $at += $layout->strWords) {
+                        $length = $integers[$at];
+                        $words[] = substr($text, $offset, $length);
+                        $offset += $length;
+                    }
+                    if ($offset === \strlen($text)) {
+                        return $words;
+                    }
                 }
-            }
-            return $this->strings($list);
-        } finally {
-            NativeRegistry::$heldList = null;
-            $this->ffi->morvik_words_free($list);
-        }
+                return $this->strings($list);
+            },
+        );
     }
 
     /**
@@ -298,17 +297,12 @@ final class Segmenter
     public function cutAll(string $text): array
     {
         $handle = $this->handle ?? $this->closed();
-        NativeRegistry::$heldFfi = $this->ffi;
-        NativeRegistry::$heldFree = 'morvik_words_free';
-        TimerSignal::hold();
-        $list = NativeRegistry::$heldList = $this->ffi->morvik_cut_all($handle, $text, \strlen($text));
-        TimerSignal::release();
-        try {
-            return $this->strings($list);
-        } finally {
-            NativeRegistry::$heldList = null;
-            $this->ffi->morvik_words_free($list);
-        }
+        return NativeRegistry::call(
+            $this->ffi,
+            'morvik_cut_all',
+            [$handle, $text, \strlen($text)],
+            fn (CData $list): array => $this->strings($list),
+        );
     }
 
     /**
@@ -328,17 +322,12 @@ final class Segmenter
             );
         }
         $handle = $this->handle ?? $this->closed();
-        NativeRegistry::$heldFfi = $this->ffi;
-        NativeRegistry::$heldFree = 'morvik_words_free';
-        TimerSignal::hold();
-        $list = NativeRegistry::$heldList = $this->ffi->morvik_cut_for_search($handle, $text, \strlen($text), $hmm);
-        TimerSignal::release();
-        try {
-            return $this->strings($list);
-        } finally {
-            NativeRegistry::$heldList = null;
-            $this->ffi->morvik_words_free($list);
-        }
+        return NativeRegistry::call(
+            $this->ffi,
+            'morvik_cut_for_search',
+            [$handle, $text, \strlen($text), $hmm],
+            fn (CData $list): array => $this->strings($list),
+        );
     }
 
     /**
@@ -364,32 +353,30 @@ final class Segmenter
     private function tokenizeAsWritten(string $text, bool $searchMode, bool $hmm): array
     {
         $handle = $this->handle ?? $this->closed();
-        NativeRegistry::$heldFfi = $this->ffi;
-        NativeRegistry::$heldFree = 'morvik_tokens_free';
-        TimerSignal::hold();
-        $list = NativeRegistry::$heldList = $this->ffi->morvik_tokenize($handle, $text, \strlen($text), $searchMode ? 1 : 0, $hmm);
-        TimerSignal::release();
-        try {
-            $count = $list->len;
-            if ($count === 0) {
-                return [];
-            }
-            $layout = $this->layout;
-            $integers = $layout->integers($this->ffi, $list->tokens);
-            $pointers = $layout->pointers($this->ffi, $list->tokens);
-            $result = [];
-            for ($i = 0, $at = 0; $i < $count; ++$i, $at += $layout->tokenWords) {
-                $result[] = [
-                    'word' => FFI::string($pointers[$at + $layout->tokenData], $integers[$at + $layout->tokenLen]),
-                    'start' => $integers[$at + $layout->tokenStart],
-                    'end' => $integers[$at + $layout->tokenEnd],
-                ];
-            }
-            return $result;
-        } finally {
-            NativeRegistry::$heldList = null;
-            $this->ffi->morvik_tokens_free($list);
-        }
+        return NativeRegistry::call(
+            $this->ffi,
+            'morvik_tokenize',
+            [$handle, $text, \strlen($text), $searchMode ? 1 : 0, $hmm],
+            function (CData $list): array {
+                $count = $list->len;
+                if ($count === 0) {
+                    return [];
+                }
+                $layout = $this->layout;
+                $integers = $layout->integers($this->ffi, $list->tokens);
+                $pointers = $layout->pointers($this->ffi, $list->tokens);
+                $result = [];
+                for ($i = 0, $at = 0; $i < $count; ++$i, $at += $layout->tokenWords) {
+                    $result[] = [
+                        'word' => FFI::string($pointers[$at + $layout->tokenData], $integers[$at + $layout->tokenLen]),
+                        'start' => $integers[$at + $layout->tokenStart],
+                        'end' => $integers[$at + $layout->tokenEnd],
+                    ];
+                }
+                return $result;
+            },
+            'morvik_tokens_free',
+        );
     }
 
     /**
@@ -417,31 +404,29 @@ final class Segmenter
     private function tagAsWritten(string $text, bool $hmm): array
     {
         $handle = $this->handle ?? $this->closed();
-        NativeRegistry::$heldFfi = $this->ffi;
-        NativeRegistry::$heldFree = 'morvik_tags_free';
-        TimerSignal::hold();
-        $list = NativeRegistry::$heldList = $this->ffi->morvik_tag($handle, $text, \strlen($text), $hmm);
-        TimerSignal::release();
-        try {
-            $count = $list->len;
-            if ($count === 0) {
-                return [];
-            }
-            $layout = $this->layout;
-            $integers = $layout->integers($this->ffi, $list->tags);
-            $pointers = $layout->pointers($this->ffi, $list->tags);
-            $result = [];
-            for ($i = 0, $at = 0; $i < $count; ++$i, $at += $layout->tagWords) {
-                $result[] = [
-                    'word' => FFI::string($pointers[$at + $layout->tagWordData], $integers[$at + $layout->tagWordLen]),
-                    'tag' => FFI::string($pointers[$at + $layout->tagTagData], $integers[$at + $layout->tagTagLen]),
-                ];
-            }
-            return $result;
-        } finally {
-            NativeRegistry::$heldList = null;
-            $this->ffi->morvik_tags_free($list);
-        }
+        return NativeRegistry::call(
+            $this->ffi,
+            'morvik_tag',
+            [$handle, $text, \strlen($text), $hmm],
+            function (CData $list): array {
+                $count = $list->len;
+                if ($count === 0) {
+                    return [];
+                }
+                $layout = $this->layout;
+                $integers = $layout->integers($this->ffi, $list->tags);
+                $pointers = $layout->pointers($this->ffi, $list->tags);
+                $result = [];
+                for ($i = 0, $at = 0; $i < $count; ++$i, $at += $layout->tagWords) {
+                    $result[] = [
+                        'word' => FFI::string($pointers[$at + $layout->tagWordData], $integers[$at + $layout->tagWordLen]),
+                        'tag' => FFI::string($pointers[$at + $layout->tagTagData], $integers[$at + $layout->tagTagLen]),
+                    ];
+                }
+                return $result;
+            },
+            'morvik_tags_free',
+        );
     }
 
     /**
@@ -507,19 +492,15 @@ final class Segmenter
         if ($this->foldWidth) {
             $text = WidthFold::foldText($text);
         }
-        [$tags, $count, $keep] = $this->tagArray($allowedTags);
-        NativeRegistry::$heldFfi = $this->ffi;
-        NativeRegistry::$heldFree = 'morvik_words_free';
-        TimerSignal::hold();
-        $list = NativeRegistry::$heldList = $this->ffi->morvik_tfidf_extract($extractor, $text, \strlen($text), self::count($topK), $tags, $count);
-        TimerSignal::release();
-        unset($keep);
-        try {
-            return $this->strings($list);
-        } finally {
-            NativeRegistry::$heldList = null;
-            $this->ffi->morvik_words_free($list);
-        }
+        // $buffers keeps the tags' strings alive until the call is made.
+        [$tags, $count, $buffers] = $this->tagArray($allowedTags);
+        $topK = self::count($topK);
+        return NativeRegistry::call(
+            $this->ffi,
+            'morvik_tfidf_extract',
+            [$extractor, $text, \strlen($text), $topK, $tags, $count],
+            fn (CData $list): array => $this->strings($list),
+        );
     }
 
     /**
@@ -538,19 +519,14 @@ final class Segmenter
         if ($this->foldWidth) {
             $text = WidthFold::foldText($text);
         }
-        [$tags, $count, $keep] = $this->tagArray($allowedTags);
-        NativeRegistry::$heldFfi = $this->ffi;
-        NativeRegistry::$heldFree = 'morvik_words_free';
-        TimerSignal::hold();
-        $list = NativeRegistry::$heldList = $this->ffi->morvik_textrank_extract($handle, $text, \strlen($text), self::count($topK), $tags, $count);
-        TimerSignal::release();
-        unset($keep);
-        try {
-            return $this->strings($list);
-        } finally {
-            NativeRegistry::$heldList = null;
-            $this->ffi->morvik_words_free($list);
-        }
+        [$tags, $count, $buffers] = $this->tagArray($allowedTags);
+        $topK = self::count($topK);
+        return NativeRegistry::call(
+            $this->ffi,
+            'morvik_textrank_extract',
+            [$handle, $text, \strlen($text), $topK, $tags, $count],
+            fn (CData $list): array => $this->strings($list),
+        );
     }
 
     /**

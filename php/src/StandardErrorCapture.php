@@ -239,7 +239,8 @@ final class StandardErrorCapture
 
     private static function writeToStandardError(string $text): void
     {
-        $stream = @fopen('php://stderr', 'wb');
+        // Descriptor 2 was found open for writing before the call.
+        $stream = fopen('php://stderr', 'wb');
         if ($stream !== false) {
             fwrite($stream, $text);
             fclose($stream);

@@ -9,9 +9,10 @@ use Morvik\Library;
 use PHPUnit\Framework\TestCase;
 
 /**
- * morvik_ffi.h, which the package ships, must declare what the C header
- * declares. When this fails after a change of interface/morvik.h, run
- * php tools/sync_ffi_header.php and bind what changed.
+ * morvik_ffi.h, which the package ships, must be what the sync tool makes
+ * from the C header, and declare what it declares. When this fails after a
+ * change of interface/morvik.h, run php tools/sync_ffi_header.php and bind
+ * what changed.
  */
 final class FfiHeaderTest extends TestCase
 {
@@ -28,15 +29,26 @@ final class FfiHeaderTest extends TestCase
         return dirname(__DIR__, 2) . '/interface/morvik.h';
     }
 
-    /** @return list<string> */
-    private static function cDeclarations(): array
+    private static function cHeader(): string
     {
         if (!is_file(self::cHeaderPath())) {
             self::markTestSkipped('the C sources are not next to the package');
         }
-        $block = FfiHeader::block((string) file_get_contents(self::cHeaderPath()));
+        return (string) file_get_contents(self::cHeaderPath());
+    }
+
+    /** @return list<string> */
+    private static function cDeclarations(): array
+    {
+        $block = FfiHeader::block(self::cHeader());
         self::assertNotNull($block, 'the FFI markers of morvik.h');
         return FfiHeader::declarations($block);
+    }
+
+    /** Comments too: they are the interface's documentation for PHP users. */
+    public function testShippedHeaderIsWhatTheSyncToolMakes(): void
+    {
+        self::assertSame(FfiHeader::shipped(self::cHeader()), Library::declarations());
     }
 
     public function testShippedHeaderDeclaresWhatTheCHeaderDeclares(): void

@@ -139,6 +139,32 @@ final class LibraryTest extends TestCase
         }
     }
 
+    /**
+     * A dict.mvk of another format version is passed over for the text
+     * dictionary with a line in the error log, and no warning that a
+     * framework's error handler would turn into an exception.
+     */
+    public function testACompiledDictionaryOfAnotherVersionIsLoggedAndPassedOver(): void
+    {
+        $dictionary = getenv('MORVIK_DICT');
+        putenv('MORVIK_DICT');
+        $log = Support::temporaryFile('', '.log');
+        $errorLog = ini_set('error_log', $log);
+        set_error_handler(static function (int $level, string $message): never {
+            throw new \ErrorException($message, 0, $level);
+        });
+        try {
+            $installed = Support::installedLibrary($this, withDictionary: false);
+            file_put_contents(dirname($installed) . '/dict.mvk', "\xFFMVKDICT" . pack('V', 1) . str_repeat("\0", 64));
+            self::assertStringEndsWith('/data/dict.txt', Segmenter::defaultDictionaryPath(Library::load($installed)));
+            self::assertStringContainsString('skipping ' . dirname($installed) . '/dict.mvk', (string) file_get_contents($log));
+        } finally {
+            restore_error_handler();
+            ini_set('error_log', (string) $errorLog);
+            putenv('MORVIK_DICT' . ($dictionary === false ? '' : '=' . $dictionary));
+        }
+    }
+
     /** A library in a processor's directory of lib/ takes the dict.mvk that lib/ holds for all of them. */
     public function testALibraryInAProcessorDirectoryTakesTheSharedCompiledDictionary(): void
     {
@@ -186,5 +212,23 @@ final class LibraryTest extends TestCase
             [Library::ENVIRONMENT_VARIABLE => '/nonexistent/' . Library::fileName()],
         );
         self::assertStringContainsString('/nonexistent/' . Library::fileName(), $run['stdout']);
+    }
+
+    /**
+     * A handler that turns warnings into exceptions (as frameworks install)
+     * is called for a call under @ too, and may throw all the same: the
+     * package checks before it calls instead.
+     */
+    public function testThePackageSilencesNoCallWithAt(): void
+    {
+        $package = dirname(__DIR__);
+        foreach (array_merge(glob("$package/src/*.php") ?: [], ["$package/preload.php"]) as $file) {
+            foreach (token_get_all((string) file_get_contents($file)) as $token) {
+                if ($token === '@') {
+                    self::fail(basename($file) . ' silences a call with @');
+                }
+            }
+        }
+        $this->addToAssertionCount(1);
     }
 }

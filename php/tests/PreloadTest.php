@@ -91,6 +91,43 @@ final class PreloadTest extends TestCase
         }
     }
 
+    /**
+     * The header tool writes a header only for a library that loads: a
+     * header naming anything else would fail every request of the server.
+     *
+     * @return iterable<string, array{list<string>, int, string}> arguments, exit status, a piece of the output
+     */
+    public static function preloadHeaderArguments(): iterable
+    {
+        yield 'help' => [['--help'], 0, 'usage: '];
+        yield 'an unknown option' => [['--lib'], 2, 'usage: '];
+        yield 'two libraries' => [['a.so', 'b.so'], 2, 'usage: '];
+        yield 'a missing file' => [['/nonexistent/libmorvik_php.so'], 1, 'is not a file'];
+        yield 'a file that is no library' => [[__FILE__], 1, 'is not a loadable Morvik library'];
+        yield 'a library without the exports' => [['LIBC'], 1, 'is not a loadable Morvik library'];
+        yield 'the library' => [['LIBRARY'], 0, '#define FFI_LIB "LIBRARY"'];
+    }
+
+    /**
+     * @dataProvider preloadHeaderArguments
+     * @param list<string> $arguments
+     */
+    public function testPreloadHeaderToolChecksItsArgument(array $arguments, int $status, string $output): void
+    {
+        $library = realpath(\Morvik\Library::locate());
+        $libc = is_file('/lib/x86_64-linux-gnu/libc.so.6') ? '/lib/x86_64-linux-gnu/libc.so.6' : '/lib/aarch64-linux-gnu/libc.so.6';
+        if (in_array('LIBC', $arguments, true) && !is_file($libc)) {
+            self::markTestSkipped('no libc of Debian\'s layout');
+        }
+        $replace = static fn (string $s): string => str_replace(['LIBRARY', 'LIBC'], [$library, $libc], $s);
+        $run = Support::run(array_merge([PHP_BINARY, dirname(__DIR__) . '/tools/ffi_preload_header.php'], array_map($replace, $arguments)));
+        self::assertSame($status, $run['status'], $run['stdout'] . $run['stderr']);
+        self::assertStringContainsString($replace($output), $status === 0 ? $run['stdout'] : $run['stderr']);
+        if ($status !== 0 || $arguments === ['--help']) {
+            self::assertStringNotContainsString('#define', $run['stdout']);
+        }
+    }
+
     public function testFfiPreloadDeclaresTheScopeTheCliUses(): void
     {
         $run = Support::runPhp(self::PROBE, self::ffiPreloadOptions());
@@ -114,6 +151,35 @@ final class PreloadTest extends TestCase
         self::assertStringContainsString('FFI is restricted here', $response);
         self::assertStringContainsString('opcache.preload=', $response);
         self::assertStringNotContainsString('Set ' . \Morvik\Library::ENVIRONMENT_VARIABLE, $response);
+    }
+
+    /**
+     * As root with opcache.preload_user, PHP refuses FFI::load in
+     * preload.php, even for the user root. Requests then bind the library
+     * the server was started with, where FFI allows it, or say that FFI is
+     * restricted: never the one their cleared environment would lead the
+     * package's search to (here the source tree's build/).
+     */
+    public function testAPreloadThatCannotDeclareTheScopeBindsNoOtherLibrary(): void
+    {
+        self::requireOpcache();
+        if (!self::isRoot()) {
+            self::markTestSkipped('PHP refuses FFI::load in the preload only when it starts as root');
+        }
+        $configured = Support::installedLibrary($this, false);
+        $options = ['-d', 'opcache.enable=1', '-d', 'opcache.enable_cli=1', '-d', 'opcache.preload=' . dirname(__DIR__) . '/preload.php',
+            '-d', 'opcache.preload_user=root'];
+        // FPM's clear_env: the server has the variable, its requests do not.
+        $environment = [\Morvik\Library::ENVIRONMENT_VARIABLE => $configured];
+        $request = "putenv('" . \Morvik\Library::ENVIRONMENT_VARIABLE . "');";
+
+        $restricted = $this->request(array_merge($options, ['-d', 'ffi.enable=preload']), $environment, $request);
+        self::assertStringContainsString('Morvik\LibraryException: FFI is restricted here', $restricted);
+        self::assertStringContainsString('opcache.preload_user', $restricted);
+        self::assertStringContainsString('ffi.preload', $restricted);
+
+        $allowed = $this->request(array_merge($options, ['-d', 'ffi.enable=true']), $environment, $request);
+        self::assertSame([$configured, 'true', 'true', '北京', self::REPORT, 'cdef allowed'], explode("\n", trim($allowed)));
     }
 
     /** preload.php loads the library itself with FFI::load, which PHP allows when it is not started as root. */
@@ -257,19 +323,22 @@ final class PreloadTest extends TestCase
 
     /**
      * Starts PHP's built-in web server with $options, asks it to run the
-     * probe once, and stops it.
+     * probe once (after $before), and stops it. The server's environment
+     * is this process's, with MORVIK_LIBRARY set to the library under test
+     * unless $environment says otherwise.
      *
      * @param list<string> $options
+     * @param array<string, string> $environment
      */
-    private function request(array $options): string
+    private function request(array $options, array $environment = [], string $before = ''): string
     {
-        $router = Support::phpScript('header("Content-Type: text/plain"); try {' . self::PROBE . '} catch (Throwable $e) { echo get_class($e), ": ", $e->getMessage(); }');
+        $router = Support::phpScript('header("Content-Type: text/plain"); ' . $before . ' try {' . self::PROBE . '} catch (Throwable $e) { echo get_class($e), ": ", $e->getMessage(); }');
         for ($attempt = 0; $attempt < 5; ++$attempt) {
             $port = random_int(20000, 60000);
             $command = array_merge([PHP_BINARY], $options, ['-S', "127.0.0.1:$port", $router]);
-            $environment = [\Morvik\Library::ENVIRONMENT_VARIABLE => \Morvik\Library::locate()] + getenv();
+            $serverEnvironment = $environment + [\Morvik\Library::ENVIRONMENT_VARIABLE => \Morvik\Library::locate()] + getenv();
             $log = Support::temporaryFile('', '.log');
-            $server = proc_open($command, [0 => ['file', '/dev/null', 'r'], 1 => ['file', $log, 'w'], 2 => ['file', $log, 'a']], $pipes, null, $environment);
+            $server = proc_open($command, [0 => ['file', '/dev/null', 'r'], 1 => ['file', $log, 'w'], 2 => ['file', $log, 'a']], $pipes, null, $serverEnvironment);
             self::assertIsResource($server);
             try {
                 $deadline = microtime(true) + 10;

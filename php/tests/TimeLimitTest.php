@@ -48,6 +48,7 @@ final class TimeLimitTest extends TestCase
         'cutForSearch' => ['cutForSearch($text)', 'morvik_words_free($ffi->morvik_cut_for_search($handle, $text, strlen($text), true))'],
         'tokenize' => ['tokenize($text)', 'morvik_tokens_free($ffi->morvik_tokenize($handle, $text, strlen($text), 0, true))'],
         'tag' => ['tag($text)', 'morvik_tags_free($ffi->morvik_tag($handle, $text, strlen($text), true))'],
+        'extractKeywords' => ['extractKeywords($text)', 'morvik_words_free($ffi->morvik_tfidf_extract($ffi->morvik_tfidf_new($handle), $text, strlen($text), 20, null, 0))'],
         'extractKeywordsTextRank' => ['extractKeywordsTextRank($text)', 'morvik_words_free($ffi->morvik_textrank_extract($handle, $text, strlen($text), 20, null, 0))'],
     ];
 
@@ -164,6 +165,44 @@ final class TimeLimitTest extends TestCase
         $live = str_starts_with($load, 'Segmenter::') ? 2 : 1;
         self::assertSame("live: $live\nstandard error: as before\nnew descriptors: \n", $run['stdout'], $run['stderr']);
         self::assertSame(255, $run['status'], $run['stderr']);
+    }
+
+    /**
+     * A call refused for its arguments leaves the signal as it found it: a
+     * signal left blocked would hold the limit back until some later call
+     * of the package, or for the rest of the request. Read from the mask of
+     * blocked signals, which /proc shows.
+     */
+    public function testARefusedCallLeavesTheSignalUnblocked(): void
+    {
+        if (!is_readable('/proc/self/status')) {
+            self::markTestSkipped('the mask of blocked signals is read from /proc');
+        }
+        $run = Support::runPhp(<<<'PHP'
+            function profBlocked(): int
+            {
+                preg_match('/^SigBlk:\s+([0-9a-f]+)/m', (string) file_get_contents('/proc/self/status'), $m);
+                return (hexdec($m[1]) >> (27 - 1)) & 1; // SIGPROF
+            }
+            set_time_limit(30);
+            $segmenter = Morvik\Segmenter::empty();
+            if (!Morvik\TimerSignal::isAvailable()) {
+                echo "unavailable\n";
+                return;
+            }
+            foreach (['extractKeywords', 'extractKeywordsTextRank'] as $method) {
+                try {
+                    $segmenter->$method('北京', -1);
+                } catch (InvalidArgumentException) {
+                }
+                echo $method, ': ', profBlocked(), "\n";
+            }
+            PHP);
+        self::assertSame(0, $run['status'], $run['stderr']);
+        if (trim($run['stdout']) === 'unavailable') {
+            self::markTestSkipped('the signal cannot be held back here');
+        }
+        self::assertSame("extractKeywords: 0\nextractKeywordsTextRank: 0\n", $run['stdout']);
     }
 
     private function dictionary(): string
