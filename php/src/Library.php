@@ -305,8 +305,10 @@ final class Library
         // file as it is read, and a library loaded late sits near its top.
         // A line is "start-end perms offset dev inode   /path", the path
         // marked " (deleted)" once a new library has been renamed over it.
+        // The file mapped is the versioned one the links lead to
+        // (libmorvik_php.so.0.1.0).
         $name = self::fileName();
-        $pattern = '~^\S+ \S+ \S+ \S+ \S+ +(/.*/' . preg_quote($name, '~') . ')(?: \(deleted\))?$~';
+        $pattern = '~^\S+ \S+ \S+ \S+ \S+ +(/.*/' . preg_quote($name, '~') . '(?:\.[0-9]+)*)(?: \(deleted\))?$~';
         try {
             while (($line = fgets($maps)) !== false) {
                 if (str_contains($line, $name) && preg_match($pattern, rtrim($line, "\n"), $m) === 1) {
