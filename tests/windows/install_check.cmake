@@ -2,10 +2,13 @@
 # it twice: with find_package(morvik) (install_consumer/) and with the flags
 # of pkg-config's morvik.pc. Both must cut a sentence with the installed
 # dictionary, found through the dictionary directory that each one gives.
-# On ELF systems the library is installed under its SONAME.
+# On ELF systems the library is installed under its SONAME. The installed
+# tool, when built, must find its own share/morvik, also in a copy of the
+# tree moved elsewhere, and never the source tree it was built from.
 #
 #   cmake -DBUILD_DIR=<build tree> -DC_COMPILER=<cc> -DWORK_DIR=<dir> -DVERSION=<x.y.z>
-#         [-DPKG_CONFIG=<pkg-config>] [-DTOOLCHAIN_FILE=<file> -DLAUNCHER=<emulator>] -P install_check.cmake
+#         [-DPKG_CONFIG=<pkg-config>] [-DTOOLCHAIN_FILE=<file> -DLAUNCHER=<emulator>]
+#         [-DSOURCE_DIR=<source tree>] -P install_check.cmake
 # A cross build gives its toolchain file, with which the consumer is
 # configured, and the emulator that runs the programs built.
 cmake_minimum_required(VERSION 3.20)
@@ -98,6 +101,44 @@ if(elf_library)
   file(STRINGS "${WORK_DIR}/consumer/consumer" needed REGEX "^libmorvik_php\\.so")
   if(NOT soname IN_LIST needed)
     message(FATAL_ERROR "the consumer needs '${needed}', expected the SONAME ${soname}")
+  endif()
+endif()
+
+# The installed tool: its own share/morvik, wherever the tree is, and
+# nothing of the source tree, which a user's machine does not have.
+function(run_tool what tree)
+  file(WRITE "${WORK_DIR}/tool_input.txt" "我来到北京清华大学\n")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=MORVIK_DICT ${launcher} "${tree}/bin/morvik" ${ARGN}
+    INPUT_FILE "${WORK_DIR}/tool_input.txt"
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(STRIP "${out}" out)
+  set(rc "${rc}" PARENT_SCOPE)
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+if(EXISTS "${prefix}/bin/morvik")
+  run_tool("the installed tool" "${prefix}" cut)
+  if(NOT rc EQUAL 0 OR NOT out STREQUAL expected)
+    message(FATAL_ERROR "the installed tool (${rc}) printed '${out}', expected '${expected}':\n${err}")
+  endif()
+  set(moved "${WORK_DIR}/moved")
+  file(COPY "${prefix}/" DESTINATION "${moved}")
+  file(REMOVE "${moved}/share/morvik/dict.txt" "${moved}/share/morvik/dict.mvk")
+  run_tool("the moved tool without a dictionary" "${moved}" cut)
+  string(FIND "${err}" "${moved}/share/morvik/dict" named_own)
+  if(rc EQUAL 0 OR named_own EQUAL -1)
+    message(FATAL_ERROR "the moved tool without a dictionary exited with ${rc} and did not name "
+                        "${moved}/share/morvik: printed '${out}'\n${err}")
+  endif()
+  string(FIND "${err}" "${SOURCE_DIR}/data/" named_source)
+  if(SOURCE_DIR AND NOT named_source EQUAL -1)
+    message(FATAL_ERROR "the moved tool looked in the source tree ${SOURCE_DIR}:\n${err}")
+  endif()
+  # A dictionary of its own, that cuts otherwise than the default one.
+  file(WRITE "${moved}/share/morvik/dict.txt" "来到北京清华大学 1000\n")
+  run_tool("the moved tool" "${moved}" cut --no-hmm)
+  if(NOT rc EQUAL 0 OR NOT out STREQUAL "我 / 来到北京清华大学")
+    message(FATAL_ERROR "the moved tool (${rc}) printed '${out}', not the cut of its own share/morvik/dict.txt:\n${err}")
   endif()
 endif()
 
