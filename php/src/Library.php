@@ -76,6 +76,25 @@ final class Library
     }
 
     /**
+     * The share/morvik directory of the installed tree that $libraryFile
+     * sits in, where cmake --install puts the default dictionary:
+     * PREFIX/share/morvik for a library in PREFIX/lib/ (or lib64/, or a
+     * multiarch PREFIX/lib/x86_64-linux-gnu/). Null for a library outside
+     * such a directory (a build tree).
+     */
+    public static function installedDataDirectory(string $libraryFile): ?string
+    {
+        $directory = dirname($libraryFile);
+        if (str_starts_with(basename($directory), 'lib')) {
+            return dirname($directory) . '/share/morvik';
+        }
+        if (str_starts_with(basename(dirname($directory)), 'lib')) {
+            return dirname($directory, 2) . '/share/morvik';
+        }
+        return null;
+    }
+
+    /**
      * The directory of lib/ that holds the library for this system and
      * processor (or for $osFamily, a PHP_OS_FAMILY value, and $machine, a
      * php_uname('m') value): linux-x86_64 or linux-aarch64, where libraries

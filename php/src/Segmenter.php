@@ -88,9 +88,11 @@ final class Segmenter
      * the library file (mapped, not parsed: far cheaper per request; for a
      * preloaded library, beside the file the server preloaded; for one in
      * a processor's directory of lib/, such as lib/linux-aarch64/, the one
-     * in lib/, which all processors share), else
-     * data/dict.txt of the package, else data/dict.txt of the source tree
-     * the package sits in. A dict.mvk of another format version is skipped
+     * in lib/, which all processors share), else for a library installed
+     * by cmake --install in PREFIX/lib/ the share/morvik/dict.mvk of that
+     * tree ({@see Library::installedDataDirectory()}), else its
+     * share/morvik/dict.txt, else data/dict.txt of the package, else
+     * data/dict.txt of the source tree the package sits in. A dict.mvk of another format version is skipped
      * with a warning.
      *
      * @throws DictionaryException
@@ -130,25 +132,35 @@ final class Segmenter
     {
         $package = dirname(__DIR__);
         $libraryFile = $library->file();
-        $compiled = $libraryFile !== null ? self::compiledBeside($libraryFile) : null;
-        if ($compiled !== null && is_file($compiled)) {
-            // Magic bytes FF "MVKDICT", then the format version (u32 LE).
-            $head = (string) @file_get_contents($compiled, false, null, 0, 12);
-            if (strlen($head) === 12 && substr($head, 0, 8) === "\xFFMVKDICT" && unpack('V', substr($head, 8, 4))[1] === 2) {
-                return realpath($compiled) ?: $compiled;
-            }
-            trigger_error("skipping $compiled: not a compiled dictionary of format version 2; using the text dictionary", E_USER_WARNING);
+        $installed = $libraryFile !== null ? Library::installedDataDirectory($libraryFile) : null;
+        $compiled = $libraryFile !== null ? [self::compiledBeside($libraryFile)] : [];
+        $texts = [$package . '/data/dict.txt', dirname($package) . '/data/dict.txt'];
+        if ($installed !== null) {
+            $compiled[] = $installed . '/dict.mvk';
+            array_unshift($texts, $installed . '/dict.txt');
         }
-        $candidates = [$package . '/data/dict.txt', dirname($package) . '/data/dict.txt'];
-        foreach ($candidates as $candidate) {
+        foreach ($compiled as $candidate) {
+            if (!is_file($candidate)) {
+                continue;
+            }
+            // Magic bytes FF "MVKDICT", then the format version (u32 LE).
+            $head = (string) @file_get_contents($candidate, false, null, 0, 12);
+            if (strlen($head) === 12 && substr($head, 0, 8) === "\xFFMVKDICT" && unpack('V', substr($head, 8, 4))[1] === 2) {
+                return realpath($candidate) ?: $candidate;
+            }
+            trigger_error("skipping $candidate: not a compiled dictionary of format version 2; using the text dictionary", E_USER_WARNING);
+        }
+        foreach ($texts as $candidate) {
             if (is_file($candidate)) {
                 return realpath($candidate) ?: $candidate;
             }
         }
         throw new DictionaryException(
-            $candidates[0],
+            $texts[0],
             DictionaryException::REASON_OPEN,
-            'no default dictionary: set MORVIK_DICT or put dict.txt in ' . implode(' or ', array_map('dirname', $candidates)),
+            'no default dictionary: set MORVIK_DICT to a dictionary file, or put the compiled dict.mvk'
+            . ' (morvik compile dict.txt dict.mvk) or dict.txt in '
+            . implode(' or ', array_unique(array_map('dirname', [...$compiled, ...$texts]))),
         );
     }
 
