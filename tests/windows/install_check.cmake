@@ -4,11 +4,12 @@
 # dictionary, found through the dictionary directory that each one gives.
 # On ELF systems the library is installed under its SONAME. The installed
 # tool, when built, must find its own share/morvik, also in a copy of the
-# tree moved elsewhere, and never the source tree it was built from.
+# tree moved elsewhere, and never the source tree it was built from; its
+# manual page is installed where man finds it.
 #
 #   cmake -DBUILD_DIR=<build tree> -DC_COMPILER=<cc> -DWORK_DIR=<dir> -DVERSION=<x.y.z>
 #         [-DPKG_CONFIG=<pkg-config>] [-DTOOLCHAIN_FILE=<file> -DLAUNCHER=<emulator>]
-#         [-DSOURCE_DIR=<source tree>] -P install_check.cmake
+#         [-DSOURCE_DIR=<source tree>] [-DMAN=<man>] -P install_check.cmake
 # A cross build gives its toolchain file, with which the consumer is
 # configured, and the emulator that runs the programs built.
 cmake_minimum_required(VERSION 3.20)
@@ -117,6 +118,20 @@ function(run_tool what tree)
   set(err "${err}" PARENT_SCOPE)
 endfunction()
 if(EXISTS "${prefix}/bin/morvik")
+  foreach(file IN ITEMS share/man/man1/morvik.1 share/bash-completion/completions/morvik)
+    if(NOT EXISTS "${prefix}/${file}")
+      message(FATAL_ERROR "cmake --install did not install ${file} with the tool")
+    endif()
+  endforeach()
+  if(MAN)
+    # man looks in the share/man beside each bin/ on PATH.
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=MANPATH "PATH=${prefix}/bin:$ENV{PATH}"
+                            "${MAN}" -w morvik
+      RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT rc EQUAL 0 OR NOT out STREQUAL "${prefix}/share/man/man1/morvik.1")
+      message(FATAL_ERROR "man -w morvik with ${prefix}/bin on PATH gave (${rc}) '${out}'${err}")
+    endif()
+  endif()
   run_tool("the installed tool" "${prefix}" cut)
   if(NOT rc EQUAL 0 OR NOT out STREQUAL expected)
     message(FATAL_ERROR "the installed tool (${rc}) printed '${out}', expected '${expected}':\n${err}")
