@@ -10,8 +10,8 @@ the page or the completion fails here.
 
 man: every command has a section of its own (.SS NAME) that names each of
 its options, and the global --version and help are there; groff renders the
-page without a warning (when groff is installed), and so does man -l; the
-version in .TH is the tool's.
+page without a warning (when groff is installed), and so does man -l on
+Linux (man-db); the version in .TH is the tool's.
 
 completion: the script loads in a plain bash (no bash-completion package,
 no rc files) and registers itself for morvik; it completes the commands
@@ -96,7 +96,7 @@ def check_man(page, options, version):
             failures.append(f"groff warns:\n{rendered.stderr}")
     else:
         print("groff not found: the page is not rendered")
-    man = shutil.which("man")
+    man = shutil.which("man") if sys.platform.startswith("linux") else None
     if man:
         env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80", MAN_KEEP_FORMATTING="")
         shown = run([man, "-l", page], env=env)
