@@ -5,11 +5,12 @@
 # On ELF systems the library is installed under its SONAME. The installed
 # tool, when built, must find its own share/morvik, also in a copy of the
 # tree moved elsewhere, and never the source tree it was built from; its
-# manual page is installed where man finds it.
+# manual page is installed where man finds it. The PHP package of the
+# source tree, given the installed library, takes the installed dict.mvk.
 #
 #   cmake -DBUILD_DIR=<build tree> -DC_COMPILER=<cc> -DWORK_DIR=<dir> -DVERSION=<x.y.z>
 #         [-DPKG_CONFIG=<pkg-config>] [-DTOOLCHAIN_FILE=<file> -DLAUNCHER=<emulator>]
-#         [-DSOURCE_DIR=<source tree>] [-DMAN=<man>] -P install_check.cmake
+#         [-DSOURCE_DIR=<source tree>] [-DMAN=<man>] [-DPHP=<php>] -P install_check.cmake
 # A cross build gives its toolchain file, with which the consumer is
 # configured, and the emulator that runs the programs built.
 cmake_minimum_required(VERSION 3.20)
@@ -154,6 +155,26 @@ if(EXISTS "${prefix}/bin/morvik")
   run_tool("the moved tool" "${moved}" cut --no-hmm)
   if(NOT rc EQUAL 0 OR NOT out STREQUAL "我 / 来到北京清华大学")
     message(FATAL_ERROR "the moved tool (${rc}) printed '${out}', not the cut of its own share/morvik/dict.txt:\n${err}")
+  endif()
+endif()
+
+# The PHP package given the installed library: the compiled dictionary of
+# the same tree, as the tool takes it.
+if(PHP AND SOURCE_DIR AND EXISTS "${prefix}/share/morvik/dict.mvk" AND EXISTS "${prefix}/lib/libmorvik_php.so")
+  file(WRITE "${WORK_DIR}/default_dictionary.php"
+    "<?php\nspl_autoload_register(static fn (string $c) => require '${SOURCE_DIR}/php/src/'"
+    " . substr($c, strlen('Morvik\\\\')) . '.php');\n"
+    "if (!extension_loaded('ffi')) { echo 'no FFI'; exit(0); }\n"
+    "echo Morvik\\Segmenter::defaultDictionaryPath(Morvik\\Library::load('${prefix}/lib/libmorvik_php.so'));\n")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=MORVIK_DICT --unset=MORVIK_LIBRARY
+                          "${PHP}" -d ffi.enable=true "${WORK_DIR}/default_dictionary.php"
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  file(REAL_PATH "${prefix}/share/morvik/dict.mvk" installed_compiled)
+  if(rc EQUAL 0 AND out STREQUAL "no FFI")
+    message(STATUS "PHP has no FFI extension: the PHP package is not tried")
+  elseif(NOT rc EQUAL 0 OR NOT out STREQUAL installed_compiled)
+    message(FATAL_ERROR "the PHP package with the installed library (${rc}) took '${out}', "
+                        "not ${installed_compiled}:\n${err}")
   endif()
 endif()
 
