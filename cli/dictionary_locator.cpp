@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <system_error>
 
 #include "engine/dictionary/compiled_dict.hpp"
 
@@ -15,6 +16,20 @@
 namespace morvik_cli {
 
 namespace {
+
+#if defined(MORVIK_SOURCE_DIR) && defined(MORVIK_BUILD_TOOL_DIR)
+// Whether this is the executable the build wrote, still where it was
+// built: only that one may read the source tree it was built from. A copy
+// installed or moved elsewhere has nothing of it on a user's machine, and
+// must not take a stray source tree's dictionary for its own.
+bool runs_from_build_tree(const char* argv0) {
+    const auto executable = executable_path(argv0);
+    if (!executable) return false;
+    std::error_code error;
+    return std::filesystem::equivalent(executable->parent_path(), path_from_utf8(MORVIK_BUILD_TOOL_DIR), error) &&
+           !error;
+}
+#endif
 
 std::vector<std::string> compiled_candidates(const char* argv0) {
     std::vector<std::string> candidates;
@@ -43,8 +58,10 @@ std::vector<std::string> candidate_paths(const char* argv0) {
         candidates.push_back(utf8_from_path(dir.parent_path() / "data" / "dict.txt"));
         candidates.push_back(utf8_from_path(dir.parent_path() / "share" / "morvik" / "dict.txt"));
     }
-#if defined(MORVIK_SOURCE_DIR)
-    candidates.push_back(utf8_from_path(path_from_utf8(MORVIK_SOURCE_DIR) / "data" / "dict.txt"));
+#if defined(MORVIK_SOURCE_DIR) && defined(MORVIK_BUILD_TOOL_DIR)
+    if (runs_from_build_tree(argv0)) {
+        candidates.push_back(utf8_from_path(path_from_utf8(MORVIK_SOURCE_DIR) / "data" / "dict.txt"));
+    }
 #endif
     return candidates;
 }

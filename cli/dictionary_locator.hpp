@@ -2,8 +2,9 @@
 // file); else the compiled dict.mvk beside the executable, beside the library
 // of its build tree (..) or in ../share/morvik, when it is of the format
 // version this build reads; else dict.txt beside the executable,
-// ../data/dict.txt or ../share/morvik/dict.txt from it; else data/dict.txt
-// of the source tree the program was built from.
+// ../data/dict.txt or ../share/morvik/dict.txt from it; else, only for the
+// executable in the build tree, data/dict.txt of the source tree it was
+// built from.
 #pragma once
 
 #include <optional>

@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
 # Builds the release files into dist/ (also: ./run dist):
 #
-#   dist/linux-x86_64/libmorvik_php.so       on Linux
-#   dist/linux-aarch64/libmorvik_php.so      on Linux, cross-built for 64-bit ARM
+#   dist/linux-x86_64/libmorvik_php.so*      on Linux: libmorvik_php.so.0.1.0 with
+#                                            its links libmorvik_php.so.0 (the
+#                                            SONAME) and libmorvik_php.so
+#   dist/linux-aarch64/libmorvik_php.so*     on Linux, cross-built for 64-bit ARM
+#   dist/linux-*/morvik-VERSION-linux-*.tar.gz  the installed tree of each: the
+#                                            morvik tool in bin/ with its manual
+#                                            page and bash completion, the
+#                                            library, header, CMake and
+#                                            pkg-config files, and
+#                                            share/morvik/dict.mvk and dict.txt;
+#                                            it works unpacked anywhere
 #   dist/macos-x86_64/libmorvik_php*.dylib   on macOS (CMAKE_OSX_ARCHITECTURES=x86_64);
 #                                            on Linux cross-built with Zig 0.11
 #   dist/macos-universal/libmorvik_php*.dylib  on Linux: the x86-64 and arm64
@@ -47,18 +56,21 @@ have_mingw() {
         command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1
 }
 
-# Builds and installs (stripped) the library into $WORK/NAME/stage.
-# build_stage NAME [CMAKE ARGS...]
+# Builds and installs (stripped) the library into $WORK/NAME/stage, and
+# with the tool when TARGET is all.
+# build_stage NAME TARGET [CMAKE ARGS...]
 build_stage() {
-    local name="$1"
-    shift
+    local name="$1" target="$2"
+    shift 2
+    local tool=OFF
+    [ "$target" != all ] || tool=ON
     local dir="$WORK/$name"
     say "building $name in ${dir#"$ROOT"/} (log: ${dir#"$ROOT"/}/build.log)"
     mkdir -p "$dir"
     : >"$dir/build.log"
     if ! { cmake -S "$ROOT" -B "$dir/tree" -DCMAKE_BUILD_TYPE=Release -DMORVIK_BUILD_TESTS=OFF \
-        -DMORVIK_BUILD_BENCH=OFF -DMORVIK_BUILD_CLI=OFF "$@" &&
-        cmake --build "$dir/tree" -j "$(cores)" --target morvik_php &&
+        -DMORVIK_BUILD_BENCH=OFF -DMORVIK_BUILD_CLI="$tool" "$@" &&
+        cmake --build "$dir/tree" -j "$(cores)" --target "$target" &&
         rm -rf "$dir/stage" &&
         cmake --install "$dir/tree" --strip --prefix "$dir/stage"; } >>"$dir/build.log" 2>&1; then
         tail -n 60 "$dir/build.log" >&2
@@ -97,11 +109,39 @@ build_linux_aarch64() {
     fi
     command -v aarch64-linux-gnu-g++ >/dev/null 2>&1 ||
         die "the aarch64 cross compiler is needed for the aarch64 library: apt-get install ${AARCH64_PACKAGES[*]}"
-    build_stage linux-aarch64 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/aarch64-linux-gnu.cmake"
-    mkdir -p "$DIST/linux-aarch64"
-    cp "$WORK/linux-aarch64/stage/lib/libmorvik_php.so" "$DIST/linux-aarch64/"
-    check_exports "$DIST/linux-aarch64/libmorvik_php.so" elf aarch64-linux-gnu-nm
-    processor_libraries+=("linux-aarch64:$DIST/linux-aarch64/libmorvik_php.so")
+    build_stage linux-aarch64 all -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/aarch64-linux-gnu.cmake"
+    linux_files linux-aarch64 aarch64-linux-gnu-nm
+}
+
+# linux_files NAME NM: the library of $WORK/NAME/stage, under its versioned
+# name and its links, into dist/NAME/, checked, and the stage as a tar
+# archive beside it, with the compiled default dictionary (which a cross
+# build without an emulator cannot make itself: the format is the same on
+# every platform).
+linux_files() {
+    local name="$1" nm="$2" stage="$WORK/$1/stage" archive
+    mkdir -p "$DIST/$name"
+    cp -P "$stage/lib/"libmorvik_php.so* "$DIST/$name/"
+    check_exports "$DIST/$name/libmorvik_php.so" elf "$nm"
+    processor_libraries+=("$name:$DIST/$name")
+    [ -f "$stage/share/morvik/dict.mvk" ] || cp "$WORK/dict.mvk" "$stage/share/morvik/"
+    [ -x "$stage/bin/morvik" ] || die "$name: the stage has no bin/morvik"
+    archive="$DIST/$name/morvik-$version-$name.tar.gz"
+    # The same bytes from the same files: sorted, no owners, no times.
+    tar -C "$stage" --sort=name --owner=0 --group=0 --numeric-owner --mtime=@0 \
+        -cf - bin include lib share | gzip -9n >"$archive"
+}
+
+# check_archive ARCHIVE: the tool of the archive, unpacked in a scratch
+# directory, cuts with its own dictionary and nothing of this machine's
+# environment or of this source tree.
+check_archive() {
+    local scratch out expected="我 / 来到 / 北京 / 清华大学"
+    scratch="$(mktemp -d "${TMPDIR:-/tmp}/morvik-dist-check.XXXXXX")"
+    tar -C "$scratch" -xzf "$1"
+    out="$(printf '我来到北京清华大学\n' | env -i PATH=/usr/bin:/bin "$scratch/bin/morvik" cut 2>&1)" || true
+    rm -rf "$scratch"
+    [ "$out" = "$expected" ] || die "the tool of ${1#"$ROOT"/} printed '$out', expected '$expected'"
 }
 # ---- end of aarch64 Linux ----
 
@@ -114,14 +154,15 @@ check_exports() {
 rm -rf "$DIST"
 mkdir -p "$DIST/include" "$DIST/data"
 libraries=()
+version="$(sed -n 's/^project(morvik VERSION \([0-9.]*\) .*/\1/p' "$ROOT/CMakeLists.txt")"
+# First: the Linux archives carry it.
+compile_default_dictionary
 
 case "$(uname -s)" in
     Linux)
-        build_stage linux-x86_64
-        mkdir -p "$DIST/linux-x86_64"
-        cp "$WORK/linux-x86_64/stage/lib/libmorvik_php.so" "$DIST/linux-x86_64/"
-        check_exports "$DIST/linux-x86_64/libmorvik_php.so" elf nm
-        processor_libraries+=("linux-x86_64:$DIST/linux-x86_64/libmorvik_php.so")
+        build_stage linux-x86_64 all
+        linux_files linux-x86_64 nm
+        check_archive "$DIST/linux-x86_64/morvik-$version-linux-x86_64.tar.gz"
         build_linux_aarch64
         if ! have_mingw && command -v dpkg >/dev/null 2>&1 && [ "$(id -u)" -eq 0 ]; then
             say "installing ${MINGW_PACKAGES[*]}"
@@ -132,7 +173,7 @@ case "$(uname -s)" in
         have_mingw || die "MinGW-w64 is needed for the Windows DLL: apt-get install ${MINGW_PACKAGES[*]}"
         ;;
     Darwin)
-        build_stage macos-x86_64 -DCMAKE_OSX_ARCHITECTURES=x86_64
+        build_stage macos-x86_64 morvik_php -DCMAKE_OSX_ARCHITECTURES=x86_64
         mkdir -p "$DIST/macos-x86_64"
         # The versioned file and its links, as installed.
         cp -P "$WORK/macos-x86_64/stage/lib/"libmorvik_php*.dylib "$DIST/macos-x86_64/"
@@ -146,7 +187,7 @@ case "$(uname -s)" in
 esac
 
 if have_mingw; then
-    build_stage windows-x86_64 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake"
+    build_stage windows-x86_64 morvik_php -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake"
     mkdir -p "$DIST/windows-x86_64"
     cp "$WORK/windows-x86_64/stage/bin/morvik_php.dll" \
         "$WORK/windows-x86_64/stage/lib/libmorvik_php.dll.a" "$DIST/windows-x86_64/"
@@ -163,7 +204,7 @@ fi
 # slice checked as build/'s ctest checks it; the universal file goes into
 # the PHP package.
 build_macos_dist() {
-    local zig stubs minimum version arch dir="$WORK/macos"
+    local zig stubs minimum arch dir="$WORK/macos"
     if ! zig="$("$ROOT/tools/zig/install.sh" --path 2>/dev/null)"; then
         [ "$(id -u)" -eq 0 ] || die "Zig 0.11.0 is needed for the macOS dylib: tools/zig/install.sh installs it"
         if command -v dpkg >/dev/null 2>&1; then
@@ -181,7 +222,6 @@ build_macos_dist() {
     cp -P "$dir/universal/"libmorvik_php*.dylib "$DIST/macos-universal/"
     minimum="$(sed -n 's/^set(MORVIK_MACOS_MINIMUM \([0-9.]*\))$/\1/p' "$ROOT/cmake/zig-macos.cmake")"
     stubs="$(dirname "$zig")/lib/libc/darwin/libSystem.${minimum%%.*}.tbd"
-    version="$(sed -n 's/^project(morvik VERSION \([0-9.]*\) .*/\1/p' "$ROOT/CMakeLists.txt")"
     for arch in x86_64 arm64; do
         check_macos_slice "$DIST/macos-universal/libmorvik_php.dylib" "$arch" --slices x86_64,arm64
     done
@@ -208,7 +248,6 @@ fi
 
 cp "$ROOT/interface/morvik.h" "$DIST/include/"
 cp "$ROOT/data/dict.txt" "$DIST/data/"
-compile_default_dictionary
 cp "$WORK/dict.mvk" "$DIST/data/"
 if [ -d "$ROOT/php" ]; then
     # The package as a user gets it: no test caches, vendor/ or build files.
@@ -220,7 +259,7 @@ if [ -d "$ROOT/php" ]; then
     [ ${#libraries[@]} -eq 0 ] || cp -P "${libraries[@]}" "$DIST/php/lib/"
     for entry in ${processor_libraries[@]+"${processor_libraries[@]}"}; do
         mkdir -p "$DIST/php/lib/${entry%%:*}"
-        cp -P "${entry#*:}" "$DIST/php/lib/${entry%%:*}/"
+        cp -P "${entry#*:}/"libmorvik_php.so* "$DIST/php/lib/${entry%%:*}/"
     done
     cp "$WORK/dict.mvk" "$DIST/php/lib/"
 else

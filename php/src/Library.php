@@ -76,6 +76,25 @@ final class Library
     }
 
     /**
+     * The share/morvik directory of the installed tree that $libraryFile
+     * sits in, where cmake --install puts the default dictionary:
+     * PREFIX/share/morvik for a library in PREFIX/lib/ (or lib64/, or a
+     * multiarch PREFIX/lib/x86_64-linux-gnu/). Null for a library outside
+     * such a directory (a build tree).
+     */
+    public static function installedDataDirectory(string $libraryFile): ?string
+    {
+        $directory = dirname($libraryFile);
+        if (str_starts_with(basename($directory), 'lib')) {
+            return dirname($directory) . '/share/morvik';
+        }
+        if (str_starts_with(basename(dirname($directory)), 'lib')) {
+            return dirname($directory, 2) . '/share/morvik';
+        }
+        return null;
+    }
+
+    /**
      * The directory of lib/ that holds the library for this system and
      * processor (or for $osFamily, a PHP_OS_FAMILY value, and $machine, a
      * php_uname('m') value): linux-x86_64 or linux-aarch64, where libraries
@@ -332,8 +351,10 @@ final class Library
         // file as it is read, and a library loaded late sits near its top.
         // A line is "start-end perms offset dev inode   /path", the path
         // marked " (deleted)" once a new library has been renamed over it.
+        // The file mapped is the versioned one the links lead to
+        // (libmorvik_php.so.0.1.0).
         $name = self::fileName();
-        $pattern = '~^\S+ \S+ \S+ \S+ \S+ +(/.*/' . preg_quote($name, '~') . ')(?: \(deleted\))?$~';
+        $pattern = '~^\S+ \S+ \S+ \S+ \S+ +(/.*/' . preg_quote($name, '~') . '(?:\.[0-9]+)*)(?: \(deleted\))?$~';
         try {
             while (($line = fgets($maps)) !== false) {
                 if (str_contains($line, $name) && preg_match($pattern, rtrim($line, "\n"), $m) === 1) {

@@ -88,10 +88,12 @@ final class Segmenter
      * the library file (mapped, not parsed: far cheaper per request; for a
      * preloaded library, beside the file the server preloaded; for one in
      * a processor's directory of lib/, such as lib/linux-aarch64/, the one
-     * in lib/, which all processors share), else
-     * data/dict.txt of the package, else data/dict.txt of the source tree
-     * the package sits in. A dict.mvk of another format version is skipped,
-     * with a line in PHP's error log.
+     * in lib/, which all processors share), else for a library installed
+     * by cmake --install in PREFIX/lib/ the share/morvik/dict.mvk of that
+     * tree ({@see Library::installedDataDirectory()}), else its
+     * share/morvik/dict.txt, else data/dict.txt of the package, else
+     * data/dict.txt of the source tree the package sits in. A dict.mvk of another format
+     * version is skipped, with a line in PHP's error log.
      *
      * @throws DictionaryException
      * @throws LibraryException when the library cannot be loaded
@@ -130,27 +132,37 @@ final class Segmenter
     {
         $package = dirname(__DIR__);
         $libraryFile = $library->file();
-        $compiled = $libraryFile !== null ? self::compiledBeside($libraryFile) : null;
-        if ($compiled !== null && is_file($compiled)) {
+        $installed = $libraryFile !== null ? Library::installedDataDirectory($libraryFile) : null;
+        $compiled = $libraryFile !== null ? [self::compiledBeside($libraryFile)] : [];
+        $texts = [$package . '/data/dict.txt', dirname($package) . '/data/dict.txt'];
+        if ($installed !== null) {
+            $compiled[] = $installed . '/dict.mvk';
+            array_unshift($texts, $installed . '/dict.txt');
+        }
+        foreach ($compiled as $candidate) {
+            if (!is_file($candidate)) {
+                continue;
+            }
             // Magic bytes FF "MVKDICT", then the format version (u32 LE).
-            $head = is_readable($compiled) ? (string) file_get_contents($compiled, false, null, 0, 12) : '';
+            $head = is_readable($candidate) ? (string) file_get_contents($candidate, false, null, 0, 12) : '';
             if (strlen($head) === 12 && substr($head, 0, 8) === "\xFFMVKDICT" && unpack('V', substr($head, 8, 4))[1] === 2) {
-                return realpath($compiled) ?: $compiled;
+                return realpath($candidate) ?: $candidate;
             }
             // Logged, not a warning: a framework's error handler would make
             // that an exception and refuse a dictionary there is.
-            error_log("Morvik: skipping $compiled: not a compiled dictionary of format version 2; using the text dictionary");
+            error_log("Morvik: skipping $candidate: not a compiled dictionary of format version 2; using the text dictionary");
         }
-        $candidates = [$package . '/data/dict.txt', dirname($package) . '/data/dict.txt'];
-        foreach ($candidates as $candidate) {
+        foreach ($texts as $candidate) {
             if (is_file($candidate)) {
                 return realpath($candidate) ?: $candidate;
             }
         }
         throw new DictionaryException(
-            $candidates[0],
+            $texts[0],
             DictionaryException::REASON_OPEN,
-            'no default dictionary: set MORVIK_DICT or put dict.txt in ' . implode(' or ', array_map('dirname', $candidates)),
+            'no default dictionary: set MORVIK_DICT to a dictionary file, or put the compiled dict.mvk'
+            . ' (morvik compile dict.txt dict.mvk) or dict.txt in '
+            . implode(' or ', array_unique(array_map('dirname', [...$compiled, ...$texts]))),
         );
     }
 

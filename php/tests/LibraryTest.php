@@ -4,6 +4,7 @@ declare(strict_types=1);
 
 namespace Morvik\Tests;
 
+use Morvik\DictionaryException;
 use Morvik\Library;
 use Morvik\LibraryException;
 use Morvik\Segmenter;
@@ -230,5 +231,140 @@ final class LibraryTest extends TestCase
             }
         }
         $this->addToAssertionCount(1);
+    }
+
+    public function testTheDataDirectoryOfAnInstalledLibrary(): void
+    {
+        foreach ([
+            ['/opt/morvik/lib/libmorvik_php.so.0.1.0', '/opt/morvik/share/morvik'],
+            ['/opt/morvik/lib64/libmorvik_php.so', '/opt/morvik/share/morvik'],
+            ['/usr/lib/x86_64-linux-gnu/libmorvik_php.so.0', '/usr/share/morvik'],
+            ['/usr/local/lib/libmorvik_php.dylib', '/usr/local/share/morvik'],
+            ['/src/morvik/build/libmorvik_php.so', null],
+            ['/src/morvik/build/Release/morvik_php.dll', null],
+        ] as [$library, $directory]) {
+            self::assertSame($directory, Library::installedDataDirectory($library), $library);
+        }
+    }
+
+    /**
+     * A library laid out as cmake --install lays it, in PREFIX/lib/ under its
+     * versioned file name with the SONAME and linker links, takes the
+     * default dictionary of PREFIX/share/morvik: compiled first, else the text.
+     */
+    public function testAnInstalledLibraryTakesTheDictionaryOfItsShareDirectory(): void
+    {
+        $dictionary = getenv('MORVIK_DICT');
+        putenv('MORVIK_DICT');
+        try {
+            $prefix = self::installedTree($this);
+            $library = Library::load("$prefix/lib/" . Library::fileName());
+            self::assertSame(realpath("$prefix/share/morvik/dict.mvk"), Segmenter::defaultDictionaryPath($library));
+            self::assertSame(['北京'], Segmenter::withDefaultDictionary($library)->cut('北京'));
+            unlink("$prefix/share/morvik/dict.mvk");
+            self::assertSame(realpath("$prefix/share/morvik/dict.txt"), Segmenter::defaultDictionaryPath($library));
+        } finally {
+            putenv('MORVIK_DICT' . ($dictionary === false ? '' : '=' . $dictionary));
+        }
+    }
+
+    /**
+     * Without any default dictionary (a copy of the package outside the
+     * source tree, an installed library without share/morvik) the error says
+     * what to set, that the compiled dict.mvk is taken, and every directory
+     * looked in.
+     */
+    public function testWithoutADefaultDictionaryTheErrorSaysWhereToPutOne(): void
+    {
+        $prefix = self::installedTree($this);
+        exec('rm -rf ' . escapeshellarg("$prefix/share"));
+        $run = self::runInPackageCopy(
+            $prefix,
+            'try { Morvik\Segmenter::withDefaultDictionary(Morvik\Library::load('
+            . var_export("$prefix/lib/" . Library::fileName(), true) . ')); }'
+            . ' catch (Morvik\DictionaryException $e) { echo $e->getReason(), "\n", $e->getMessage(); }',
+            [],
+        );
+        self::assertSame('', $run['stderr']);
+        [$reason, $message] = explode("\n", $run['stdout'], 2) + ['', ''];
+        self::assertSame(DictionaryException::REASON_OPEN, $reason);
+        foreach (['MORVIK_DICT', 'dict.mvk', 'dict.txt', "$prefix/lib", "$prefix/share/morvik", "$prefix/package/data", "$prefix/data"] as $part) {
+            self::assertStringContainsString($part, $message);
+        }
+    }
+
+    /**
+     * The installed library left to the system's loader (LD_LIBRARY_PATH
+     * here, ldconfig's directories for /usr/local/lib): the package tells
+     * the versioned file it mapped, and takes the dict.mvk of its tree.
+     */
+    public function testALibraryFoundByTheSystemLoaderTakesItsInstalledDictionary(): void
+    {
+        if (PHP_OS_FAMILY !== 'Linux') {
+            self::markTestSkipped('LD_LIBRARY_PATH is the Linux loader\'s');
+        }
+        $prefix = self::installedTree($this);
+        $run = self::runInPackageCopy(
+            $prefix,
+            '$library = Morvik\Library::load(); echo $library->origin(), "\n", $library->file(), "\n",'
+            . ' Morvik\Segmenter::defaultDictionaryPath($library);',
+            [Library::ENVIRONMENT_VARIABLE => '', 'LD_LIBRARY_PATH' => "$prefix/lib"],
+        );
+        self::assertSame('', $run['stderr']);
+        $built = basename(realpath(Library::locate()));
+        self::assertSame(
+            [Library::fileName(), realpath("$prefix/lib/$built"), realpath("$prefix/share/morvik/dict.mvk")],
+            explode("\n", $run['stdout']),
+        );
+    }
+
+    /**
+     * Runs $code in a copy of the package's sources in PREFIX/package, away
+     * from this source tree and its build, with MORVIK_DICT unset.
+     *
+     * @param array<string, string> $environment
+     * @return array{status: int, stdout: string, stderr: string}
+     */
+    private static function runInPackageCopy(string $prefix, string $code, array $environment): array
+    {
+        $package = "$prefix/package";
+        mkdir($package);
+        exec('cp -R ' . escapeshellarg(dirname(__DIR__) . '/src') . ' ' . escapeshellarg(dirname(__DIR__) . '/morvik_ffi.h')
+            . ' ' . escapeshellarg($package) . '/', $output, $status);
+        self::assertSame(0, $status);
+        $autoload = 'spl_autoload_register(static fn (string $c) => require ' . var_export("$package/src/", true)
+            . ' . substr($c, strlen("Morvik\\\\")) . ".php");';
+        $script = Support::temporaryFile("<?php\n$autoload\n$code\n", '.php');
+        return Support::run([PHP_BINARY, $script], $environment + ['MORVIK_DICT' => '']);
+    }
+
+    /**
+     * A scratch installed tree: PREFIX/lib/ with the library under its
+     * versioned name and its links (where the build has them), and
+     * PREFIX/share/morvik/ with dict.mvk and dict.txt. Skips $test when the
+     * build made no compiled dictionary.
+     */
+    private static function installedTree(TestCase $test): string
+    {
+        $built = Library::locate();
+        $compiled = dirname($built) . '/dict.mvk';
+        if (!is_file($compiled)) {
+            $test->markTestSkipped("no compiled dictionary beside $built");
+        }
+        $prefix = sys_get_temp_dir() . '/morvik-prefix-' . bin2hex(random_bytes(6));
+        mkdir("$prefix/lib", 0777, true);
+        mkdir("$prefix/share/morvik", 0777, true);
+        register_shutdown_function(static fn () => exec('rm -rf ' . escapeshellarg($prefix)));
+        copy($built, "$prefix/lib/" . basename($built));
+        // libmorvik_php.so -> libmorvik_php.so.0 -> libmorvik_php.so.0.1.0, as installed.
+        $name = Library::fileName();
+        if (basename($built) !== $name && str_starts_with(basename($built), $name)) {
+            $soname = $name . '.' . explode('.', substr(basename($built), strlen($name) + 1))[0];
+            symlink(basename($built), "$prefix/lib/$soname");
+            symlink($soname, "$prefix/lib/$name");
+        }
+        copy($compiled, "$prefix/share/morvik/dict.mvk");
+        copy(Support::smallDictionary(), "$prefix/share/morvik/dict.txt");
+        return $prefix;
     }
 }
