@@ -1,5 +1,7 @@
 // The word graph of a block and its best route.
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,13 +33,16 @@ public:
     void offer(double log_freq, std::size_t end, double rest, std::int32_t record = -1) {
         const double score = (log_freq - log_total_) + rest;
         // The later word wins unless the best so far is strictly greater in
-        // (score, end) order; a NaN compares as equal.
-        const bool equal = !(best_.score > score) && !(best_.score < score);
-        const bool best_greater = best_.score > score || (equal && best_.end > end);
-        if (best_.end == 0 || !best_greater) {
-            best_ = RouteEntry{score, end};
-            if constexpr (KeepRecord) record_ = record;
-        }
+        // (score, end) order; a NaN compares as equal. The words come in
+        // increasing order of their ends, so only a greater score keeps the
+        // best, and the empty choice (-inf, end 0) is greater than no word.
+        // Which word wins depends on the scores, which no predictor guesses
+        // well: written as selects, so that they compile to a max and
+        // conditional moves, not a branch.
+        const bool best_greater = best_.score > score;
+        best_.end = best_greater ? best_.end : end;
+        best_.score = best_greater ? best_.score : score;
+        if constexpr (KeepRecord) record_ = best_greater ? record_ : record;
     }
 
     // The choice; when no word was offered, the position's character, ending
@@ -58,7 +63,7 @@ public:
 private:
     double log_total_;
     // No word ends at byte 0, which marks the choice empty.
-    RouteEntry best_{0.0, 0};
+    RouteEntry best_{-std::numeric_limits<double>::infinity(), 0};
     std::int32_t record_ = -1;
 };
 
