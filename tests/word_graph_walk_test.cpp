@@ -112,7 +112,8 @@ std::vector<std::uint32_t> graph_route_lengths(const Morvik& m, std::string_view
 std::vector<std::uint32_t> direct_route_lengths(const Morvik& m, std::string_view block) {
     morvik::CutScratch scratch;
     m.route_lengths(block, scratch);
-    return scratch.word_lengths;
+    const auto& lengths = scratch.word_lengths;
+    return std::vector<std::uint32_t>(lengths.data(), lengths.data() + lengths.size());
 }
 
 void expect_same_routes(const Morvik& m, std::string_view block) {

@@ -46,6 +46,10 @@ public:
         return walker_.slot(trie_chars::next(bytes_ + at, n_ - at, len));
     }
 
+    // The trie entry of the character `cp` (a scalar value, or a lone
+    // byte as trie_chars numbers it).
+    CharSlot slot_of(std::uint32_t cp) const { return walker_.slot(cp); }
+
     // Walks the words of characters 0 .. size - 1 of slots[0, count) into
     // `group`, which words_at then reports.
     void walk_group(const CharSlot* slots, std::size_t count, std::size_t size, Group& group) const {

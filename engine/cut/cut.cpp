@@ -1,9 +1,13 @@
 // Precise and full cuts of a sentence.
+#include <algorithm>
+
+#include "engine/cut/block_matches.hpp"
 #include "engine/cut/block_words.hpp"
 #include "engine/cut/cut_scratch.hpp"
 #include "engine/support/fatal.hpp"
 #include "engine/hmm.hpp"
 #include "engine/morvik.hpp"
+#include "engine/text/block_scan.hpp"
 #include "engine/text/patterns.hpp"
 #include "engine/text/split_matches.hpp"
 #include "engine/text/utf8.hpp"
@@ -27,18 +31,13 @@ void append_chars(std::string_view text, WordSink& words) {
     }
 }
 
-void cut_skip_text(std::string_view skip_text, bool cut_all, const Pattern& skip_pattern,
-                   WordSink& words) {
-    SplitMatches split(skip_pattern, skip_text);
+// The text between the blocks of the full cut: the matches of
+// RE_SKIP_CUT_ALL and the stretches between them, each a word.
+void cut_skip_text(std::string_view skip_text, WordSink& words) {
+    SplitMatches split(RE_SKIP_CUT_ALL(), skip_text);
     SplitState item;
     while (split.next(item)) {
-        if (item.text.empty()) continue;
-        // Unmatched stretches hold no match of the skip pattern.
-        if (cut_all || item.kind == SplitState::Matched) {
-            words.push_back(item.text);
-        } else {
-            append_chars(item.text, words);
-        }
+        if (!item.text.empty()) words.push_back(item.text);
     }
 }
 
@@ -93,25 +92,76 @@ void Morvik::cut_to(std::string_view sentence, bool cut_all, bool hmm, WordSink&
     // The graph, the route and the HMM buffers serve every block of the
     // sentence, and the next call on this thread after this one.
     ScratchLease scratch;
+    if (!cut_all) {
+        if (hmm) {
+            precise_cut(sentence, *scratch, HmmRuns(*this, scratch->hmm), words);
+        } else {
+            precise_cut(sentence, *scratch, LatinRuns(), words);
+        }
+        return;
+    }
 
-    const Pattern& block_pattern = cut_all ? RE_HAN_CUT_ALL() : RE_HAN_DEFAULT();
-    const Pattern& skip_pattern = cut_all ? RE_SKIP_CUT_ALL() : RE_SKIP_DEAFULT();
-
-    SplitMatches blocks(block_pattern, sentence);
+    SplitMatches blocks(RE_HAN_CUT_ALL(), sentence);
     SplitState item;
     while (blocks.next(item)) {
         MORVIK_CHECK(!item.text.empty(), "!block.is_empty()");
         if (item.kind == SplitState::Matched) {
-            if (cut_all) {
-                full_walk(item.text, scratch->graph, words);
-            } else if (hmm) {
-                route_walk(item.text, *scratch, HmmRuns(*this, scratch->hmm), words);
-            } else {
-                route_walk(item.text, *scratch, LatinRuns(), words);
-            }
+            full_walk(item.text, scratch->graph, words);
         } else {
-            cut_skip_text(item.text, cut_all, skip_pattern, words);
+            cut_skip_text(item.text, words);
         }
+    }
+}
+
+// The precise cut: the blocks (the runs of RE_HAN_DEFAULT) go along their
+// route; between them every character is a word, but for a CR LF pair,
+// as RE_SKIP_DEAFULT splits that text.
+template <class Runs>
+void Morvik::precise_cut(std::string_view sentence, CutScratch& scratch, const Runs& runs, WordSink& words) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(sentence.data());
+    const std::size_t n = sentence.size();
+    std::size_t pos = 0;
+    while (pos < n) {
+        std::size_t len;
+        while (!block_scan::starts_block(p, pos, len)) {
+            if (p[pos] == '\r' && pos + 1 < n && p[pos + 1] == '\n') len = 2;
+            words.push_back(sentence.substr(pos, len));
+            pos += len;
+            if (pos == n) return;
+        }
+        const std::size_t start = pos;
+        pos = decode_block(sentence, start, scratch);
+        route_walk(sentence.substr(start, pos - start), scratch, runs, words);
+    }
+}
+
+std::size_t Morvik::decode_block(std::string_view text, std::size_t start, CutScratch& scratch) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::vector<std::pair<std::size_t, std::int32_t>> extra;
+    const BlockMatches matches = index_.matches(text, extra);
+    FlatArray<BlockMatches::CharSlot>& slots = scratch.char_slots;
+    FlatArray<std::size_t>& ends = scratch.char_ends;
+    slots.clear();
+    ends.clear();
+    // The room grows a step at a time, as the block turns out longer: a
+    // block is most often far shorter than the text after its start.
+    constexpr std::size_t kFirstRoom = 256;
+    std::size_t pos = start;
+    for (;;) {
+        const std::size_t more = std::min(n - pos, std::max(kFirstRoom, slots.size()));
+        slots.make_room(more);
+        ends.make_room(more);
+        BlockMatches::CharSlot* const s = slots.data() + slots.size();
+        std::size_t* const e = ends.data() + ends.size();
+        std::size_t taken = 0;
+        pos = block_scan::decode_block(p, n, pos, more, [&](char32_t cp, std::size_t end) {
+            s[taken] = matches.slot_of(cp);
+            e[taken++] = end - start;
+        });
+        slots.extend(taken);
+        ends.extend(taken);
+        if (taken < more || pos == n) return pos;
     }
 }
 
@@ -139,9 +189,9 @@ void Morvik::route_walk(std::string_view block, CutScratch& scratch, const Runs&
     // for a consumer that reads the blocks, with the record of each of
     // those words.
     if (words.reads_blocks()) {
-        words.enter_block(route_keeping_records(block, scratch));
+        words.enter_block(route_of_decoded_keeping_records(block, scratch));
     } else {
-        route_lengths(block, scratch);
+        route_of_decoded(block, scratch);
     }
     const std::uint32_t* lengths = scratch.word_lengths.data();
     std::size_t x = 0;

@@ -13,6 +13,7 @@
 #include "engine/hmm.hpp"
 #include "engine/morvik.hpp"
 #include "engine/sparse_dag.hpp"
+#include "engine/support/flat_array.hpp"
 
 namespace morvik {
 
@@ -20,12 +21,13 @@ struct CutScratch {
     StaticSparseDAG graph;
     // The route as route_lengths gives it, the scores it is made from (by
     // character), and its characters: their trie entries and the offsets
-    // past them. route_keeping_records also fills word_records.
-    std::vector<std::uint32_t> word_lengths;
-    std::vector<std::int32_t> word_records;
-    std::vector<double> near_scores;
-    std::vector<DoubleArrayTrie::CharSlot> char_slots;
-    std::vector<std::size_t> char_ends;
+    // past them. route_keeping_records also fills word_records. Every
+    // element is written before it is read: no zero fill.
+    FlatArray<std::uint32_t> word_lengths;
+    FlatArray<std::int32_t> word_records;
+    FlatArray<double> near_scores;
+    FlatArray<DoubleArrayTrie::CharSlot> char_slots;
+    FlatArray<std::size_t> char_ends;
     hmm::Buffers hmm;
 
     // Empties every part; drops the room of a part that grew past what a

@@ -1,0 +1,109 @@
+// The blocks of the precise cut (the runs of RE_HAN_DEFAULT) found while
+// the characters are decoded, in one pass over valid UTF-8 driven by a
+// table of lead bytes: the cut needs every character of a block decoded
+// anyway, so finding the block first would read each byte twice.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/text/patterns.hpp"
+#include "engine/text/utf8.hpp"
+
+namespace morvik::block_scan {
+
+// What a lead byte says of its character's place in a block.
+enum Lead : std::uint8_t {
+    kOutside,      // never in a block: ASCII outside the class, two-byte characters, leads of no block character
+    kAsciiInside,  // ASCII letters, digits and + # & . _ %
+    kThreeInside,  // E5..E9: U+5000..U+9FFF, every one an ideograph
+    kThreeCheck,   // E3, E4, EF: some characters are ideographs
+    kFourCheck,    // F0: some supplementary ideographs
+};
+
+inline constexpr auto kLeads = [] {
+    std::array<Lead, 256> lead{};
+    for (unsigned b = 0; b < 0x80; ++b) {
+        const bool inside = utf8::is_ascii_alnum(static_cast<unsigned char>(b)) || b == '+' || b == '#' ||
+                            b == '&' || b == '.' || b == '_' || b == '%';
+        lead[b] = inside ? kAsciiInside : kOutside;
+    }
+    for (unsigned b = 0xE5; b <= 0xE9; ++b) lead[b] = kThreeInside;
+    lead[0xE3] = lead[0xE4] = lead[0xEF] = kThreeCheck;
+    lead[0xF0] = kFourCheck;
+    return lead;
+}();
+
+inline char32_t decode_three(const unsigned char* p) {
+    return (char32_t(p[0] & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+}
+
+inline char32_t decode_four(const unsigned char* p) {
+    return (char32_t(p[0] & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6) |
+           (p[3] & 0x3F);
+}
+
+// Decodes the characters of the block that continues at `pos` of the valid
+// UTF-8 text p[0, n), at most `room` of them: take(cp, end) for each, `end`
+// the offset past it. Returns where it stopped: at the first character
+// outside the block, at the end of the text, or after `room` characters.
+template <class Take>
+inline std::size_t decode_block(const unsigned char* p, std::size_t n, std::size_t pos, std::size_t room,
+                                Take&& take) {
+    for (; room != 0 && pos < n; --room) {
+        const unsigned char b = p[pos];
+        char32_t cp;
+        std::size_t len;
+        switch (kLeads[b]) {
+            case kAsciiInside:
+                cp = b;
+                len = 1;
+                break;
+            case kThreeInside:
+                cp = decode_three(p + pos);
+                len = 3;
+                break;
+            case kThreeCheck:
+                cp = decode_three(p + pos);
+                if (!is_cjk_ideograph(cp)) return pos;
+                len = 3;
+                break;
+            case kFourCheck:
+                cp = decode_four(p + pos);
+                if (!is_cjk_ideograph(cp)) return pos;
+                len = 4;
+                break;
+            default:
+                return pos;
+        }
+        pos += len;
+        take(cp, pos);
+    }
+    return pos;
+}
+
+// Whether the character at `pos` of valid UTF-8 text p[0, n) begins a block;
+// `len` receives its byte length.
+inline bool starts_block(const unsigned char* p, std::size_t pos, std::size_t& len) {
+    const unsigned char b = p[pos];
+    switch (kLeads[b]) {
+        case kAsciiInside:
+            len = 1;
+            return true;
+        case kThreeInside:
+            len = 3;
+            return true;
+        case kThreeCheck:
+            len = 3;
+            return is_cjk_ideograph(decode_three(p + pos));
+        case kFourCheck:
+            len = 4;
+            return is_cjk_ideograph(decode_four(p + pos));
+        default:
+            len = utf8::char_len(b);
+            return false;
+    }
+}
+
+}  // namespace morvik::block_scan
