@@ -17,8 +17,7 @@ namespace morvik::block_scan {
 enum Lead : std::uint8_t {
     kOutside,      // never in a block: ASCII outside the class, two-byte characters, leads of no block character
     kAsciiInside,  // ASCII letters, digits and + # & . _ %
-    kThreeInside,  // E5..E9: U+5000..U+9FFF, every one an ideograph
-    kThreeCheck,   // E3, E4, EF: some characters are ideographs
+    kThree,        // a three-byte character; kSecondBytes says which are ideographs
     kFourCheck,    // F0: some supplementary ideographs
 };
 
@@ -29,11 +28,34 @@ inline constexpr auto kLeads = [] {
                             b == '&' || b == '.' || b == '_' || b == '%';
         lead[b] = inside ? kAsciiInside : kOutside;
     }
-    for (unsigned b = 0xE5; b <= 0xE9; ++b) lead[b] = kThreeInside;
-    lead[0xE3] = lead[0xE4] = lead[0xEF] = kThreeCheck;
+    for (unsigned b = 0xE3; b <= 0xE9; ++b) lead[b] = kThree;
+    lead[0xEF] = kThree;
     lead[0xF0] = kFourCheck;
     return lead;
 }();
+
+// For a three-byte lead, bit s is set when its characters with second
+// byte 0x80 + s are ideographs: each lead spans 4096 characters, in 64
+// steps of 64 by the second byte, and the ideograph ranges of the
+// basic plane begin and end on such steps.
+inline constexpr auto kSecondBytes = [] {
+    std::array<std::uint64_t, 16> bits{};
+    auto set = [&](char32_t lo, char32_t hi) {
+        for (char32_t cp = lo; cp <= hi; cp += 64) bits[cp >> 12] |= std::uint64_t{1} << ((cp >> 6) & 0x3F);
+    };
+    set(0x3400, 0x4DBF);
+    set(0x4E00, 0x9FFF);
+    set(0xF900, 0xFAFF);
+    return bits;
+}();
+
+static_assert((0x3400 | 0x4E00 | 0xF900) % 64 == 0 && (0x4DBF + 1) % 64 == 0 && (0x9FFF + 1) % 64 == 0 &&
+                  (0xFAFF + 1) % 64 == 0,
+              "the basic plane's ideograph ranges begin and end on steps of 64");
+
+inline bool is_three_byte_ideograph(const unsigned char* p) {
+    return (kSecondBytes[p[0] & 0x0F] >> (p[1] & 0x3F)) & 1;
+}
 
 inline char32_t decode_three(const unsigned char* p) {
     return (char32_t(p[0] & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
@@ -60,13 +82,9 @@ inline std::size_t decode_block(const unsigned char* p, std::size_t n, std::size
                 cp = b;
                 len = 1;
                 break;
-            case kThreeInside:
+            case kThree:
+                if (!is_three_byte_ideograph(p + pos)) return pos;
                 cp = decode_three(p + pos);
-                len = 3;
-                break;
-            case kThreeCheck:
-                cp = decode_three(p + pos);
-                if (!is_cjk_ideograph(cp)) return pos;
                 len = 3;
                 break;
             case kFourCheck:
@@ -91,12 +109,9 @@ inline bool starts_block(const unsigned char* p, std::size_t pos, std::size_t& l
         case kAsciiInside:
             len = 1;
             return true;
-        case kThreeInside:
+        case kThree:
             len = 3;
-            return true;
-        case kThreeCheck:
-            len = 3;
-            return is_cjk_ideograph(decode_three(p + pos));
+            return is_three_byte_ideograph(p + pos);
         case kFourCheck:
             len = 4;
             return is_cjk_ideograph(decode_four(p + pos));
