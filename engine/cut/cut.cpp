@@ -15,14 +15,6 @@
 namespace morvik {
 namespace {
 
-// The characters of the word block[x, y), stepping from lead byte to lead
-// byte: the walks along a route indexed by character need it per word.
-std::size_t chars_of_word(std::string_view block, std::size_t x, std::size_t y) {
-    std::size_t chars = 0;
-    for (; x < y; x += utf8::char_len(static_cast<unsigned char>(block[x]))) ++chars;
-    return chars;
-}
-
 void append_chars(std::string_view text, WordSink& words) {
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t len = utf8::char_len(static_cast<unsigned char>(text[pos]));
@@ -48,8 +40,8 @@ void cut_skip_text(std::string_view skip_text, WordSink& words) {
 // into one word.
 class Morvik::LatinRuns {
 public:
-    static bool joins(std::string_view block, std::size_t x, std::size_t y) {
-        return y == x + 1 && utf8::is_ascii_alnum(static_cast<unsigned char>(block[x]));
+    static bool joins(std::string_view block, std::size_t x, bool one_char) {
+        return one_char && utf8::is_ascii_alnum(static_cast<unsigned char>(block[x]));
     }
     static void flush(std::string_view run, WordSink& words) { words.push_back(run); }
 };
@@ -59,9 +51,7 @@ public:
 class Morvik::HmmRuns {
 public:
     HmmRuns(const Morvik& morvik, hmm::Buffers& buffers) : morvik_(morvik), buffers_(buffers) {}
-    static bool joins(std::string_view block, std::size_t x, std::size_t y) {
-        return utf8::char_len(static_cast<unsigned char>(block[x])) == y - x;
-    }
+    static bool joins(std::string_view, std::size_t, bool one_char) { return one_char; }
     void flush(std::string_view run, WordSink& words) const {
         if (utf8::is_single_char(run)) {
             words.push_back(run);
@@ -194,14 +184,19 @@ void Morvik::route_walk(std::string_view block, CutScratch& scratch, const Runs&
         route_of_decoded(block, scratch);
     }
     const std::uint32_t* lengths = scratch.word_lengths.data();
+    const std::size_t* ends = scratch.char_ends.data();
+    const std::size_t chars = scratch.char_ends.size();
     std::size_t x = 0;
     std::size_t k = 0;  // the character x starts
     std::size_t run_start = 0;
     bool in_run = false;
     while (x < block.size()) {
         const std::size_t y = x + lengths[k];
-        k += chars_of_word(block, x, y);
-        if (runs.joins(block, x, y)) {
+        // Past the word's characters, by their ends: the next word's
+        // character follows the last one whose end is y.
+        const std::size_t first = k;
+        do ++k; while (k < chars && ends[k - 1] < y);
+        if (runs.joins(block, x, k - first == 1)) {
             if (!in_run) {
                 run_start = x;
                 in_run = true;
