@@ -79,27 +79,33 @@ std::vector<std::string_view> Morvik::cut_internal(std::string_view sentence, bo
 }
 
 void Morvik::cut_to(std::string_view sentence, bool cut_all, bool hmm, WordSink& words) const {
-    // The graph, the route and the HMM buffers serve every block of the
+    // The characters, the route and the HMM buffers serve every block of the
     // sentence, and the next call on this thread after this one.
     ScratchLease scratch;
-    if (!cut_all) {
-        if (hmm) {
-            precise_cut(sentence, *scratch, HmmRuns(*this, scratch->hmm), words);
-        } else {
-            precise_cut(sentence, *scratch, LatinRuns(), words);
-        }
-        return;
+    if (cut_all) {
+        full_cut(sentence, *scratch, words);
+    } else if (hmm) {
+        precise_cut(sentence, *scratch, HmmRuns(*this, scratch->hmm), words);
+    } else {
+        precise_cut(sentence, *scratch, LatinRuns(), words);
     }
+}
 
-    SplitMatches blocks(RE_HAN_CUT_ALL(), sentence);
-    SplitState item;
-    while (blocks.next(item)) {
-        MORVIK_CHECK(!item.text.empty(), "!block.is_empty()");
-        if (item.kind == SplitState::Matched) {
-            full_walk(item.text, scratch->graph, words);
-        } else {
-            cut_skip_text(item.text, words);
-        }
+// The full cut: the blocks (the runs of RE_HAN_CUT_ALL) give every
+// dictionary word in them; the text between them is split by
+// RE_SKIP_CUT_ALL.
+void Morvik::full_cut(std::string_view sentence, CutScratch& scratch, WordSink& words) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(sentence.data());
+    const std::size_t n = sentence.size();
+    std::size_t pos = 0;
+    while (pos < n) {
+        std::size_t start = pos, len;
+        while (pos < n && !block_scan::starts_block<false>(p, pos, len)) pos += len;
+        if (pos > start) cut_skip_text(sentence.substr(start, pos - start), words);
+        if (pos == n) return;
+        start = pos;
+        pos = decode_block<false>(sentence, start, scratch);
+        full_walk(sentence.substr(start, pos - start), scratch, words);
     }
 }
 
@@ -113,18 +119,19 @@ void Morvik::precise_cut(std::string_view sentence, CutScratch& scratch, const R
     std::size_t pos = 0;
     while (pos < n) {
         std::size_t len;
-        while (!block_scan::starts_block(p, pos, len)) {
+        while (!block_scan::starts_block<true>(p, pos, len)) {
             if (p[pos] == '\r' && pos + 1 < n && p[pos + 1] == '\n') len = 2;
             words.push_back(sentence.substr(pos, len));
             pos += len;
             if (pos == n) return;
         }
         const std::size_t start = pos;
-        pos = decode_block(sentence, start, scratch);
+        pos = decode_block<true>(sentence, start, scratch);
         route_walk(sentence.substr(start, pos - start), scratch, runs, words);
     }
 }
 
+template <bool WithAscii>
 std::size_t Morvik::decode_block(std::string_view text, std::size_t start, CutScratch& scratch) const {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
@@ -145,7 +152,7 @@ std::size_t Morvik::decode_block(std::string_view text, std::size_t start, CutSc
         BlockMatches::CharSlot* const s = slots.data() + slots.size();
         std::size_t* const e = ends.data() + ends.size();
         std::size_t taken = 0;
-        pos = block_scan::decode_block(p, n, pos, more, [&](char32_t cp, std::size_t end) {
+        pos = block_scan::decode_block<WithAscii>(p, n, pos, more, [&](char32_t cp, std::size_t end) {
             s[taken] = matches.slot_of(cp);
             e[taken++] = end - start;
         });
@@ -155,20 +162,26 @@ std::size_t Morvik::decode_block(std::string_view text, std::size_t start, CutSc
     }
 }
 
-void Morvik::full_walk(std::string_view block, StaticSparseDAG& graph, WordSink& words) const {
-    dag(block, graph);
-    // The runs come in the order of the character starts.
-    const StaticSparseDAG::Slot* slot = graph.slots();
-    const StaticSparseDAG::Slot* const end = slot + graph.slot_count();
-    for (std::size_t s = 0; s < block.size(); ++slot) {
-        if (slot == end) not_a_graph_of(block);
-        if (slot->len != 0) {
-            words.push_back(block.substr(s, slot->len));
-        } else {
-            s += utf8::char_len(static_cast<unsigned char>(block[s]));
+void Morvik::full_walk(std::string_view block, CutScratch& scratch, WordSink& words) const {
+    std::vector<std::pair<std::size_t, std::int32_t>> extra;
+    const BlockMatches matches = index_.matches(block, extra);
+    const std::size_t chars = scratch.char_slots.size();
+    const BlockMatches::CharSlot* const slots = scratch.char_slots.data();
+    const std::size_t* const ends = scratch.char_ends.data();
+    // The words in the order of their starts, and at each start of their
+    // ends, as the walks find them: no graph in between.
+    constexpr std::size_t kGroup = BlockMatches::kGroupSize;
+    BlockMatches::Group group;
+    for (std::size_t group_start = 0; group_start < chars; group_start += kGroup) {
+        const std::size_t in_group = std::min(kGroup, chars - group_start);
+        matches.walk_group(slots + group_start, chars - group_start, in_group, group);
+        for (std::size_t g = 0; g < in_group; ++g) {
+            const std::size_t k = group_start + g;
+            const std::size_t i = k == 0 ? 0 : ends[k - 1];
+            matches.words_at(group, g, slots + k, ends + k, chars - k, i,
+                             [&](std::int32_t, std::size_t end, std::size_t) { words.push_back(block.substr(i, end - i)); });
         }
     }
-    graph.clear();
 }
 
 // The precise cut of a block: the route's words in order, the runs that

@@ -114,8 +114,6 @@ void empty_and_cap(Array& v, std::size_t kept) {
 }  // namespace
 
 void CutScratch::reset() {
-    graph.clear();
-    graph.cap_room();
     empty_and_cap(word_lengths, kKeptRouteEntries);
     empty_and_cap(word_records, kKeptRouteEntries);
     empty_and_cap(near_scores, kKeptRouteEntries);

@@ -1,7 +1,8 @@
-// The blocks of the precise cut (the runs of RE_HAN_DEFAULT) found while
-// the characters are decoded, in one pass over valid UTF-8 driven by a
-// table of lead bytes: the cut needs every character of a block decoded
-// anyway, so finding the block first would read each byte twice.
+// The blocks of the cuts (the runs of RE_HAN_DEFAULT for the precise cut,
+// of RE_HAN_CUT_ALL for the full cut) found while the characters are
+// decoded, in one pass over valid UTF-8 driven by a table of lead bytes:
+// the cuts need every character of a block decoded anyway, so finding the
+// block first would read each byte twice.
 #pragma once
 
 #include <array>
@@ -70,7 +71,9 @@ inline char32_t decode_four(const unsigned char* p) {
 // UTF-8 text p[0, n), at most `room` of them: take(cp, end) for each, `end`
 // the offset past it. Returns where it stopped: at the first character
 // outside the block, at the end of the text, or after `room` characters.
-template <class Take>
+// WithAscii: the precise cut's blocks, which take ASCII letters, digits and
+// + # & . _ %; else the full cut's, of ideographs alone.
+template <bool WithAscii, class Take>
 inline std::size_t decode_block(const unsigned char* p, std::size_t n, std::size_t pos, std::size_t room,
                                 Take&& take) {
     for (; room != 0 && pos < n; --room) {
@@ -79,6 +82,7 @@ inline std::size_t decode_block(const unsigned char* p, std::size_t n, std::size
         std::size_t len;
         switch (kLeads[b]) {
             case kAsciiInside:
+                if (!WithAscii) return pos;
                 cp = b;
                 len = 1;
                 break;
@@ -103,12 +107,13 @@ inline std::size_t decode_block(const unsigned char* p, std::size_t n, std::size
 
 // Whether the character at `pos` of valid UTF-8 text p[0, n) begins a block;
 // `len` receives its byte length.
+template <bool WithAscii>
 inline bool starts_block(const unsigned char* p, std::size_t pos, std::size_t& len) {
     const unsigned char b = p[pos];
     switch (kLeads[b]) {
         case kAsciiInside:
             len = 1;
-            return true;
+            return WithAscii;
         case kThree:
             len = 3;
             return is_three_byte_ideograph(p + pos);
