@@ -207,8 +207,19 @@ private:
     static constexpr std::size_t kMaxRecords = std::size_t{1} << 31;
 
     [[noreturn]] static void not_a_graph_of(std::string_view block);
+    // The trie entries of the block's characters and the offsets past them,
+    // into scratch.char_slots and scratch.char_ends.
+    void decode_chars(std::string_view block, CutScratch& scratch) const;
+    // The block of the precise cut (WithAscii) or of the full cut that
+    // starts at `start` of `text`, decoded as decode_chars does while it is
+    // found; returns its end.
+    template <bool WithAscii>
+    std::size_t decode_block(std::string_view text, std::size_t start, CutScratch& scratch) const;
+    // route_lengths and route_keeping_records of a block already decoded.
     template <bool KeepRecords>
     void route_lengths_impl(std::string_view block, CutScratch& scratch) const;
+    void route_of_decoded(std::string_view block, CutScratch& scratch) const;
+    BlockWords route_of_decoded_keeping_records(std::string_view block, CutScratch& scratch) const;
     template <class Store>
     void best_route(std::string_view block, const StaticSparseDAG& graph, double tail_score,
                     std::vector<double>& ring, Store&& store) const;
@@ -218,8 +229,13 @@ private:
     class LatinRuns;
     class HmmRuns;
     template <class Runs>
+    void precise_cut(std::string_view sentence, CutScratch& scratch, const Runs& runs, WordSink& words) const;
+    // The walk of one block, decoded into `scratch`.
+    template <class Runs>
     void route_walk(std::string_view block, CutScratch& scratch, const Runs& runs, WordSink& words) const;
-    void full_walk(std::string_view block, StaticSparseDAG& graph, WordSink& words) const;
+    void full_cut(std::string_view sentence, CutScratch& scratch, WordSink& words) const;
+    // The words of one block, decoded into `scratch`, for the full cut.
+    void full_walk(std::string_view block, CutScratch& scratch, WordSink& words) const;
 
     RecordStore records_;
     // The words' records and the records' ln(freq); over a compiled file it

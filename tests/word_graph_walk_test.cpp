@@ -13,6 +13,9 @@
 #include "engine/cut/block_words.hpp"
 #include "engine/cut/cut_scratch.hpp"
 #include "engine/dictionary/line_source.hpp"
+#include "engine/sparse_dag.hpp"
+#include "engine/text/patterns.hpp"
+#include "engine/text/split_matches.hpp"
 #include "engine/text/utf8.hpp"
 #include "test_support.hpp"
 
@@ -97,6 +100,40 @@ TEST_P(WordGraphWalk, EdgesAtEveryPositionAreThePrefixMatches) {
     EXPECT_GE(positions, c.min_positions);
 }
 
+// The full cut, which lists the words as the walks find them, against the
+// words of each block's graph and the pieces of the text between blocks.
+void expect_full_cut_is_the_graphs(const Morvik& m, std::string_view text) {
+    std::vector<std::string_view> expected;
+    morvik::SplitMatches blocks(morvik::RE_HAN_CUT_ALL(), text);
+    morvik::SplitState item;
+    while (blocks.next(item)) {
+        if (item.kind == morvik::SplitState::Unmatched) {
+            morvik::SplitMatches pieces(morvik::RE_SKIP_CUT_ALL(), item.text);
+            morvik::SplitState piece;
+            while (pieces.next(piece)) {
+                if (!piece.text.empty()) expected.push_back(piece.text);
+            }
+            continue;
+        }
+        StaticSparseDAG g = StaticSparseDAG::with_size_hint(item.text.size());
+        m.dag(item.text, g);
+        const StaticSparseDAG::Slot* s = g.slots();
+        for (std::size_t i = 0; i < item.text.size(); ++s) {
+            if (s->len != 0) {
+                expected.push_back(item.text.substr(i, s->len));
+            } else {
+                i += morvik::utf8::char_len(static_cast<unsigned char>(item.text[i]));
+            }
+        }
+    }
+    ASSERT_EQ(m.cut_all(text), expected);
+}
+
+TEST_P(WordGraphWalk, FullCutListsTheGraphsWords) {
+    const WalkFixture f = fixture_for(GetParam());
+    expect_full_cut_is_the_graphs(f.m, f.block);
+}
+
 // The route's first-word lengths as the cut takes them (no stored graph),
 // against the route over the stored graph, on blocks of every length up to
 // a few groups and on the whole block.
@@ -112,7 +149,8 @@ std::vector<std::uint32_t> graph_route_lengths(const Morvik& m, std::string_view
 std::vector<std::uint32_t> direct_route_lengths(const Morvik& m, std::string_view block) {
     morvik::CutScratch scratch;
     m.route_lengths(block, scratch);
-    return scratch.word_lengths;
+    const auto& lengths = scratch.word_lengths;
+    return std::vector<std::uint32_t>(lengths.data(), lengths.data() + lengths.size());
 }
 
 void expect_same_routes(const Morvik& m, std::string_view block) {
@@ -180,6 +218,7 @@ TEST_P(WordGraphWalk, RouteWithoutAStoredGraphWithAddedWordsAndNonFiniteScores) 
     }
     expect_same_routes(m, f.block);
     expect_kept_records_are_the_graphs(m, f.block);
+    expect_full_cut_is_the_graphs(m, f.block);
 
     morvik::StringLineSource bad("x 1\ny z\n");
     ASSERT_TRUE(m.load_dict(bad));

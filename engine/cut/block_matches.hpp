@@ -46,6 +46,10 @@ public:
         return walker_.slot(trie_chars::next(bytes_ + at, n_ - at, len));
     }
 
+    // The trie entry of the character `cp` (a scalar value, or a lone
+    // byte as trie_chars numbers it).
+    CharSlot slot_of(std::uint32_t cp) const { return walker_.slot(cp); }
+
     // Walks the words of characters 0 .. size - 1 of slots[0, count) into
     // `group`, which words_at then reports.
     void walk_group(const CharSlot* slots, std::size_t count, std::size_t size, Group& group) const {
@@ -72,10 +76,25 @@ public:
     template <class Edge>
     void words_at(const Group& group, std::size_t g, const CharSlot* slots, const std::size_t* ends,
                   std::size_t count, std::size_t at, Edge&& edge) const {
+        if (overlay_ == nullptr) {
+            // The common case, without the merge below.
+            for (std::size_t j = 0; j < group.found[g]; ++j) {
+                const std::int32_t record = group.values[g][j];
+                const std::size_t last = group.depth[g][j];
+                if (static_cast<std::uint32_t>(record) < bound_) edge(record, ends[last], last + 1);
+            }
+            if (group.rest_node[g] != 0) {
+                walker_.continue_from(group.rest_node[g], slots, ends, count, group.rest_depth[g], bytes_, n_,
+                                      [&](std::int32_t record, std::size_t end) {
+                                          if (static_cast<std::uint32_t>(record) < bound_) edge(record, end, kUncounted);
+                                      });
+            }
+            return;
+        }
         // Words of the overlay are merged in with the trie's by their ends;
         // no word is in both, so no end repeats.
         std::size_t next_extra = 0;
-        if (overlay_ != nullptr) {
+        {
             extra_.clear();
             overlay_->prefix_matches(std::string_view(reinterpret_cast<const char*>(bytes_) + at, n_ - at),
                                      [&](std::int32_t record, std::size_t len) { extra_.emplace_back(at + len, record); });

@@ -1,23 +1,19 @@
 // Precise and full cuts of a sentence.
+#include <algorithm>
+
+#include "engine/cut/block_matches.hpp"
 #include "engine/cut/block_words.hpp"
 #include "engine/cut/cut_scratch.hpp"
 #include "engine/support/fatal.hpp"
 #include "engine/hmm.hpp"
 #include "engine/morvik.hpp"
+#include "engine/text/block_scan.hpp"
 #include "engine/text/patterns.hpp"
 #include "engine/text/split_matches.hpp"
 #include "engine/text/utf8.hpp"
 
 namespace morvik {
 namespace {
-
-// The characters of the word block[x, y), stepping from lead byte to lead
-// byte: the walks along a route indexed by character need it per word.
-std::size_t chars_of_word(std::string_view block, std::size_t x, std::size_t y) {
-    std::size_t chars = 0;
-    for (; x < y; x += utf8::char_len(static_cast<unsigned char>(block[x]))) ++chars;
-    return chars;
-}
 
 void append_chars(std::string_view text, WordSink& words) {
     for (std::size_t pos = 0; pos < text.size();) {
@@ -27,18 +23,13 @@ void append_chars(std::string_view text, WordSink& words) {
     }
 }
 
-void cut_skip_text(std::string_view skip_text, bool cut_all, const Pattern& skip_pattern,
-                   WordSink& words) {
-    SplitMatches split(skip_pattern, skip_text);
+// The text between the blocks of the full cut: the matches of
+// RE_SKIP_CUT_ALL and the stretches between them, each a word.
+void cut_skip_text(std::string_view skip_text, WordSink& words) {
+    SplitMatches split(RE_SKIP_CUT_ALL(), skip_text);
     SplitState item;
     while (split.next(item)) {
-        if (item.text.empty()) continue;
-        // Unmatched stretches hold no match of the skip pattern.
-        if (cut_all || item.kind == SplitState::Matched) {
-            words.push_back(item.text);
-        } else {
-            append_chars(item.text, words);
-        }
+        if (!item.text.empty()) words.push_back(item.text);
     }
 }
 
@@ -49,8 +40,8 @@ void cut_skip_text(std::string_view skip_text, bool cut_all, const Pattern& skip
 // into one word.
 class Morvik::LatinRuns {
 public:
-    static bool joins(std::string_view block, std::size_t x, std::size_t y) {
-        return y == x + 1 && utf8::is_ascii_alnum(static_cast<unsigned char>(block[x]));
+    static bool joins(std::string_view block, std::size_t x, bool one_char) {
+        return one_char && utf8::is_ascii_alnum(static_cast<unsigned char>(block[x]));
     }
     static void flush(std::string_view run, WordSink& words) { words.push_back(run); }
 };
@@ -60,9 +51,7 @@ public:
 class Morvik::HmmRuns {
 public:
     HmmRuns(const Morvik& morvik, hmm::Buffers& buffers) : morvik_(morvik), buffers_(buffers) {}
-    static bool joins(std::string_view block, std::size_t x, std::size_t y) {
-        return utf8::char_len(static_cast<unsigned char>(block[x])) == y - x;
-    }
+    static bool joins(std::string_view, std::size_t, bool one_char) { return one_char; }
     void flush(std::string_view run, WordSink& words) const {
         if (utf8::is_single_char(run)) {
             words.push_back(run);
@@ -90,45 +79,109 @@ std::vector<std::string_view> Morvik::cut_internal(std::string_view sentence, bo
 }
 
 void Morvik::cut_to(std::string_view sentence, bool cut_all, bool hmm, WordSink& words) const {
-    // The graph, the route and the HMM buffers serve every block of the
+    // The characters, the route and the HMM buffers serve every block of the
     // sentence, and the next call on this thread after this one.
     ScratchLease scratch;
-
-    const Pattern& block_pattern = cut_all ? RE_HAN_CUT_ALL() : RE_HAN_DEFAULT();
-    const Pattern& skip_pattern = cut_all ? RE_SKIP_CUT_ALL() : RE_SKIP_DEAFULT();
-
-    SplitMatches blocks(block_pattern, sentence);
-    SplitState item;
-    while (blocks.next(item)) {
-        MORVIK_CHECK(!item.text.empty(), "!block.is_empty()");
-        if (item.kind == SplitState::Matched) {
-            if (cut_all) {
-                full_walk(item.text, scratch->graph, words);
-            } else if (hmm) {
-                route_walk(item.text, *scratch, HmmRuns(*this, scratch->hmm), words);
-            } else {
-                route_walk(item.text, *scratch, LatinRuns(), words);
-            }
-        } else {
-            cut_skip_text(item.text, cut_all, skip_pattern, words);
-        }
+    if (cut_all) {
+        full_cut(sentence, *scratch, words);
+    } else if (hmm) {
+        precise_cut(sentence, *scratch, HmmRuns(*this, scratch->hmm), words);
+    } else {
+        precise_cut(sentence, *scratch, LatinRuns(), words);
     }
 }
 
-void Morvik::full_walk(std::string_view block, StaticSparseDAG& graph, WordSink& words) const {
-    dag(block, graph);
-    // The runs come in the order of the character starts.
-    const StaticSparseDAG::Slot* slot = graph.slots();
-    const StaticSparseDAG::Slot* const end = slot + graph.slot_count();
-    for (std::size_t s = 0; s < block.size(); ++slot) {
-        if (slot == end) not_a_graph_of(block);
-        if (slot->len != 0) {
-            words.push_back(block.substr(s, slot->len));
-        } else {
-            s += utf8::char_len(static_cast<unsigned char>(block[s]));
+// The full cut: the blocks (the runs of RE_HAN_CUT_ALL) give every
+// dictionary word in them; the text between them is split by
+// RE_SKIP_CUT_ALL.
+void Morvik::full_cut(std::string_view sentence, CutScratch& scratch, WordSink& words) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(sentence.data());
+    const std::size_t n = sentence.size();
+    std::size_t pos = 0;
+    while (pos < n) {
+        std::size_t start = pos, len;
+        while (pos < n && !block_scan::starts_block<false>(p, pos, len)) pos += len;
+        if (pos > start) cut_skip_text(sentence.substr(start, pos - start), words);
+        if (pos == n) return;
+        start = pos;
+        pos = decode_block<false>(sentence, start, scratch);
+        full_walk(sentence.substr(start, pos - start), scratch, words);
+    }
+}
+
+// The precise cut: the blocks (the runs of RE_HAN_DEFAULT) go along their
+// route; between them every character is a word, but for a CR LF pair,
+// as RE_SKIP_DEAFULT splits that text.
+template <class Runs>
+void Morvik::precise_cut(std::string_view sentence, CutScratch& scratch, const Runs& runs, WordSink& words) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(sentence.data());
+    const std::size_t n = sentence.size();
+    std::size_t pos = 0;
+    while (pos < n) {
+        std::size_t len;
+        while (!block_scan::starts_block<true>(p, pos, len)) {
+            if (p[pos] == '\r' && pos + 1 < n && p[pos + 1] == '\n') len = 2;
+            words.push_back(sentence.substr(pos, len));
+            pos += len;
+            if (pos == n) return;
+        }
+        const std::size_t start = pos;
+        pos = decode_block<true>(sentence, start, scratch);
+        route_walk(sentence.substr(start, pos - start), scratch, runs, words);
+    }
+}
+
+template <bool WithAscii>
+std::size_t Morvik::decode_block(std::string_view text, std::size_t start, CutScratch& scratch) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::vector<std::pair<std::size_t, std::int32_t>> extra;
+    const BlockMatches matches = index_.matches(text, extra);
+    FlatArray<BlockMatches::CharSlot>& slots = scratch.char_slots;
+    FlatArray<std::size_t>& ends = scratch.char_ends;
+    slots.clear();
+    ends.clear();
+    // The room grows a step at a time, as the block turns out longer: a
+    // block is most often far shorter than the text after its start.
+    constexpr std::size_t kFirstRoom = 256;
+    std::size_t pos = start;
+    for (;;) {
+        const std::size_t more = std::min(n - pos, std::max(kFirstRoom, slots.size()));
+        slots.make_room(more);
+        ends.make_room(more);
+        BlockMatches::CharSlot* const s = slots.data() + slots.size();
+        std::size_t* const e = ends.data() + ends.size();
+        std::size_t taken = 0;
+        pos = block_scan::decode_block<WithAscii>(p, n, pos, more, [&](char32_t cp, std::size_t end) {
+            s[taken] = matches.slot_of(cp);
+            e[taken++] = end - start;
+        });
+        slots.extend(taken);
+        ends.extend(taken);
+        if (taken < more || pos == n) return pos;
+    }
+}
+
+void Morvik::full_walk(std::string_view block, CutScratch& scratch, WordSink& words) const {
+    std::vector<std::pair<std::size_t, std::int32_t>> extra;
+    const BlockMatches matches = index_.matches(block, extra);
+    const std::size_t chars = scratch.char_slots.size();
+    const BlockMatches::CharSlot* const slots = scratch.char_slots.data();
+    const std::size_t* const ends = scratch.char_ends.data();
+    // The words in the order of their starts, and at each start of their
+    // ends, as the walks find them: no graph in between.
+    constexpr std::size_t kGroup = BlockMatches::kGroupSize;
+    BlockMatches::Group group;
+    for (std::size_t group_start = 0; group_start < chars; group_start += kGroup) {
+        const std::size_t in_group = std::min(kGroup, chars - group_start);
+        matches.walk_group(slots + group_start, chars - group_start, in_group, group);
+        for (std::size_t g = 0; g < in_group; ++g) {
+            const std::size_t k = group_start + g;
+            const std::size_t i = k == 0 ? 0 : ends[k - 1];
+            matches.words_at(group, g, slots + k, ends + k, chars - k, i,
+                             [&](std::int32_t, std::size_t end, std::size_t) { words.push_back(block.substr(i, end - i)); });
         }
     }
-    graph.clear();
 }
 
 // The precise cut of a block: the route's words in order, the runs that
@@ -139,19 +192,24 @@ void Morvik::route_walk(std::string_view block, CutScratch& scratch, const Runs&
     // for a consumer that reads the blocks, with the record of each of
     // those words.
     if (words.reads_blocks()) {
-        words.enter_block(route_keeping_records(block, scratch));
+        words.enter_block(route_of_decoded_keeping_records(block, scratch));
     } else {
-        route_lengths(block, scratch);
+        route_of_decoded(block, scratch);
     }
     const std::uint32_t* lengths = scratch.word_lengths.data();
+    const std::size_t* ends = scratch.char_ends.data();
+    const std::size_t chars = scratch.char_ends.size();
     std::size_t x = 0;
     std::size_t k = 0;  // the character x starts
     std::size_t run_start = 0;
     bool in_run = false;
     while (x < block.size()) {
         const std::size_t y = x + lengths[k];
-        k += chars_of_word(block, x, y);
-        if (runs.joins(block, x, y)) {
+        // Past the word's characters, by their ends: the next word's
+        // character follows the last one whose end is y.
+        const std::size_t first = k;
+        do ++k; while (k < chars && ends[k - 1] < y);
+        if (runs.joins(block, x, k - first == 1)) {
             if (!in_run) {
                 run_start = x;
                 in_run = true;

@@ -102,10 +102,10 @@ void thread_ended(void* pool) {
     registry.retire(static_cast<ThreadPool*>(pool));
 }
 
-template <class Vector>
-void empty_and_cap(Vector& v, std::size_t kept) {
+template <class Array>
+void empty_and_cap(Array& v, std::size_t kept) {
     if (v.capacity() > kept) {
-        Vector().swap(v);
+        v = Array();
     } else {
         v.clear();
     }
@@ -114,8 +114,6 @@ void empty_and_cap(Vector& v, std::size_t kept) {
 }  // namespace
 
 void CutScratch::reset() {
-    graph.clear();
-    graph.cap_room();
     empty_and_cap(word_lengths, kKeptRouteEntries);
     empty_and_cap(word_records, kKeptRouteEntries);
     empty_and_cap(near_scores, kKeptRouteEntries);

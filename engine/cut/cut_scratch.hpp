@@ -1,4 +1,4 @@
-// Work memory of one cut (the word graph, the route and the HMM buffers),
+// Work memory of one cut (the characters of a block, the route and the HMM buffers),
 // kept per thread and reused by the next cut on that thread instead of
 // being allocated and freed by every call. Calls nest on one thread (a tag
 // runs a cut, an added word runs a suggested frequency that runs a cut), so
@@ -12,20 +12,20 @@
 
 #include "engine/hmm.hpp"
 #include "engine/morvik.hpp"
-#include "engine/sparse_dag.hpp"
+#include "engine/support/flat_array.hpp"
 
 namespace morvik {
 
 struct CutScratch {
-    StaticSparseDAG graph;
     // The route as route_lengths gives it, the scores it is made from (by
     // character), and its characters: their trie entries and the offsets
-    // past them. route_keeping_records also fills word_records.
-    std::vector<std::uint32_t> word_lengths;
-    std::vector<std::int32_t> word_records;
-    std::vector<double> near_scores;
-    std::vector<DoubleArrayTrie::CharSlot> char_slots;
-    std::vector<std::size_t> char_ends;
+    // past them. route_keeping_records also fills word_records. Every
+    // element is written before it is read: no zero fill.
+    FlatArray<std::uint32_t> word_lengths;
+    FlatArray<std::int32_t> word_records;
+    FlatArray<double> near_scores;
+    FlatArray<DoubleArrayTrie::CharSlot> char_slots;
+    FlatArray<std::size_t> char_ends;
     hmm::Buffers hmm;
 
     // Empties every part; drops the room of a part that grew past what a

@@ -1,5 +1,7 @@
 // The word graph of a block and its best route.
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,13 +33,16 @@ public:
     void offer(double log_freq, std::size_t end, double rest, std::int32_t record = -1) {
         const double score = (log_freq - log_total_) + rest;
         // The later word wins unless the best so far is strictly greater in
-        // (score, end) order; a NaN compares as equal.
-        const bool equal = !(best_.score > score) && !(best_.score < score);
-        const bool best_greater = best_.score > score || (equal && best_.end > end);
-        if (best_.end == 0 || !best_greater) {
-            best_ = RouteEntry{score, end};
-            if constexpr (KeepRecord) record_ = record;
-        }
+        // (score, end) order; a NaN compares as equal. The words come in
+        // increasing order of their ends, so only a greater score keeps the
+        // best, and the empty choice (-inf, end 0) is greater than no word.
+        // Which word wins depends on the scores, which no predictor guesses
+        // well: written as selects, so that they compile to a max and
+        // conditional moves, not a branch.
+        const bool best_greater = best_.score > score;
+        best_.end = best_greater ? best_.end : end;
+        best_.score = best_greater ? best_.score : score;
+        if constexpr (KeepRecord) record_ = best_greater ? record_ : record;
     }
 
     // The choice; when no word was offered, the position's character, ending
@@ -58,7 +63,7 @@ public:
 private:
     double log_total_;
     // No word ends at byte 0, which marks the choice empty.
-    RouteEntry best_{0.0, 0};
+    RouteEntry best_{-std::numeric_limits<double>::infinity(), 0};
     std::int32_t record_ = -1;
 };
 
@@ -172,36 +177,49 @@ void Morvik::calc_by_char(std::string_view block, const StaticSparseDAG& graph, 
                [&](std::size_t k, std::size_t, const RouteEntry& best) { route[k] = best; });
 }
 
-template <bool KeepRecords>
-void Morvik::route_lengths_impl(std::string_view block, CutScratch& scratch) const {
+namespace {
+
+// `count` elements to be written before they are read, none of them kept.
+template <class T>
+T* fresh(FlatArray<T>& array, std::size_t count) {
+    array.clear();
+    array.make_room(count);
+    return array.extend(count);
+}
+
+}  // namespace
+
+void Morvik::decode_chars(std::string_view block, CutScratch& scratch) const {
     const std::size_t n = block.size();
     std::vector<std::pair<std::size_t, std::int32_t>> extra;
     const BlockMatches matches = index_.matches(block, extra);
-    std::vector<BlockMatches::CharSlot>& slots = scratch.char_slots;
-    std::vector<std::size_t>& ends = scratch.char_ends;
-    slots.clear();
-    ends.clear();
-    for (std::size_t at = 0; at < n;) {
+    // No more characters than bytes; the arrays are cut to the count after.
+    BlockMatches::CharSlot* slots = fresh(scratch.char_slots, n);
+    std::size_t* ends = fresh(scratch.char_ends, n);
+    std::size_t chars = 0;
+    for (std::size_t at = 0; at < n; ++chars) {
         std::size_t len;
-        slots.push_back(matches.slot_at(at, len));
+        slots[chars] = matches.slot_at(at, len);
         at += len;
-        ends.push_back(at);
+        ends[chars] = at;
     }
-    const std::size_t chars = slots.size();
+    scratch.char_slots.shrink_to(chars);
+    scratch.char_ends.shrink_to(chars);
+}
+
+template <bool KeepRecords>
+void Morvik::route_lengths_impl(std::string_view block, CutScratch& scratch) const {
+    std::vector<std::pair<std::size_t, std::int32_t>> extra;
+    const BlockMatches matches = index_.matches(block, extra);
+    const std::size_t chars = scratch.char_slots.size();
     // The best score from each character to the block's end, by character,
     // the block's end scored 0.
-    std::vector<double>& scores = scratch.near_scores;
-    scores.resize(chars + 1);
-    scores[chars] = 0.0;
-    scratch.word_lengths.resize(chars);
-    if constexpr (KeepRecords) scratch.word_records.resize(chars);
-    // The arrays keep their size from here on: plain pointers, which the
-    // stores below cannot be taken to move.
-    const BlockMatches::CharSlot* const char_slots = slots.data();
-    const std::size_t* const char_ends = ends.data();
-    double* const near = scores.data();
-    std::uint32_t* const lengths = scratch.word_lengths.data();
-    [[maybe_unused]] std::int32_t* const records = scratch.word_records.data();
+    double* const near = fresh(scratch.near_scores, chars + 1);
+    near[chars] = 0.0;
+    std::uint32_t* const lengths = fresh(scratch.word_lengths, chars);
+    [[maybe_unused]] std::int32_t* const records = KeepRecords ? fresh(scratch.word_records, chars) : nullptr;
+    const BlockMatches::CharSlot* const char_slots = scratch.char_slots.data();
+    const std::size_t* const char_ends = scratch.char_ends.data();
 
     const double logtotal = log_total_;
     const double* log_freqs = index_.log_freqs().data();
@@ -239,10 +257,20 @@ void Morvik::route_lengths_impl(std::string_view block, CutScratch& scratch) con
 }
 
 void Morvik::route_lengths(std::string_view block, CutScratch& scratch) const {
+    decode_chars(block, scratch);
     route_lengths_impl<false>(block, scratch);
 }
 
 BlockWords Morvik::route_keeping_records(std::string_view block, CutScratch& scratch) const {
+    decode_chars(block, scratch);
+    return route_of_decoded_keeping_records(block, scratch);
+}
+
+void Morvik::route_of_decoded(std::string_view block, CutScratch& scratch) const {
+    route_lengths_impl<false>(block, scratch);
+}
+
+BlockWords Morvik::route_of_decoded_keeping_records(std::string_view block, CutScratch& scratch) const {
     route_lengths_impl<true>(block, scratch);
     return BlockWords{block,
                       scratch.char_ends.size(),

@@ -4,6 +4,11 @@
 
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define MORVIK_UTF8_SSE2 1
+#endif
+
 namespace morvik::utf8 {
 
 std::size_t well_formed_len(std::string_view text, std::size_t pos, std::size_t& maximal_subpart) {
@@ -42,6 +47,43 @@ std::size_t well_formed_len(std::string_view text, std::size_t pos, std::size_t&
     return need;
 }
 
+namespace {
+
+// Steps from `pos`, where a character starts, over runs of five three-byte
+// characters with leads E1..EF but ED, the run in which Chinese text spends
+// nearly all its bytes, sixteen bytes looked at a time; returns where the
+// first group that is not such a run starts. Needs pos + 16 <= n to take a
+// group.
+std::size_t skip_plain_three_byte_groups(const unsigned char* p, std::size_t pos, std::size_t n) {
+#ifdef MORVIK_UTF8_SSE2
+    // In bytes 0..14 of a group: continuation bytes where i % 3 != 0, and
+    // leads of the range at i % 3 == 0.
+    constexpr int kContinuations = 0x6DB6;
+    constexpr int kLeads = 0x1249;
+    const __m128i top_bits = _mm_set1_epi8(static_cast<char>(0xC0));
+    const __m128i continuation = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i first_lead = _mm_set1_epi8(static_cast<char>(0xE1));
+    const __m128i lead_span = _mm_set1_epi8(0xEF - 0xE1);
+    const __m128i surrogate_lead = _mm_set1_epi8(static_cast<char>(0xED));
+    while (pos + 16 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + pos));
+        const int continuations =
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top_bits), continuation)) & 0x7FFF;
+        const __m128i from_first = _mm_sub_epi8(v, first_lead);
+        const __m128i in_span = _mm_cmpeq_epi8(_mm_min_epu8(from_first, lead_span), from_first);
+        const int leads = _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(v, surrogate_lead), in_span));
+        if (continuations != kContinuations || (leads & kLeads) != kLeads) break;
+        pos += 15;
+    }
+#else
+    (void)p;
+    (void)n;
+#endif
+    return pos;
+}
+
+}  // namespace
+
 Validation validate(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t pos = 0;
@@ -70,9 +112,8 @@ Validation validate(std::string_view text) {
                    is_continuation(p[at + 2]);
         };
         if (plain_three_byte(pos)) {
-            do {
-                pos += 3;
-            } while (pos < n && plain_three_byte(pos));
+            pos = skip_plain_three_byte_groups(p, pos + 3, n);
+            while (pos < n && plain_three_byte(pos)) pos += 3;
             continue;
         }
         std::size_t sub;
