@@ -2,11 +2,27 @@
 #include "engine/dictionary/word_index.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "engine/dictionary/word_sort.hpp"
 
 namespace morvik {
+namespace {
+
+// Every record's frequency by index, which the trie's builder weighs the
+// words by: the store's own array when it holds them all as they are,
+// else a copy made in `copy`.
+std::span<const std::uint64_t> record_freqs(const RecordStore& records, std::vector<std::uint64_t>& copy) {
+    if (records.is_flat()) return records.freqs();
+    copy.resize(records.size());
+    for (std::size_t i = 0; i < copy.size(); ++i) copy[i] = records.freq(i);
+    return copy;
+}
+
+}  // namespace
 
 WordIndex WordIndex::over_file(std::shared_ptr<const CompiledFile> file, DoubleArrayTrie trie,
                                std::span<const double> log_freqs, std::size_t records) {
@@ -42,7 +58,8 @@ void WordIndex::add(const RecordStore& records, std::size_t first_new, bool incr
         }
         if (!std::is_sorted(keys.begin(), keys.end())) sort_words(keys);
         if (!overlay_) overlay_.emplace();
-        overlay_->build(keys);
+        std::vector<std::uint64_t> freqs;
+        overlay_->build(keys, record_freqs(records, freqs));
         has_overlay_ = !keys.empty();
         return;
     }
@@ -63,7 +80,8 @@ void WordIndex::add_all_sorted(const RecordStore& records, std::span<const WordN
         return;
     }
     DoubleArrayTrie trie;
-    trie.build(sorted);
+    std::vector<std::uint64_t> freqs;
+    trie.build(sorted, record_freqs(records, freqs));
     trie_ = std::move(trie);
 }
 
@@ -94,7 +112,8 @@ DoubleArrayTrie WordIndex::build(const RecordStore& records, bool increasing) {
         keys = keys.first(static_cast<std::size_t>(end - keys.begin()));
     }
     DoubleArrayTrie trie;
-    trie.build(keys);
+    std::vector<std::uint64_t> freqs;
+    trie.build(keys, record_freqs(records, freqs));
     return trie;
 }
 
