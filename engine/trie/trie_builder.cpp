@@ -143,34 +143,32 @@ void TrieBuilder::share_prefixes() {
     shared_ = std::make_unique_for_overwrite<std::uint32_t[]>(std::size_t{key_count_} + 1);
     shared_[key_count_] = 0;
     if (begin_ == key_count_) return;
-    std::string_view before = key_at_[begin_].first;
-    if (weights_.empty()) {
-        for (std::uint32_t i = begin_ + 1; i < key_count_; ++i) {
-            const std::string_view key = key_at_[i].first;
-            shared_[i] = static_cast<std::uint32_t>(common_prefix(before, key));
-            before = key;
-        }
-        return;
-    }
     // Each key's weight is capped so that no sum of them overflows. The
     // empty keys before begin_ weigh nothing.
-    weight_sum_ = std::make_unique_for_overwrite<std::uint64_t[]>(std::size_t{key_count_} + 1);
+    const bool weighed = !weights_.empty();
     const std::uint64_t* const weights = weights_.data();
     const std::size_t weight_count = weights_.size();
     const auto weight_of = [&](std::uint32_t i) -> std::uint64_t {
         const auto value = static_cast<std::uint32_t>(key_at_[i].second);
         return value < weight_count ? std::min<std::uint64_t>(weights[value], 0xFFFFFFFFu) : 1;
     };
-    std::fill_n(weight_sum_.get(), begin_ + 1, 0);
-    std::uint64_t sum = weight_of(begin_);
+    std::uint64_t sum = 0;
+    if (weighed) {
+        weight_sum_ = std::make_unique_for_overwrite<std::uint64_t[]>(std::size_t{key_count_} + 1);
+        std::fill_n(weight_sum_.get(), begin_ + 1, 0);
+        sum = weight_of(begin_);
+    }
+    std::string_view before = key_at_[begin_].first;
     for (std::uint32_t i = begin_ + 1; i < key_count_; ++i) {
         const std::string_view key = key_at_[i].first;
         shared_[i] = static_cast<std::uint32_t>(common_prefix(before, key));
         before = key;
-        weight_sum_[i] = sum;
-        sum += weight_of(i);
+        if (weighed) {
+            weight_sum_[i] = sum;
+            sum += weight_of(i);
+        }
     }
-    weight_sum_[key_count_] = sum;
+    if (weighed) weight_sum_[key_count_] = sum;
 }
 
 // A leaf's span is empty: it holds the one key at lo.
