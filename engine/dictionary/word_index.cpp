@@ -57,9 +57,10 @@ void WordIndex::add(const RecordStore& records, std::size_t first_new, bool incr
             keys.emplace_back(records.word(i), static_cast<std::int32_t>(i));
         }
         if (!std::is_sorted(keys.begin(), keys.end())) sort_words(keys);
+        // Unweighted: it holds few words, and weights by record would call
+        // for the frequencies of the file's records too.
         if (!overlay_) overlay_.emplace();
-        std::vector<std::uint64_t> freqs;
-        overlay_->build(keys, record_freqs(records, freqs));
+        overlay_->build(keys);
         has_overlay_ = !keys.empty();
         return;
     }
