@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <random>
 #include <cstdlib>
 #include <fstream>
@@ -30,6 +32,7 @@ std::string read_all(const char* variable, const char* fallback) {
 struct Words {
     std::string text;
     std::vector<std::pair<std::string_view, std::int32_t>> keys;  // sorted, unique
+    std::vector<std::uint64_t> freqs;  // by value, as the segmenter weighs its words
 };
 
 const Words& words() {
@@ -41,8 +44,14 @@ const Words& words() {
             const std::size_t end = rest.find('\n');
             const std::string_view line = rest.substr(0, end);
             rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-            const std::string_view word = line.substr(0, line.find_first_of(" \t\r"));
-            if (!word.empty()) w.keys.emplace_back(word, static_cast<std::int32_t>(w.keys.size()));
+            const std::size_t word_end = std::min(line.find_first_of(" \t\r"), line.size());
+            const std::string_view word = line.substr(0, word_end);
+            if (word.empty()) continue;
+            w.keys.emplace_back(word, static_cast<std::int32_t>(w.keys.size()));
+            std::uint64_t freq = 0;
+            const std::size_t digits = line.find_first_not_of(" \t", word_end);
+            if (digits != std::string_view::npos) std::from_chars(line.data() + digits, line.data() + line.size(), freq);
+            w.freqs.push_back(freq);
         }
         std::sort(w.keys.begin(), w.keys.end());
         w.keys.erase(std::unique(w.keys.begin(), w.keys.end(),
@@ -63,7 +72,7 @@ void trie_build(benchmark::State& state) {
     const Words& w = words();
     morvik::DoubleArrayTrie trie;
     for (auto _ : state) {
-        trie.build(w.keys);
+        trie.build(w.keys, w.freqs);
         benchmark::ClobberMemory();
     }
     report_size(state, trie);
@@ -74,7 +83,7 @@ void trie_walks(benchmark::State& state) {
     const Words& w = words();
     const std::string text = read_all("MORVIK_BENCH_TEXT", MORVIK_BENCH_TEXT_FILE);
     morvik::DoubleArrayTrie trie;
-    trie.build(w.keys);
+    trie.build(w.keys, w.freqs);
     const morvik::DoubleArrayTrie::Walker walker(trie);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     for (auto _ : state) {

@@ -290,8 +290,58 @@ TEST(DoubleArrayTrieImage, BytesArePinned) {
     std::uint64_t h = 14695981039346656037ull;  // FNV-1a
     for (unsigned char c : ia) h = (h ^ c) * 1099511628211ull;
     EXPECT_EQ(ia.size(), 34004u);
-    EXPECT_EQ(h, 18045010009854144363u) << h;
+    EXPECT_EQ(h, 16505620424736063724u) << h;
     EXPECT_EQ(DoubleArrayTrie::kImageVersion, 2u);
+    // Weighted, as a dictionary's frequencies weigh its words.
+    const std::uint64_t weights[] = {5, 1, 1, 90, 40, 2, 3, 1, 1, 60, 8};
+    DoubleArrayTrie weighted;
+    weighted.build(sorted_keys(kSmallDictionary), weights);
+    std::string iw;
+    weighted.append_image(iw);
+    std::uint64_t hw = 14695981039346656037ull;
+    for (unsigned char c : iw) hw = (hw ^ c) * 1099511628211ull;
+    EXPECT_EQ(iw.size(), 34004u);
+    EXPECT_EQ(hw, 392488206306299398u) << hw;
+}
+
+// Weights move nodes, never what the trie finds: every weighting finds
+// what the build without weights finds, and puts the node of the heaviest
+// key's first character first and gives its second character the
+// smallest id.
+TEST(DoubleArrayTrie, WeightsPlaceHeavyKeysFirst) {
+    std::mt19937 rng(7);
+    const std::string alphabet[] = {"a", "b", "中", "国", "人", "北", "京", "大", "学", "é", "😀"};
+    std::map<std::string, std::int32_t> model = kSmallDictionary;
+    for (int i = 0; i < 3000; ++i) {
+        std::string key;
+        const int len = 1 + static_cast<int>(rng() % 5);
+        for (int k = 0; k < len; ++k) key += alphabet[rng() % std::size(alphabet)];
+        model.emplace(key, static_cast<std::int32_t>(model.size()));
+    }
+    const auto keys = sorted_keys(model);
+    DoubleArrayTrie plain;
+    plain.build(keys);
+    // 北京 (value 9) made the heaviest key in several ways.
+    const std::uint64_t huge = ~std::uint64_t{0};
+    std::vector<std::uint64_t> one_heavy(model.size(), 1), huge_heavy(model.size(), 0), short_list(10, 0);
+    one_heavy[9] = 1000000;
+    huge_heavy[9] = huge;
+    short_list[9] = 5000;  // values past the list weigh 1
+    const struct {
+        const char* name;
+        std::span<const std::uint64_t> weights;
+    } cases[] = {{"one heavy key", one_heavy}, {"a weight past any sum", huge_heavy}, {"fewer weights than keys", short_list}};
+    for (const auto& c : cases) {
+        DoubleArrayTrie t;
+        t.build(keys, c.weights);
+        for (const auto& [key, value] : model) {
+            ASSERT_EQ(t.lookup(key), value) << c.name << " " << key;
+            ASSERT_EQ(matches(t, key + "中国"), matches(plain, key + "中国")) << c.name << " " << key;
+        }
+        const DoubleArrayTrie::Walker walker(t);
+        EXPECT_EQ(walker.root(U'北'), 1u) << c.name;
+        EXPECT_EQ(walker.slot(U'京').id, 1u) << c.name;
+    }
 }
 
 TEST(DoubleArrayTrieImage, MalformedHeadersAreRefused) {

@@ -3,6 +3,7 @@
 // force, each position's words in increasing order of their ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -153,4 +154,26 @@ TEST(WordIndex, OverAnImageDropsStrayValuesAndMergesAddedWords) {
     index.own_log_freqs().push_back(1.0);
     EXPECT_NE(index.log_freqs().data(), log_freqs.data());
     EXPECT_EQ(index.log_freqs().size(), kFileRecords + 1);
+}
+
+// The trie is built with the records' frequencies as the words' weights:
+// the first character of the most frequent word takes the first node, by
+// either way of building the whole trie, though another one starts more
+// words.
+TEST(WordIndex, TheMostFrequentWordComesFirstInTheTrie) {
+    const std::vector<std::pair<std::string, std::uint64_t>> entries = {
+        {"一", 3}, {"中国", 5}, {"中华", 4}, {"国家", 1000}, {"中心", 2}, {"家", 7}};
+    RecordStore records;
+    for (const auto& [word, freq] : entries) records.append(word, freq, "");
+    std::vector<std::pair<std::string_view, std::int32_t>> sorted;
+    for (std::size_t i = 0; i < entries.size(); ++i) sorted.emplace_back(records.word(i), static_cast<std::int32_t>(i));
+    std::sort(sorted.begin(), sorted.end());
+    WordIndex added, all_sorted;
+    added.add(records, 0, false);
+    all_sorted.add_all_sorted(records, sorted);
+    for (const WordIndex* index : {&added, &all_sorted}) {
+        const DoubleArrayTrie::Walker walker(index->trie());
+        EXPECT_EQ(walker.root(U'国'), 1u);
+        EXPECT_EQ(index->lookup("国家"), 3u);
+    }
 }

@@ -2,11 +2,27 @@
 #include "engine/dictionary/word_index.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "engine/dictionary/word_sort.hpp"
 
 namespace morvik {
+namespace {
+
+// Every record's frequency by index, which the trie's builder weighs the
+// words by: the store's own array when it holds them all as they are,
+// else a copy made in `copy`.
+std::span<const std::uint64_t> record_freqs(const RecordStore& records, std::vector<std::uint64_t>& copy) {
+    if (records.is_flat()) return records.freqs();
+    copy.resize(records.size());
+    for (std::size_t i = 0; i < copy.size(); ++i) copy[i] = records.freq(i);
+    return copy;
+}
+
+}  // namespace
 
 WordIndex WordIndex::over_file(std::shared_ptr<const CompiledFile> file, DoubleArrayTrie trie,
                                std::span<const double> log_freqs, std::size_t records) {
@@ -41,6 +57,8 @@ void WordIndex::add(const RecordStore& records, std::size_t first_new, bool incr
             keys.emplace_back(records.word(i), static_cast<std::int32_t>(i));
         }
         if (!std::is_sorted(keys.begin(), keys.end())) sort_words(keys);
+        // Unweighted: it holds few words, and weights by record would call
+        // for the frequencies of the file's records too.
         if (!overlay_) overlay_.emplace();
         overlay_->build(keys);
         has_overlay_ = !keys.empty();
@@ -63,7 +81,8 @@ void WordIndex::add_all_sorted(const RecordStore& records, std::span<const WordN
         return;
     }
     DoubleArrayTrie trie;
-    trie.build(sorted);
+    std::vector<std::uint64_t> freqs;
+    trie.build(sorted, record_freqs(records, freqs));
     trie_ = std::move(trie);
 }
 
@@ -94,7 +113,8 @@ DoubleArrayTrie WordIndex::build(const RecordStore& records, bool increasing) {
         keys = keys.first(static_cast<std::size_t>(end - keys.begin()));
     }
     DoubleArrayTrie trie;
-    trie.build(keys);
+    std::vector<std::uint64_t> freqs;
+    trie.build(keys, record_freqs(records, freqs));
     return trie;
 }
 

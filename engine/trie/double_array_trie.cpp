@@ -577,9 +577,9 @@ std::uint32_t DoubleArrayTrie::widen(std::uint32_t s, const std::vector<std::uin
     return fresh_cell;
 }
 
-void DoubleArrayTrie::build(std::span<const KeyValue> sorted_keys) {
+void DoubleArrayTrie::build(std::span<const KeyValue> sorted_keys, std::span<const std::uint64_t> weights) {
     reset();
-    if (TrieBuilder(*this, sorted_keys).build()) {
+    if (TrieBuilder(*this, sorted_keys, weights).build()) {
         // Unique and sorted: only the first key can be empty.
         key_count_ = sorted_keys.size() - (!sorted_keys.empty() && sorted_keys.front().first.empty());
     } else {

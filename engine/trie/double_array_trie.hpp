@@ -166,10 +166,17 @@ public:
     void store(std::string_view key, std::int32_t value);
 
     // Replaces the contents with the given keys, which must be sorted
-    // byte-wise, unique and non-empty.
+    // byte-wise, unique and non-empty. `weights[v]`, where given, is how
+    // often the key of value v is expected in text (its frequency): the
+    // nodes of the most frequent keys are placed together at the front of
+    // the tables, so that the walks touch fewer cache lines. Without it
+    // every key weighs the same. The weights change where nodes lie, never
+    // what the trie finds.
     using KeyValue = std::pair<std::string_view, std::int32_t>;
-    void build(std::span<const KeyValue> sorted_keys);
-    void build(const std::vector<KeyValue>& sorted_keys) { build(std::span<const KeyValue>(sorted_keys)); }
+    void build(std::span<const KeyValue> sorted_keys, std::span<const std::uint64_t> weights = {});
+    void build(const std::vector<KeyValue>& sorted_keys, std::span<const std::uint64_t> weights = {}) {
+        build(std::span<const KeyValue>(sorted_keys), weights);
+    }
 
     // Calls emit(value, length) for every stored key that is a prefix of
     // `text`, shortest first. The walk stops at the first character that no

@@ -112,21 +112,23 @@ void lowest_first_highest_last(std::uint32_t* labels, std::size_t count) {
 
 }  // namespace
 
-TrieBuilder::TrieBuilder(DoubleArrayTrie& trie, KeyList keys)
-    : trie_(trie), key_at_(keys.data()), key_count_(static_cast<std::uint32_t>(keys.size())) {}
+TrieBuilder::TrieBuilder(DoubleArrayTrie& trie, KeyList keys, std::span<const std::uint64_t> weights)
+    : trie_(trie), key_at_(keys.data()), key_count_(static_cast<std::uint32_t>(keys.size())), weights_(weights) {}
 
 bool TrieBuilder::build() {
     share_prefixes();
     if (!list_roots()) return false;
     trie_.grow(std::size_t{key_count_} * 2 + 1024);
     reserve_root_pages();
+    order_roots();
     place_roots();
     // Taken zeroed from the allocator: only the pages of the characters in
     // use are ever touched.
     bmp_id_.reset(static_cast<std::uint32_t*>(std::calloc(0x10000, sizeof(std::uint32_t))));
     if (!bmp_id_) throw std::bad_alloc();
     if (!list_root_children()) return false;
-    place_root_children_by_size();
+    rank_labels();
+    place_root_children();
     if (!place_depth_first()) return false;
     trim();
     return true;
@@ -139,15 +141,84 @@ bool TrieBuilder::build() {
 void TrieBuilder::share_prefixes() {
     while (begin_ < key_count_ && key_at_[begin_].first.empty()) ++begin_;
     shared_ = std::make_unique_for_overwrite<std::uint32_t[]>(std::size_t{key_count_} + 1);
-    if (begin_ < key_count_) {
-        std::string_view before = key_at_[begin_].first;
-        for (std::uint32_t i = begin_ + 1; i < key_count_; ++i) {
-            const std::string_view key = key_at_[i].first;
-            shared_[i] = static_cast<std::uint32_t>(common_prefix(before, key));
-            before = key;
+    shared_[key_count_] = 0;
+    if (begin_ == key_count_) return;
+    // Each key's weight is capped so that no sum of them overflows. The
+    // empty keys before begin_ weigh nothing.
+    const bool weighed = !weights_.empty();
+    const std::uint64_t* const weights = weights_.data();
+    const std::size_t weight_count = weights_.size();
+    const auto weight_of = [&](std::uint32_t i) -> std::uint64_t {
+        const auto value = static_cast<std::uint32_t>(key_at_[i].second);
+        return value < weight_count ? std::min<std::uint64_t>(weights[value], 0xFFFFFFFFu) : 1;
+    };
+    std::uint64_t sum = 0;
+    if (weighed) {
+        weight_sum_ = std::make_unique_for_overwrite<std::uint64_t[]>(std::size_t{key_count_} + 1);
+        std::fill_n(weight_sum_.get(), begin_ + 1, 0);
+        sum = weight_of(begin_);
+    }
+    std::string_view before = key_at_[begin_].first;
+    for (std::uint32_t i = begin_ + 1; i < key_count_; ++i) {
+        const std::string_view key = key_at_[i].first;
+        shared_[i] = static_cast<std::uint32_t>(common_prefix(before, key));
+        before = key;
+        if (weighed) {
+            weight_sum_[i] = sum;
+            sum += weight_of(i);
         }
     }
-    shared_[key_count_] = 0;
+    if (weighed) weight_sum_[key_count_] = sum;
+}
+
+// A leaf's span is empty: it holds the one key at lo.
+inline std::uint64_t TrieBuilder::weight(const KeySpan& node) const {
+    const std::uint32_t hi = std::max(node.hi, node.lo + 1);
+    return weight_sum_ ? weight_sum_[hi] - weight_sum_[node.lo] : hi - node.lo;
+}
+
+// Heaviest first; ties, and nodes that weigh nothing, in key order.
+template <class Weigh>
+static void heaviest_first(std::vector<std::uint32_t>& items, Weigh&& weigh) {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(items.size());
+    for (std::size_t k = 0; k < items.size(); ++k) keyed[k] = {~weigh(items[k]), static_cast<std::uint32_t>(k)};
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::uint32_t> sorted(items.size());
+    for (std::size_t k = 0; k < keyed.size(); ++k) sorted[k] = items[keyed[k].second];
+    items = std::move(sorted);
+}
+
+void TrieBuilder::order_roots() {
+    root_order_.resize(root_count_);
+    for (std::size_t r = 0; r < root_count_; ++r) root_order_[r] = static_cast<std::uint32_t>(r);
+    heaviest_first(root_order_, [&](std::uint32_t r) { return weight(roots_[r]); });
+}
+
+// The ids of the second characters of keys, by what the nodes they label
+// weigh together: a step from a node mostly takes a common character, and
+// lands within the node's own children when that character's id is small.
+// Characters past U+FFFF are rare, and take their ids when first placed.
+void TrieBuilder::rank_labels() {
+    // What the nodes of each character weigh; bmp_id_ marks the characters
+    // met until their ids replace the marks. Taken zeroed from the
+    // allocator: only the pages of the characters in use are ever written.
+    const std::unique_ptr<std::uint64_t[], void (*)(void*)> weighs(
+        static_cast<std::uint64_t*>(std::calloc(0x10000, sizeof(std::uint64_t))), std::free);
+    if (!weighs) throw std::bad_alloc();
+    const KeySpan* const end = root_kids_ + child_start_[root_count_];
+    for (const KeySpan* kid = root_kids_; kid != end; ++kid) {
+        const std::uint32_t cp = kid->cp_or_cell;
+        if (cp < 0x10000) {
+            weighs[cp] += weight(*kid);
+            bmp_id_[cp] = 1;
+        }
+    }
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> ranked;
+    for (std::uint32_t cp = 0; cp < 0x10000; ++cp) {
+        if (bmp_id_[cp] != 0) ranked.emplace_back(~weighs[cp], cp);
+    }
+    std::sort(ranked.begin(), ranked.end());
+    for (const auto& [unused, cp] : ranked) bmp_id_[cp] = trie_.label_for(cp);
 }
 
 // Writes the children of `node` to `out` (room for one per key of the
@@ -208,10 +279,12 @@ void TrieBuilder::reserve_root_pages() {
 
 // A span's character is read when its parent is placed, and then replaced
 // by the node's cell. The first characters' nodes take the cells from 1 on,
-// the first free ones (the array has room for one per key).
+// the first free ones (the array has room for one per key), the heaviest
+// first: every walk starts on one of them.
 void TrieBuilder::place_roots() {
-    for (std::size_t r = 0; r < root_count_; ++r) {
-        const auto s = static_cast<std::uint32_t>(r + 1);
+    for (std::size_t k = 0; k < root_count_; ++k) {
+        const std::uint32_t r = root_order_[k];
+        const auto s = static_cast<std::uint32_t>(k + 1);
         trie_.take(s, 0);
         trie_.slot_for(roots_[r].cp_or_cell).root = s;
         roots_[r].cp_or_cell = s;
@@ -229,39 +302,29 @@ bool TrieBuilder::list_root_children() {
     return valid_;
 }
 
-// Nodes with many children far apart in the id space cannot share cells
-// with each other: placing them first, while the array is empty, packs
-// them end to end, and the small nodes placed after them fill the holes
-// between their children. Counted, not sorted, into that order (ties in
-// key order): a first character has at most as many children as there
-// are keys.
-void TrieBuilder::place_root_children_by_size() {
-    auto children = [&](std::size_t r) { return child_start_[r + 1] - child_start_[r]; };
-    std::uint32_t most = 0;
-    for (std::size_t r = 0; r < root_count_; ++r) most = std::max(most, children(r));
-    // at[most - c]: where the next root with c children goes.
-    std::vector<std::uint32_t> at(std::size_t{most} + 2, 0);
-    for (std::size_t r = 0; r < root_count_; ++r) ++at[most - children(r) + 1];
-    for (std::size_t b = 1; b < at.size(); ++b) at[b] += at[b - 1];
-    std::vector<std::uint32_t> by_size(root_count_);
-    for (std::size_t r = 0; r < root_count_; ++r) by_size[at[most - children(r)]++] = static_cast<std::uint32_t>(r);
-    for (const std::uint32_t r : by_size) {
-        place_children(roots_[r].cp_or_cell, root_values_[r], root_kids_ + child_start_[r], children(r));
+// The first characters' children, below the heaviest first characters
+// first: most of the steps that the walks take from them, and the cells
+// where their steps fail, then lie near the front.
+void TrieBuilder::place_root_children() {
+    for (const std::uint32_t r : root_order_) {
+        place_children(roots_[r].cp_or_cell, root_values_[r], root_kids_ + child_start_[r],
+                       child_start_[r + 1] - child_start_[r]);
     }
 }
 
-// The rest depth first, in key order: a node is taken from the top of the
-// stack, its children placed and put on the stack, the first on top. The
-// nodes on the stack lie below one first character and hold keys of their
-// own, so it never holds more nodes than the first character with the
-// most keys has keys; nor has any node below it more children.
+// The rest depth first, below the heaviest first characters first and in
+// key order below each: a node is taken from the top of the stack, its
+// children placed and put on the stack, the first on top. The nodes on the
+// stack lie below one first character and hold keys of their own, so it
+// never holds more nodes than the first character with the most keys has
+// keys; nor has any node below it more children.
 bool TrieBuilder::place_depth_first() {
     std::uint32_t most_keys = 0;
     for (std::size_t r = 0; r < root_count_; ++r) most_keys = std::max(most_keys, roots_[r].hi - roots_[r].lo);
     stack_ = std::make_unique_for_overwrite<KeySpan[]>(std::size_t{most_keys} + 1);
     kids_ = std::make_unique_for_overwrite<KeySpan[]>(std::size_t{most_keys} + 1);
     KeySpan* const kids = kids_.get();
-    for (std::size_t r = 0; r < root_count_; ++r) {
+    for (const std::uint32_t r : root_order_) {
         push_kids(root_kids_ + child_start_[r], child_start_[r + 1] - child_start_[r]);
         while (top_ != 0) {
             const KeySpan node = stack_[--top_];

@@ -16,18 +16,24 @@ namespace morvik {
 // is the run of keys that share its characters, and its children are the
 // runs within it that share one character more. How many bytes each key
 // shares with the one before it, taken once, tells where the runs end, so
-// that only the first key of a run is decoded. It places the children of
-// every node: those of the first characters with the most children first,
-// then the others depth first, in key order. Ids go to characters in the
-// order in which they are first placed, so that the characters below the
-// big first characters, the most common ones, get the small ids.
+// that only the first key of a run is decoded. A node weighs what its keys
+// weigh together. The first characters' own nodes come first in the array,
+// the heaviest first; then their children, below the heaviest first
+// characters first; then the others depth first, below the heaviest first
+// characters first and in key order within each. The second characters of
+// keys get the small ids, the heaviest first, and the other characters
+// ids in the order in which they are first placed. So the nodes that most
+// walks touch, and the cells where their steps mostly fail, lie close
+// together near the front. (The heaviest first characters are mostly
+// those with the most children too, which pack best placed first.)
 class TrieBuilder {
 public:
     using KeyList = std::span<const DoubleArrayTrie::KeyValue>;
 
     // `trie` is freshly reset; `keys` are sorted byte-wise and unique, and
-    // outlive the builder.
-    TrieBuilder(DoubleArrayTrie& trie, KeyList keys);
+    // outlive the builder, as do the `weights` by value (a value past them,
+    // and every value when there are none, weighs 1).
+    TrieBuilder(DoubleArrayTrie& trie, KeyList keys, std::span<const std::uint64_t> weights);
 
     // Fills the trie. False, having changed its tables, when a key is not
     // UTF-8: the trie must then be reset.
@@ -43,12 +49,15 @@ private:
     };
 
     void share_prefixes();
+    std::uint64_t weight(const KeySpan& node) const;
+    void order_roots();
+    void rank_labels();
     std::size_t list_children(const KeySpan& node, std::int32_t& value, KeySpan* out);
     bool list_roots();
     void reserve_root_pages();
     void place_roots();
     bool list_root_children();
-    void place_root_children_by_size();
+    void place_root_children();
     bool place_depth_first();
     bool place_one_key(const KeySpan& node);
     void push_kids(const KeySpan* kids, std::size_t count);
@@ -72,6 +81,11 @@ private:
     // shared_[i]: the leading bytes key i shares with key i - 1, for the
     // keys past begin_, and a 0 past the last.
     std::unique_ptr<std::uint32_t[]> shared_;
+    const std::span<const std::uint64_t> weights_;
+    // weight_sum_[i]: what the keys before key i weigh together.
+    std::unique_ptr<std::uint64_t[]> weight_sum_;
+    // The first characters, heaviest first (ties in key order).
+    std::vector<std::uint32_t> root_order_;
     // Set when a key that is not UTF-8 is met.
     bool valid_ = true;
 
