@@ -24,7 +24,7 @@ namespace morvik::list_memory {
 #if defined(MORVIK_PLAIN_MALLOC)
 
 namespace detail {
-std::atomic<bool> heap_gone{false};
+HeapGone heap_gone;
 }  // namespace detail
 
 void* allocate(std::size_t size) { return std::malloc(size); }
@@ -43,7 +43,7 @@ namespace detail {
 // Once set, a call that still comes in (another thread while the process
 // exits) is served by malloc, and its release, which cannot tell such a
 // block from a slab's, does nothing.
-std::atomic<bool> heap_gone{false};
+HeapGone heap_gone;
 }  // namespace detail
 
 namespace {
@@ -80,6 +80,7 @@ static_assert(class_size(kClassCount - 1) == kLargestClass);
 constexpr std::uint32_t kCacheBlocks = 512;
 constexpr std::size_t kCacheBytesPerClass = std::size_t{32} << 10;
 constexpr std::uint32_t kRefillBlocks = 64;
+constexpr std::size_t kLineBytes = 64;
 
 // Memory for a slab, aligned to its size; null when memory is exhausted.
 SlabHeader* new_slab() {
@@ -103,6 +104,28 @@ struct ThreadCache : detail::ClassLists {
     ThreadCache* prev;
     ThreadCache* next;
 };
+
+// A zeroed cache on cache lines of its own; null when memory is exhausted.
+ThreadCache* new_thread_cache() {
+    static_assert(sizeof(ThreadCache) % kLineBytes == 0);
+#if defined(_WIN32)
+    void* memory = _aligned_malloc(sizeof(ThreadCache), kLineBytes);
+#else
+    void* memory = nullptr;
+    if (posix_memalign(&memory, kLineBytes, sizeof(ThreadCache)) != 0) memory = nullptr;
+#endif
+    if (memory) std::memset(memory, 0, sizeof(ThreadCache));
+    return static_cast<ThreadCache*>(memory);
+}
+
+void free_thread_cache(ThreadCache* cache) {
+#if defined(_WIN32)
+    _aligned_free(cache);
+#else
+    std::free(cache);
+#endif
+}
+
 
 constexpr std::uint32_t cache_limit(std::size_t c) {
     const std::size_t by_bytes = kCacheBytesPerClass / class_size(c);
@@ -134,7 +157,8 @@ void thread_ended(void* cache);
 
 // The state every thread shares, behind one lock. Its destructor runs when
 // the library is unloaded (or the process exits) and gives everything back.
-class SharedHeap {
+// Its lock and lists have cache lines of their own.
+class alignas(64) SharedHeap {
 public:
     SharedHeap() : thread_end_(thread_ended) {
         // A fork while another thread holds the lock would leave it held
@@ -148,12 +172,12 @@ public:
 
     ~SharedHeap() {
         std::lock_guard<std::mutex> lock(mutex_);
-        detail::heap_gone.store(true, std::memory_order_relaxed);
+        detail::heap_gone.value.store(true, std::memory_order_relaxed);
         // No thread-end call may reach this library once it is gone.
         thread_end_.stop();
         while (caches_) {
             ThreadCache* next = caches_->next;
-            std::free(caches_);
+            free_thread_cache(caches_);
             caches_ = next;
         }
         while (slabs_) {
@@ -177,7 +201,7 @@ public:
     // A new cache for the calling thread, registered so that unloading
     // frees it even if the thread never ends; null when out of memory.
     ThreadCache* new_cache() {
-        auto* cache = static_cast<ThreadCache*>(std::calloc(1, sizeof(ThreadCache)));
+        ThreadCache* cache = new_thread_cache();
         if (!cache) return nullptr;
         std::lock_guard<std::mutex> lock(mutex_);
         cache->owner = tag();
@@ -203,7 +227,7 @@ public:
         else caches_ = cache->next;
         if (cache->next) cache->next->prev = cache->prev;
         --cache_count_;
-        std::free(cache);
+        free_thread_cache(cache);
     }
 
     // Moves up to kRefillBlocks blocks of class c into the cache; false when
@@ -299,7 +323,7 @@ ThreadCache* cache_of_this_thread() {
 }
 
 void* take(ThreadCache* cache, std::size_t size) {
-    if (size > kLargestClass || detail::heap_gone.load(std::memory_order_relaxed)) return std::malloc(size);
+    if (size > kLargestClass || detail::heap_gone.value.load(std::memory_order_relaxed)) return std::malloc(size);
     if (!cache) return nullptr;
     const std::size_t c = kTables.class_of_size[size];
     if (!cache->head[c] && !shared_heap.refill(*cache, c)) return nullptr;
@@ -325,7 +349,7 @@ void refuse(bool& reported) {
 // Whether a block of `size` bytes from allocate() is one of this copy's, or
 // one the allocator does not keep (malloc blocks).
 bool is_ours(const void* block, std::size_t size) {
-    return !block || size > kLargestClass || detail::heap_gone.load(std::memory_order_relaxed) ||
+    return !block || size > kLargestClass || detail::heap_gone.value.load(std::memory_order_relaxed) ||
            detail::owner_of(block) == shared_heap.tag();
 }
 
@@ -336,7 +360,7 @@ bool give(ThreadCache* cache, void* block, std::size_t size) {
         std::free(block);
         return true;
     }
-    if (detail::heap_gone.load(std::memory_order_relaxed)) return true;
+    if (detail::heap_gone.value.load(std::memory_order_relaxed)) return true;
     if (!is_ours(block, size)) return false;
     const std::size_t c = kTables.class_of_size[size];
     auto* b = static_cast<FreeBlock*>(block);
@@ -372,7 +396,7 @@ bool ThreadAccess::accepts(const void* block, std::size_t size) {
 void ThreadAccess::drain(std::size_t c) { shared_heap.drain(*static_cast<ThreadCache*>(lists_), c); }
 
 void* adopt(void* malloc_block, std::size_t size) {
-    if (size > kLargestClass || detail::heap_gone.load(std::memory_order_relaxed)) {
+    if (size > kLargestClass || detail::heap_gone.value.load(std::memory_order_relaxed)) {
         return std::realloc(malloc_block, size);
     }
     void* block = allocate(size);
