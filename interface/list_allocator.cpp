@@ -76,11 +76,14 @@ static_assert(class_size(kClassCount - 1) == kLargestClass);
 
 // A thread keeps at most this many free blocks of one class, and at most
 // this many bytes of one class; past that, half go back to the shared
-// lists. A refill takes a batch.
+// lists. A refill carves a batch.
 constexpr std::uint32_t kCacheBlocks = 512;
 constexpr std::size_t kCacheBytesPerClass = std::size_t{32} << 10;
 constexpr std::uint32_t kRefillBlocks = 64;
 constexpr std::size_t kLineBytes = 64;
+// The shared lists of a class keep this many chains apart (below); more are
+// joined to the last one.
+constexpr std::size_t kChains = 32;
 
 // Memory for a slab, aligned to its size; null when memory is exhausted.
 SlabHeader* new_slab() {
@@ -126,7 +129,6 @@ void free_thread_cache(ThreadCache* cache) {
 #endif
 }
 
-
 constexpr std::uint32_t cache_limit(std::size_t c) {
     const std::size_t by_bytes = kCacheBytesPerClass / class_size(c);
     return static_cast<std::uint32_t>(by_bytes < kCacheBlocks ? by_bytes : kCacheBlocks);
@@ -157,7 +159,13 @@ void thread_ended(void* cache);
 
 // The state every thread shares, behind one lock. Its destructor runs when
 // the library is unloaded (or the process exits) and gives everything back.
-// Its lock and lists have cache lines of their own.
+//
+// Blocks move between threads only as whole chains: the free list of a class
+// that a thread gave back (at its end, or half of it when it had too many)
+// goes whole to the next thread that runs out, and new blocks are carved in
+// batches of whole cache lines. So a cache line's blocks are in one thread's
+// hands, and threads that write words into their blocks do not take lines
+// from each other, also after other threads have ended.
 class alignas(64) SharedHeap {
 public:
     SharedHeap() : thread_end_(thread_ended) {
@@ -213,15 +221,12 @@ public:
         return cache;
     }
 
-    // Moves every block of a cache to the shared lists and frees the cache.
+    // Moves every list of a cache, each whole, to the shared lists and frees
+    // the cache.
     void retire_cache(ThreadCache* cache) {
         std::lock_guard<std::mutex> lock(mutex_);
         for (std::size_t c = 0; c < kClassCount; ++c) {
-            while (FreeBlock* b = cache->head[c]) {
-                cache->head[c] = b->next;
-                b->next = free_[c];
-                free_[c] = b;
-            }
+            if (cache->head[c]) push_chain(c, cache->head[c], cache->count[c]);
         }
         if (cache->prev) cache->prev->next = cache->next;
         else caches_ = cache->next;
@@ -230,21 +235,26 @@ public:
         free_thread_cache(cache);
     }
 
-    // Moves up to kRefillBlocks blocks of class c into the cache; false when
-    // memory is exhausted.
+    // Fills the (empty) list of class c of the cache: with the last chain
+    // given back, else with a batch of new blocks; false when memory is
+    // exhausted.
     bool refill(ThreadCache& cache, std::size_t c) {
         const std::size_t size = class_size(c);
         std::lock_guard<std::mutex> lock(mutex_);
-        std::uint32_t moved = 0;
-        while (moved < kRefillBlocks && free_[c]) {
-            FreeBlock* b = free_[c];
-            free_[c] = b->next;
-            b->next = cache.head[c];
-            cache.head[c] = b;
-            ++moved;
+        if (chain_count_[c] > 0) {
+            const Chain chain = chains_[c][--chain_count_[c]];
+            cache.head[c] = chain.head;
+            cache.count[c] = chain.count;
+            return true;
         }
+        // A batch starts on a cache line, so that its lines are the
+        // thread's alone; the batch is a whole number of lines long.
+        static_assert(kRefillBlocks * 8 % kLineBytes == 0);
+        const auto at = reinterpret_cast<std::uintptr_t>(carve_[c]);
+        carve_[c] += (kLineBytes - at % kLineBytes) % kLineBytes;
+        std::uint32_t moved = 0;
         while (moved < kRefillBlocks) {
-            if (static_cast<std::size_t>(carve_end_[c] - carve_[c]) < size) {
+            if (carve_end_[c] - carve_[c] < static_cast<std::ptrdiff_t>(size)) {
                 SlabHeader* slab = new_slab();
                 if (!slab) break;
                 slab->next = slabs_;
@@ -265,23 +275,25 @@ public:
         return moved > 0;
     }
 
-    // Gives half of the cache's blocks of class c back to the shared list.
+    // Gives half of the cache's blocks of class c back to the shared lists,
+    // as one chain.
     void drain(ThreadCache& cache, std::size_t c) {
         const std::uint32_t keep = cache.count[c] / 2;
+        const std::uint32_t given = cache.count[c] - keep;
         FreeBlock* first = cache.head[c];
         FreeBlock* last = first;
-        for (std::uint32_t i = 1; i < cache.count[c] - keep; ++i) last = last->next;
+        for (std::uint32_t i = 1; i < given; ++i) last = last->next;
         cache.head[c] = last->next;
         cache.count[c] = keep;
+        last->next = nullptr;
         std::lock_guard<std::mutex> lock(mutex_);
-        last->next = free_[c];
-        free_[c] = first;
+        push_chain(c, first, given);
     }
 
     void give_back(FreeBlock* b, std::size_t c) {
+        b->next = nullptr;
         std::lock_guard<std::mutex> lock(mutex_);
-        b->next = free_[c];
-        free_[c] = b;
+        push_chain(c, b, 1);
     }
 
     Usage usage() {
@@ -290,8 +302,30 @@ public:
     }
 
 private:
+    // A null-terminated free list of `count` blocks of one class.
+    struct Chain {
+        FreeBlock* head;
+        std::uint32_t count;
+    };
+
+    // Adds a list (null-terminated) to the shared lists of class c; with the
+    // lock held.
+    void push_chain(std::size_t c, FreeBlock* head, std::uint32_t count) {
+        if (chain_count_[c] < kChains) {
+            chains_[c][chain_count_[c]++] = Chain{head, count};
+            return;
+        }
+        Chain& last = chains_[c][kChains - 1];
+        FreeBlock* tail = head;
+        while (tail->next) tail = tail->next;
+        tail->next = last.head;
+        last.head = head;
+        last.count += count;
+    }
+
     std::mutex mutex_;
-    FreeBlock* free_[kClassCount] = {};
+    Chain chains_[kClassCount][kChains] = {};
+    std::size_t chain_count_[kClassCount] = {};
     char* carve_[kClassCount] = {};
     char* carve_end_[kClassCount] = {};
     SlabHeader* slabs_ = nullptr;
