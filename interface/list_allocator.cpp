@@ -81,6 +81,10 @@ constexpr std::uint32_t kCacheBlocks = 512;
 constexpr std::size_t kCacheBytesPerClass = std::size_t{32} << 10;
 constexpr std::uint32_t kRefillBlocks = 64;
 constexpr std::size_t kLineBytes = 64;
+// A run ends on a page: the hardware fetches the lines next to those a
+// thread reads (within a page), and those had better be the thread's own.
+constexpr std::size_t kPageBytes = 4096;
+static_assert(kSlabBytes % kPageBytes == 0);
 // The shared lists of a class keep this many chains apart (below); more are
 // joined to the last one.
 constexpr std::size_t kChains = 32;
@@ -103,9 +107,17 @@ void free_slab(SlabHeader* slab) {
 #endif
 }
 
+// The rest of a run: the blocks of a class that a thread carves, one batch
+// at a time, from memory that no other thread carves from.
+struct Run {
+    char* at;
+    char* end;
+};
+
 struct ThreadCache : detail::ClassLists {
     ThreadCache* prev;
     ThreadCache* next;
+    Run runs[kClassCount];
 };
 
 // A zeroed cache on cache lines of its own; null when memory is exhausted.
@@ -162,10 +174,12 @@ void thread_ended(void* cache);
 //
 // Blocks move between threads only as whole chains: the free list of a class
 // that a thread gave back (at its end, or half of it when it had too many)
-// goes whole to the next thread that runs out, and new blocks are carved in
-// batches of whole cache lines. So a cache line's blocks are in one thread's
-// hands, and threads that write words into their blocks do not take lines
-// from each other, also after other threads have ended.
+// goes whole to the next thread that runs out. New blocks come from runs:
+// each thread carves its own, whole pages of a slab (the first after the
+// slab's header line), and the rest of a run of a thread that ended goes
+// whole to another. So a cache line's blocks are in one thread's hands, and
+// threads that write words into their own blocks do not take lines from
+// each other, also after other threads have ended.
 class alignas(64) SharedHeap {
 public:
     SharedHeap() : thread_end_(thread_ended) {
@@ -227,6 +241,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         for (std::size_t c = 0; c < kClassCount; ++c) {
             if (cache->head[c]) push_chain(c, cache->head[c], cache->count[c]);
+            const Run& run = cache->runs[c];
+            // What cannot be kept is lost until the library is unloaded.
+            if (run.end - run.at >= static_cast<std::ptrdiff_t>(class_size(c)) && spare_run_count_[c] < kChains) {
+                spare_runs_[c][spare_run_count_[c]++] = run;
+            }
         }
         if (cache->prev) cache->prev->next = cache->next;
         else caches_ = cache->next;
@@ -236,8 +255,8 @@ public:
     }
 
     // Fills the (empty) list of class c of the cache: with the last chain
-    // given back, else with a batch of new blocks; false when memory is
-    // exhausted.
+    // given back, else with a batch carved from the thread's run; false when
+    // memory is exhausted.
     bool refill(ThreadCache& cache, std::size_t c) {
         const std::size_t size = class_size(c);
         std::lock_guard<std::mutex> lock(mutex_);
@@ -247,26 +266,15 @@ public:
             cache.count[c] = chain.count;
             return true;
         }
-        // A batch starts on a cache line, so that its lines are the
-        // thread's alone; the batch is a whole number of lines long.
-        static_assert(kRefillBlocks * 8 % kLineBytes == 0);
-        const auto at = reinterpret_cast<std::uintptr_t>(carve_[c]);
-        carve_[c] += (kLineBytes - at % kLineBytes) % kLineBytes;
+        Run& run = cache.runs[c];
         std::uint32_t moved = 0;
         while (moved < kRefillBlocks) {
-            if (carve_end_[c] - carve_[c] < static_cast<std::ptrdiff_t>(size)) {
-                SlabHeader* slab = new_slab();
-                if (!slab) break;
-                slab->next = slabs_;
-                slab->owner = tag();
-                slabs_ = slab;
-                slab_bytes_ += kSlabBytes;
-                carve_[c] = reinterpret_cast<char*>(slab) + sizeof(SlabHeader);
-                carve_end_[c] = reinterpret_cast<char*>(slab) + kSlabBytes;
+            if (run.end - run.at < static_cast<std::ptrdiff_t>(size)) {
+                if (!new_run(run, c)) break;
                 continue;
             }
-            auto* b = reinterpret_cast<FreeBlock*>(carve_[c]);
-            carve_[c] += size;
+            auto* b = reinterpret_cast<FreeBlock*>(run.at);
+            run.at += size;
             b->next = cache.head[c];
             cache.head[c] = b;
             ++moved;
@@ -308,6 +316,34 @@ private:
         std::uint32_t count;
     };
 
+    // A run of class c for a thread: the rest of one of a thread that ended,
+    // else whole pages enough for a batch from the current slab of the
+    // class, else the rest of that slab; false when memory is exhausted.
+    // With the lock held.
+    bool new_run(Run& run, std::size_t c) {
+        if (spare_run_count_[c] > 0) {
+            run = spare_runs_[c][--spare_run_count_[c]];
+            return true;
+        }
+        const std::size_t size = class_size(c);
+        if (carve_end_[c] - carve_[c] < static_cast<std::ptrdiff_t>(size)) {
+            SlabHeader* slab = new_slab();
+            if (!slab) return false;
+            slab->next = slabs_;
+            slab->owner = tag();
+            slabs_ = slab;
+            slab_bytes_ += kSlabBytes;
+            carve_[c] = reinterpret_cast<char*>(slab) + sizeof(SlabHeader);
+            carve_end_[c] = reinterpret_cast<char*>(slab) + kSlabBytes;
+        }
+        const std::uintptr_t want = reinterpret_cast<std::uintptr_t>(carve_[c]) + kRefillBlocks * size;
+        const std::uintptr_t page_end = (want + kPageBytes - 1) & ~std::uintptr_t{kPageBytes - 1};
+        const std::uintptr_t slab_end = reinterpret_cast<std::uintptr_t>(carve_end_[c]);
+        run.at = carve_[c];
+        run.end = carve_[c] = reinterpret_cast<char*>(page_end < slab_end ? page_end : slab_end);
+        return true;
+    }
+
     // Adds a list (null-terminated) to the shared lists of class c; with the
     // lock held.
     void push_chain(std::size_t c, FreeBlock* head, std::uint32_t count) {
@@ -326,6 +362,9 @@ private:
     std::mutex mutex_;
     Chain chains_[kClassCount][kChains] = {};
     std::size_t chain_count_[kClassCount] = {};
+    Run spare_runs_[kClassCount][kChains] = {};
+    std::size_t spare_run_count_[kClassCount] = {};
+    // The part of the current slab of each class that no run has yet.
     char* carve_[kClassCount] = {};
     char* carve_end_[kClassCount] = {};
     SlabHeader* slabs_ = nullptr;

@@ -21,12 +21,12 @@ namespace {
 using list_blocks::Block;
 using list_blocks::fill;
 
-// The cache lines that hold a set of blocks.
-std::vector<std::uintptr_t> lines_of(const std::vector<Block>& blocks) {
+// The pieces of `piece` bytes (lines, pages) that hold a set of blocks.
+std::vector<std::uintptr_t> pieces_of(const std::vector<Block>& blocks, std::uintptr_t piece) {
     std::vector<std::uintptr_t> lines;
     for (const Block& b : blocks) {
         const auto at = reinterpret_cast<std::uintptr_t>(b.p);
-        for (std::uintptr_t line = at / 64; line <= (at + b.size - 1) / 64; ++line) lines.push_back(line);
+        for (std::uintptr_t line = at / piece; line <= (at + b.size - 1) / piece; ++line) lines.push_back(line);
     }
     std::sort(lines.begin(), lines.end());
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
@@ -34,9 +34,9 @@ std::vector<std::uintptr_t> lines_of(const std::vector<Block>& blocks) {
 }
 
 // Threads that take blocks in turns, each holding all it took, and then
-// release them: the lines that hold each thread's blocks.
+// release them: the pieces that hold each thread's blocks.
 std::vector<std::vector<std::uintptr_t>> take_in_turns(int threads, const std::vector<std::size_t>& sizes,
-                                                       int batches, int per_batch) {
+                                                       int batches, int per_batch, std::uintptr_t piece) {
     std::vector<std::vector<Block>> held(static_cast<std::size_t>(threads));
     std::vector<std::vector<std::uintptr_t>> lines(static_cast<std::size_t>(threads));
     std::atomic<int> turn{0};
@@ -52,7 +52,7 @@ std::vector<std::vector<std::uintptr_t>> take_in_turns(int threads, const std::v
                 turn.fetch_add(1);
             }
             while (turn.load() != batches * threads) std::this_thread::yield();
-            lines[static_cast<std::size_t>(t)] = lines_of(mine);
+            lines[static_cast<std::size_t>(t)] = pieces_of(mine, piece);
             for (const Block& b : mine) lm::release(b.p, b.size);
         });
     }
@@ -61,10 +61,11 @@ std::vector<std::vector<std::uintptr_t>> take_in_turns(int threads, const std::v
 }
 
 // A line that holds blocks of two threads goes back and forth between their
-// cores as each writes its own words. So the blocks of a line are in one
-// thread's hands: new blocks come in batches of whole lines, and the blocks
-// of a thread that ended go whole to one other thread.
-TEST(ListAllocator, NoCacheLineHoldsBlocksOfTwoThreads) {
+// cores as each writes its own words; and the hardware reads the lines next
+// to those a core reads. So the blocks of a line are in one thread's hands,
+// and new blocks come from pages of the thread's own: the blocks of a thread
+// that ended go whole to one other thread, the rest of its page to one.
+TEST(ListAllocator, NoCacheLineHoldsBlocksOfTwoThreadsNorNewPages) {
     // Counts that are no whole number of batches nor of lines, so that a
     // split list would cut through lines; and below each class's cache
     // limit, so that no cache gives half its list back.
@@ -74,20 +75,21 @@ TEST(ListAllocator, NoCacheLineHoldsBlocksOfTwoThreads) {
         int threads;
         int batches;
         int per_batch;
+        std::uintptr_t piece;
     } cases[] = {
-        {"threads that take new blocks in turns", 4, 5, 37},
-        {"threads after others have ended", 4, 3, 45},
-        {"fewer threads after more have ended", 2, 7, 29},
+        {"threads that take new blocks in turns", 4, 5, 37, 4096},
+        {"threads after others have ended", 4, 3, 45, 64},
+        {"fewer threads after more have ended", 2, 7, 29, 64},
     };
     for (const auto& c : cases) {
-        const auto lines = take_in_turns(c.threads, sizes, c.batches, c.per_batch);
+        const auto lines = take_in_turns(c.threads, sizes, c.batches, c.per_batch, c.piece);
         for (std::size_t a = 0; a < lines.size(); ++a) {
             for (std::size_t b = a + 1; b < lines.size(); ++b) {
                 std::vector<std::uintptr_t> both;
                 std::set_intersection(lines[a].begin(), lines[a].end(), lines[b].begin(), lines[b].end(),
                                       std::back_inserter(both));
                 EXPECT_TRUE(both.empty()) << c.when << ": threads " << a << " and " << b << " share "
-                                          << both.size() << " lines";
+                                          << both.size() << " pieces of " << c.piece << " bytes";
             }
         }
     }
