@@ -10,7 +10,12 @@ add_executable(list_allocator_lines ${CMAKE_CURRENT_SOURCE_DIR}/list_allocator_l
                ${PROJECT_SOURCE_DIR}/interface/list_allocator.cpp)
 target_include_directories(list_allocator_lines PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(list_allocator_lines PRIVATE GTest::gtest_main Threads::Threads)
-gtest_discover_tests(list_allocator_lines DISCOVERY_TIMEOUT 60)
+# Under ThreadSanitizer, among the thread tests that ./run test runs there.
+set(MORVIK_LINES_TEST_PREFIX "")
+if(MORVIK_TSAN)
+  set(MORVIK_LINES_TEST_PREFIX "tsan:")
+endif()
+gtest_discover_tests(list_allocator_lines TEST_PREFIX "${MORVIK_LINES_TEST_PREFIX}" DISCOVERY_TIMEOUT 60)
 if(UNIX AND NOT APPLE)
   add_library(list_allocator_probe MODULE ${CMAKE_CURRENT_SOURCE_DIR}/list_allocator_probe.cpp
               ${PROJECT_SOURCE_DIR}/interface/list_allocator.cpp)
