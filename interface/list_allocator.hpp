@@ -11,9 +11,10 @@
 // allocator holds is released when the library is unloaded, so no block may
 // be used or released after that.
 //
-// The blocks of a cache line stay in one thread's hands (see SharedHeap):
-// threads that write into blocks sharing a line would take the line from
-// each other's cores on every word.
+// While each thread releases the blocks it took, the blocks of a cache line
+// stay in one thread's hands, and new blocks come from pages of the thread's
+// own (see SharedHeap): threads that write into blocks sharing a line would
+// take the line from each other's cores on every word.
 //
 // Two copies of the library may be loaded at once (from two paths, or by
 // dlmopen), each with its own allocator. A block that lies in none of this
