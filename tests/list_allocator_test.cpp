@@ -121,6 +121,27 @@ TEST(ListAllocator, NoBlockSharesTheLineOfItsSlabHeader) {
     for (const Block& b : blocks) lm::release(b.p, b.size);
 }
 
+// A thread carves new blocks from pages of its own; one that ends with most
+// of its page unused, its blocks still out, leaves the rest to the next
+// thread instead of to nobody.
+TEST(ListAllocator, ThreadsThatEndWithBlocksOutLeaveTheRestOfTheirPages) {
+    constexpr int kThreads = 200;
+    constexpr int kKept = 60;
+    std::vector<Block> out;
+    const std::size_t before = lm::usage().slab_bytes;
+    for (int t = 0; t < kThreads; ++t) {
+        std::thread([&] {
+            for (int i = 0; i < kKept; ++i) out.push_back(fill(8, 2));
+        }).join();
+    }
+    const std::size_t live = out.size() * 8;
+    EXPECT_LE(lm::usage().slab_bytes - before, 2 * live + lm::detail::kSlabBytes);
+    for (const Block& b : out) {
+        ASSERT_TRUE(intact(b, 2));
+        lm::release(b.p, b.size);
+    }
+}
+
 // A slab as another copy of the library would make it: aligned to its
 // size, with that copy's tag, and blocks after its header.
 struct ForeignSlab {
