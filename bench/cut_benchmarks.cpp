@@ -1,6 +1,7 @@
 // Throughput of the cuts, the search cut, tokenizing and tagging over a
 // realistic text (see bench_input.hpp), with ICU's word BreakIterator over
-// the same text as the yardstick. Each operation runs over the text line by
+// the same text as the yardstick: over UTF-16 (each piece converted first),
+// and through a UText over the UTF-8 bytes. Each operation runs over the text line by
 // line, as a client cutting a document would, and over the whole text in one
 // call. Freeing the returned lists is part of the measured cost.
 #include <benchmark/benchmark.h>
@@ -20,7 +21,7 @@ namespace {
 using morvik_bench::cut_input;
 using morvik_bench::CutInput;
 
-enum class CutMode { icu_word_break, precise_hmm, precise_no_hmm, full, search_hmm, tokenize_search_hmm, tag_hmm };
+enum class CutMode { icu_word_break, icu_utext, precise_hmm, precise_no_hmm, full, search_hmm, tokenize_search_hmm, tag_hmm };
 enum class Pieces { lines, whole };
 
 // One call as a client makes it, the release of its result included; the
@@ -36,6 +37,10 @@ std::int64_t cut_once(const Morvik* segmenter, std::string_view text, CutMode mo
         case CutMode::icu_word_break: {
             static morvik_bench::IcuWordBreak icu;
             return icu.count_words(text);
+        }
+        case CutMode::icu_utext: {
+            static morvik_bench::IcuWordBreak icu;
+            return icu.count_words_utext(text);
         }
         case CutMode::precise_hmm: return words(morvik_cut(segmenter, text.data(), text.size(), true));
         case CutMode::precise_no_hmm: return words(morvik_cut(segmenter, text.data(), text.size(), false));
@@ -72,24 +77,31 @@ void cut_benchmark(benchmark::State& state, CutMode mode, Pieces pieces) {
     for (std::string_view text : texts) bytes += static_cast<std::int64_t>(text.size());
 
     // Each round times a pass of ICU's word BreakIterator over the same
-    // pieces just before the library's pass, so that both see the same load
-    // of a shared machine; the ratio is the median of the rounds'. Only the
-    // library's pass counts as the benchmark's time.
+    // pieces, both ways, just before the library's pass, so that all see the
+    // same load of a shared machine; each ratio is the median of the
+    // rounds'. Only the library's pass counts as the benchmark's time.
     using Clock = std::chrono::steady_clock;
-    const bool beside_icu = mode != CutMode::icu_word_break;
-    std::vector<double> ratios;
+    const bool beside_icu = mode != CutMode::icu_word_break && mode != CutMode::icu_utext;
+    std::vector<double> ratios, utext_ratios;
     std::int64_t words = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         if (beside_icu) {
             for (std::string_view text : texts) cut_once(nullptr, text, CutMode::icu_word_break);
         }
+        const Clock::time_point utf16_end = Clock::now();
+        if (beside_icu) {
+            for (std::string_view text : texts) cut_once(nullptr, text, CutMode::icu_utext);
+        }
         const Clock::time_point middle = Clock::now();
         for (std::string_view text : texts) words += cut_once(input.segmenter.get(), text, mode);
         const Clock::time_point end = Clock::now();
         const double own = std::chrono::duration<double>(end - middle).count();
         state.SetIterationTime(own);
-        if (beside_icu && own > 0) ratios.push_back(std::chrono::duration<double>(middle - start).count() / own);
+        if (beside_icu && own > 0) {
+            ratios.push_back(std::chrono::duration<double>(utf16_end - start).count() / own);
+            utext_ratios.push_back(std::chrono::duration<double>(middle - utf16_end).count() / own);
+        }
     }
     state.SetBytesProcessed(state.iterations() * bytes);
     state.SetItemsProcessed(words);
@@ -97,6 +109,8 @@ void cut_benchmark(benchmark::State& state, CutMode mode, Pieces pieces) {
     if (!ratios.empty()) {
         std::sort(ratios.begin(), ratios.end());
         state.counters["vs_icu"] = ratios[ratios.size() / 2];
+        std::sort(utext_ratios.begin(), utext_ratios.end());
+        state.counters["vs_icu_utext"] = utext_ratios[utext_ratios.size() / 2];
     }
 }
 
@@ -109,6 +123,8 @@ const bool registered = [] {
     const Variant variants[] = {
         {"icu_word_break/lines", CutMode::icu_word_break, Pieces::lines},
         {"icu_word_break/whole", CutMode::icu_word_break, Pieces::whole},
+        {"icu_word_break/utext/lines", CutMode::icu_utext, Pieces::lines},
+        {"icu_word_break/utext/whole", CutMode::icu_utext, Pieces::whole},
         {"morvik_cut/hmm/lines", CutMode::precise_hmm, Pieces::lines},
         {"morvik_cut/hmm/whole", CutMode::precise_hmm, Pieces::whole},
         {"morvik_cut/no_hmm/lines", CutMode::precise_no_hmm, Pieces::lines},

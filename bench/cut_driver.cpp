@@ -4,7 +4,8 @@
 //
 //   cut_driver MODE TEXT [--whole] [--dry] [--han-only] [--repeat-to MB] [--dict PATH]
 //
-// MODE: icu, hmm, no_hmm, full, search, tag (search and tag with the HMM).
+// MODE: icu (over UTF-16), icu_utext (through a UText), hmm, no_hmm, full,
+// search, tag (search and tag with the HMM).
 // Line by line unless --whole. --dry does everything but the cutting (the
 // baseline to subtract). --han-only keeps only the Han characters
 // (U+4E00..U+9FFF) of the text; --repeat-to repeats it to at least MB
@@ -72,6 +73,7 @@ std::string han_only(std::string_view text) {
 std::int64_t cut(const Morvik* m, morvik_bench::IcuWordBreak& icu, const std::string& mode,
                  std::string_view text) {
     if (mode == "icu") return icu.count_words(text);
+    if (mode == "icu_utext") return icu.count_words_utext(text);
     CMorvikWords* words = nullptr;
     if (mode == "hmm") words = morvik_cut(m, text.data(), text.size(), true);
     else if (mode == "no_hmm") words = morvik_cut(m, text.data(), text.size(), false);
@@ -114,7 +116,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (mode != "icu" && mode != "hmm" && mode != "no_hmm" && mode != "full" && mode != "search" &&
+    if (mode != "icu" && mode != "icu_utext" && mode != "hmm" && mode != "no_hmm" && mode != "full" && mode != "search" &&
         mode != "tag") {
         std::fprintf(stderr, "cut_driver: unknown mode %s\n", mode.c_str());
         return 2;
@@ -132,7 +134,7 @@ int main(int argc, char** argv) {
     }
 
     Morvik* m = nullptr;
-    if (mode != "icu") {
+    if (mode != "icu" && mode != "icu_utext") {
         m = morvik_with_dict(dict.c_str());
         if (!m) return 1;
     }

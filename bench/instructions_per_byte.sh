@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Instructions per input byte of each cut and of ICU's word BreakIterator,
+# Instructions per input byte of each cut and of ICU's word BreakIterator
+# (over UTF-16, and through a UText),
 # counted by cachegrind over one line-by-line pass of cut_driver, less a dry
 # pass that loads everything but cuts nothing. Counts repeat from run to run,
 # unlike times on a shared machine.
@@ -24,7 +25,7 @@ count() {
 
 bytes="$("$DRIVER" icu "$TEXT" --dry | awk '{print $2}')"
 printf '%-8s %12s\n' mode "instr/byte"
-for mode in icu hmm no_hmm full search tag; do
+for mode in icu icu_utext hmm no_hmm full search tag; do
     full="$(count "$mode" "$TEXT")"
     dry="$(count "$mode" "$TEXT" --dry)"
     awk -v m="$mode" -v f="$full" -v d="$dry" -v b="$bytes" 'BEGIN { printf "%-8s %12.1f\n", m, (f - d) / b }'

@@ -1,7 +1,7 @@
 // The benchmark program's entry point: the usual console report, followed
 // by each cut's speed as a multiple of ICU's word BreakIterator over the
-// same pieces of the same text (lines or whole), so that one run gives the
-// ratio. With --benchmark_repetitions=N the median of the repetitions.
+// same pieces of the same text (lines or whole), over UTF-16 and, beside
+// it, through a UText, so that one run gives the ratios. With --benchmark_repetitions=N the median of the repetitions.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,8 +12,9 @@
 
 namespace {
 
-// Collects the vs_icu counter of every run (the median ratio of interleaved
-// rounds) and prints them together after the usual report.
+// Collects the vs_icu and vs_icu_utext counters of every run (the median
+// ratios of interleaved rounds) and prints them together after the usual
+// report.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -21,7 +22,11 @@ public:
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
             const auto ratio = run.counters.find("vs_icu");
-            if (ratio != run.counters.end()) ratios_[run.run_name.function_name].push_back(ratio->second);
+            const auto utext = run.counters.find("vs_icu_utext");
+            if (ratio == run.counters.end() || utext == run.counters.end()) continue;
+            Ratios& mine = ratios_[run.run_name.function_name];
+            mine.utf16.push_back(ratio->second);
+            mine.utext.push_back(utext->second);
         }
     }
 
@@ -30,15 +35,25 @@ public:
         if (ratios_.empty()) return;
         std::printf("\nspeed as a multiple of ICU's word BreakIterator on the same text "
                     "(median of interleaved rounds):\n");
+        std::printf("  %-40s %7s %7s\n", "", "UTF-16", "UText");
         for (auto& [name, values] : ratios_) {
-            std::sort(values.begin(), values.end());
-            std::printf("  %-40s %6.2fx\n", name.c_str(), values[values.size() / 2]);
+            std::printf("  %-40s %6.2fx %6.2fx\n", name.c_str(), median(values.utf16), median(values.utext));
         }
         std::fflush(stdout);
     }
 
 private:
-    std::map<std::string, std::vector<double>> ratios_;
+    struct Ratios {
+        std::vector<double> utf16;
+        std::vector<double> utext;
+    };
+
+    static double median(std::vector<double>& values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+
+    std::map<std::string, Ratios> ratios_;
 };
 
 }  // namespace

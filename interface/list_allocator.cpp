@@ -24,7 +24,7 @@ namespace morvik::list_memory {
 #if defined(MORVIK_PLAIN_MALLOC)
 
 namespace detail {
-std::atomic<bool> heap_gone{false};
+HeapGone heap_gone;
 }  // namespace detail
 
 void* allocate(std::size_t size) { return std::malloc(size); }
@@ -43,7 +43,7 @@ namespace detail {
 // Once set, a call that still comes in (another thread while the process
 // exits) is served by malloc, and its release, which cannot tell such a
 // block from a slab's, does nothing.
-std::atomic<bool> heap_gone{false};
+HeapGone heap_gone;
 }  // namespace detail
 
 namespace {
@@ -76,10 +76,18 @@ static_assert(class_size(kClassCount - 1) == kLargestClass);
 
 // A thread keeps at most this many free blocks of one class, and at most
 // this many bytes of one class; past that, half go back to the shared
-// lists. A refill takes a batch.
+// lists. A refill carves a batch.
 constexpr std::uint32_t kCacheBlocks = 512;
 constexpr std::size_t kCacheBytesPerClass = std::size_t{32} << 10;
 constexpr std::uint32_t kRefillBlocks = 64;
+constexpr std::size_t kLineBytes = 64;
+// A run ends on a page: the hardware fetches the lines next to those a
+// thread reads (within a page), and those had better be the thread's own.
+constexpr std::size_t kPageBytes = 4096;
+static_assert(kSlabBytes % kPageBytes == 0);
+// The shared lists of a class keep this many chains apart (below); more are
+// joined to the last one.
+constexpr std::size_t kChains = 32;
 
 // Memory for a slab, aligned to its size; null when memory is exhausted.
 SlabHeader* new_slab() {
@@ -99,10 +107,39 @@ void free_slab(SlabHeader* slab) {
 #endif
 }
 
+// The rest of a run: the blocks of a class that a thread carves, one batch
+// at a time, from memory that no other thread carves from.
+struct Run {
+    char* at;
+    char* end;
+};
+
 struct ThreadCache : detail::ClassLists {
     ThreadCache* prev;
     ThreadCache* next;
+    Run runs[kClassCount];
 };
+
+// A zeroed cache on cache lines of its own; null when memory is exhausted.
+ThreadCache* new_thread_cache() {
+    static_assert(sizeof(ThreadCache) % kLineBytes == 0);
+#if defined(_WIN32)
+    void* memory = _aligned_malloc(sizeof(ThreadCache), kLineBytes);
+#else
+    void* memory = nullptr;
+    if (posix_memalign(&memory, kLineBytes, sizeof(ThreadCache)) != 0) memory = nullptr;
+#endif
+    if (memory) std::memset(memory, 0, sizeof(ThreadCache));
+    return static_cast<ThreadCache*>(memory);
+}
+
+void free_thread_cache(ThreadCache* cache) {
+#if defined(_WIN32)
+    _aligned_free(cache);
+#else
+    std::free(cache);
+#endif
+}
 
 constexpr std::uint32_t cache_limit(std::size_t c) {
     const std::size_t by_bytes = kCacheBytesPerClass / class_size(c);
@@ -134,7 +171,16 @@ void thread_ended(void* cache);
 
 // The state every thread shares, behind one lock. Its destructor runs when
 // the library is unloaded (or the process exits) and gives everything back.
-class SharedHeap {
+//
+// Blocks move between threads only as whole chains: the free list of a class
+// that a thread gave back (at its end, or half of it when it had too many)
+// goes whole to the next thread that runs out. New blocks come from runs:
+// each thread carves its own, whole pages of a slab (the first after the
+// slab's header line), and the rest of a run of a thread that ended goes
+// whole to another. So a cache line's blocks are in one thread's hands, and
+// threads that write words into their own blocks do not take lines from
+// each other, also after other threads have ended.
+class alignas(64) SharedHeap {
 public:
     SharedHeap() : thread_end_(thread_ended) {
         // A fork while another thread holds the lock would leave it held
@@ -148,12 +194,12 @@ public:
 
     ~SharedHeap() {
         std::lock_guard<std::mutex> lock(mutex_);
-        detail::heap_gone.store(true, std::memory_order_relaxed);
+        detail::heap_gone.value.store(true, std::memory_order_relaxed);
         // No thread-end call may reach this library once it is gone.
         thread_end_.stop();
         while (caches_) {
             ThreadCache* next = caches_->next;
-            std::free(caches_);
+            free_thread_cache(caches_);
             caches_ = next;
         }
         while (slabs_) {
@@ -177,7 +223,7 @@ public:
     // A new cache for the calling thread, registered so that unloading
     // frees it even if the thread never ends; null when out of memory.
     ThreadCache* new_cache() {
-        auto* cache = static_cast<ThreadCache*>(std::calloc(1, sizeof(ThreadCache)));
+        ThreadCache* cache = new_thread_cache();
         if (!cache) return nullptr;
         std::lock_guard<std::mutex> lock(mutex_);
         cache->owner = tag();
@@ -189,50 +235,46 @@ public:
         return cache;
     }
 
-    // Moves every block of a cache to the shared lists and frees the cache.
+    // Moves every list of a cache, each whole, to the shared lists and frees
+    // the cache.
     void retire_cache(ThreadCache* cache) {
         std::lock_guard<std::mutex> lock(mutex_);
         for (std::size_t c = 0; c < kClassCount; ++c) {
-            while (FreeBlock* b = cache->head[c]) {
-                cache->head[c] = b->next;
-                b->next = free_[c];
-                free_[c] = b;
+            if (cache->head[c]) push_chain(c, cache->head[c], cache->count[c]);
+            const Run& run = cache->runs[c];
+            // What cannot be kept is lost until the library is unloaded.
+            if (run.end - run.at >= static_cast<std::ptrdiff_t>(class_size(c)) && spare_run_count_[c] < kChains) {
+                spare_runs_[c][spare_run_count_[c]++] = run;
             }
         }
         if (cache->prev) cache->prev->next = cache->next;
         else caches_ = cache->next;
         if (cache->next) cache->next->prev = cache->prev;
         --cache_count_;
-        std::free(cache);
+        free_thread_cache(cache);
     }
 
-    // Moves up to kRefillBlocks blocks of class c into the cache; false when
+    // Fills the (empty) list of class c of the cache: with the last chain
+    // given back, else with a batch carved from the thread's run; false when
     // memory is exhausted.
     bool refill(ThreadCache& cache, std::size_t c) {
         const std::size_t size = class_size(c);
         std::lock_guard<std::mutex> lock(mutex_);
-        std::uint32_t moved = 0;
-        while (moved < kRefillBlocks && free_[c]) {
-            FreeBlock* b = free_[c];
-            free_[c] = b->next;
-            b->next = cache.head[c];
-            cache.head[c] = b;
-            ++moved;
+        if (chain_count_[c] > 0) {
+            const Chain chain = chains_[c][--chain_count_[c]];
+            cache.head[c] = chain.head;
+            cache.count[c] = chain.count;
+            return true;
         }
+        Run& run = cache.runs[c];
+        std::uint32_t moved = 0;
         while (moved < kRefillBlocks) {
-            if (static_cast<std::size_t>(carve_end_[c] - carve_[c]) < size) {
-                SlabHeader* slab = new_slab();
-                if (!slab) break;
-                slab->next = slabs_;
-                slab->owner = tag();
-                slabs_ = slab;
-                slab_bytes_ += kSlabBytes;
-                carve_[c] = reinterpret_cast<char*>(slab) + sizeof(SlabHeader);
-                carve_end_[c] = reinterpret_cast<char*>(slab) + kSlabBytes;
+            if (run.end - run.at < static_cast<std::ptrdiff_t>(size)) {
+                if (!new_run(run, c)) break;
                 continue;
             }
-            auto* b = reinterpret_cast<FreeBlock*>(carve_[c]);
-            carve_[c] += size;
+            auto* b = reinterpret_cast<FreeBlock*>(run.at);
+            run.at += size;
             b->next = cache.head[c];
             cache.head[c] = b;
             ++moved;
@@ -241,23 +283,25 @@ public:
         return moved > 0;
     }
 
-    // Gives half of the cache's blocks of class c back to the shared list.
+    // Gives half of the cache's blocks of class c back to the shared lists,
+    // as one chain.
     void drain(ThreadCache& cache, std::size_t c) {
         const std::uint32_t keep = cache.count[c] / 2;
+        const std::uint32_t given = cache.count[c] - keep;
         FreeBlock* first = cache.head[c];
         FreeBlock* last = first;
-        for (std::uint32_t i = 1; i < cache.count[c] - keep; ++i) last = last->next;
+        for (std::uint32_t i = 1; i < given; ++i) last = last->next;
         cache.head[c] = last->next;
         cache.count[c] = keep;
+        last->next = nullptr;
         std::lock_guard<std::mutex> lock(mutex_);
-        last->next = free_[c];
-        free_[c] = first;
+        push_chain(c, first, given);
     }
 
     void give_back(FreeBlock* b, std::size_t c) {
+        b->next = nullptr;
         std::lock_guard<std::mutex> lock(mutex_);
-        b->next = free_[c];
-        free_[c] = b;
+        push_chain(c, b, 1);
     }
 
     Usage usage() {
@@ -266,8 +310,61 @@ public:
     }
 
 private:
+    // A null-terminated free list of `count` blocks of one class.
+    struct Chain {
+        FreeBlock* head;
+        std::uint32_t count;
+    };
+
+    // A run of class c for a thread: the rest of one of a thread that ended,
+    // else whole pages enough for a batch from the current slab of the
+    // class, else the rest of that slab; false when memory is exhausted.
+    // With the lock held.
+    bool new_run(Run& run, std::size_t c) {
+        if (spare_run_count_[c] > 0) {
+            run = spare_runs_[c][--spare_run_count_[c]];
+            return true;
+        }
+        const std::size_t size = class_size(c);
+        if (carve_end_[c] - carve_[c] < static_cast<std::ptrdiff_t>(size)) {
+            SlabHeader* slab = new_slab();
+            if (!slab) return false;
+            slab->next = slabs_;
+            slab->owner = tag();
+            slabs_ = slab;
+            slab_bytes_ += kSlabBytes;
+            carve_[c] = reinterpret_cast<char*>(slab) + sizeof(SlabHeader);
+            carve_end_[c] = reinterpret_cast<char*>(slab) + kSlabBytes;
+        }
+        const std::uintptr_t want = reinterpret_cast<std::uintptr_t>(carve_[c]) + kRefillBlocks * size;
+        const std::uintptr_t page_end = (want + kPageBytes - 1) & ~std::uintptr_t{kPageBytes - 1};
+        const std::uintptr_t slab_end = reinterpret_cast<std::uintptr_t>(carve_end_[c]);
+        run.at = carve_[c];
+        run.end = carve_[c] = reinterpret_cast<char*>(page_end < slab_end ? page_end : slab_end);
+        return true;
+    }
+
+    // Adds a list (null-terminated) to the shared lists of class c; with the
+    // lock held.
+    void push_chain(std::size_t c, FreeBlock* head, std::uint32_t count) {
+        if (chain_count_[c] < kChains) {
+            chains_[c][chain_count_[c]++] = Chain{head, count};
+            return;
+        }
+        Chain& last = chains_[c][kChains - 1];
+        FreeBlock* tail = head;
+        while (tail->next) tail = tail->next;
+        tail->next = last.head;
+        last.head = head;
+        last.count += count;
+    }
+
     std::mutex mutex_;
-    FreeBlock* free_[kClassCount] = {};
+    Chain chains_[kClassCount][kChains] = {};
+    std::size_t chain_count_[kClassCount] = {};
+    Run spare_runs_[kClassCount][kChains] = {};
+    std::size_t spare_run_count_[kClassCount] = {};
+    // The part of the current slab of each class that no run has yet.
     char* carve_[kClassCount] = {};
     char* carve_end_[kClassCount] = {};
     SlabHeader* slabs_ = nullptr;
@@ -299,7 +396,7 @@ ThreadCache* cache_of_this_thread() {
 }
 
 void* take(ThreadCache* cache, std::size_t size) {
-    if (size > kLargestClass || detail::heap_gone.load(std::memory_order_relaxed)) return std::malloc(size);
+    if (size > kLargestClass || detail::heap_gone.value.load(std::memory_order_relaxed)) return std::malloc(size);
     if (!cache) return nullptr;
     const std::size_t c = kTables.class_of_size[size];
     if (!cache->head[c] && !shared_heap.refill(*cache, c)) return nullptr;
@@ -325,7 +422,7 @@ void refuse(bool& reported) {
 // Whether a block of `size` bytes from allocate() is one of this copy's, or
 // one the allocator does not keep (malloc blocks).
 bool is_ours(const void* block, std::size_t size) {
-    return !block || size > kLargestClass || detail::heap_gone.load(std::memory_order_relaxed) ||
+    return !block || size > kLargestClass || detail::heap_gone.value.load(std::memory_order_relaxed) ||
            detail::owner_of(block) == shared_heap.tag();
 }
 
@@ -336,7 +433,7 @@ bool give(ThreadCache* cache, void* block, std::size_t size) {
         std::free(block);
         return true;
     }
-    if (detail::heap_gone.load(std::memory_order_relaxed)) return true;
+    if (detail::heap_gone.value.load(std::memory_order_relaxed)) return true;
     if (!is_ours(block, size)) return false;
     const std::size_t c = kTables.class_of_size[size];
     auto* b = static_cast<FreeBlock*>(block);
@@ -372,7 +469,7 @@ bool ThreadAccess::accepts(const void* block, std::size_t size) {
 void ThreadAccess::drain(std::size_t c) { shared_heap.drain(*static_cast<ThreadCache*>(lists_), c); }
 
 void* adopt(void* malloc_block, std::size_t size) {
-    if (size > kLargestClass || detail::heap_gone.load(std::memory_order_relaxed)) {
+    if (size > kLargestClass || detail::heap_gone.value.load(std::memory_order_relaxed)) {
         return std::realloc(malloc_block, size);
     }
     void* block = allocate(size);

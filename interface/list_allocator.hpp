@@ -11,6 +11,11 @@
 // allocator holds is released when the library is unloaded, so no block may
 // be used or released after that.
 //
+// While each thread releases the blocks it took, the blocks of a cache line
+// stay in one thread's hands, and new blocks come from pages of the thread's
+// own (see SharedHeap): threads that write into blocks sharing a line would
+// take the line from each other's cores on every word.
+//
 // Two copies of the library may be loaded at once (from two paths, or by
 // dlmopen), each with its own allocator. A block that lies in none of this
 // copy's slabs (of a list freed through the other copy) is refused: its
@@ -49,8 +54,9 @@ struct FreeBlock {
 // blocks from its current slab front to back, after the header.
 inline constexpr std::size_t kSlabBytes = std::size_t{64} << 10;
 
-// The first bytes of every slab.
-struct SlabHeader {
+// The first bytes of every slab, a cache line of their own: every release
+// reads them, and blocks written by some thread must not share their line.
+struct alignas(64) SlabHeader {
     SlabHeader* next;
     // The tag of the copy of the library that made the slab.
     std::uintptr_t owner;
@@ -73,8 +79,8 @@ inline constexpr std::size_t kInlineLargest = 64;
 inline constexpr std::uint32_t kInlineCacheBlocks = 512;
 
 // The free lists of a thread's cache, one per class, and the tag of this
-// copy of the library.
-struct ClassLists {
+// copy of the library. Each cache has cache lines of its own.
+struct alignas(64) ClassLists {
     FreeBlock* head[kClassCount];
     std::uint32_t count[kClassCount];
     std::uintptr_t owner;
@@ -82,7 +88,12 @@ struct ClassLists {
 
 // Set once the allocator has given its memory back (the library is being
 // unloaded or the process is exiting); no cache may be touched from then on.
-extern std::atomic<bool> heap_gone;
+// Read on every allocation, written once: a cache line of its own, which no
+// lock or list shares.
+struct alignas(64) HeapGone {
+    std::atomic<bool> value{false};
+};
+extern HeapGone heap_gone;
 
 }  // namespace detail
 
@@ -95,7 +106,7 @@ public:
 
     void* allocate(std::size_t size) {
         if (size - 1 < detail::kInlineLargest && lists_ &&
-            !detail::heap_gone.load(std::memory_order_relaxed)) {
+            !detail::heap_gone.value.load(std::memory_order_relaxed)) {
             const std::size_t c = (size - 1) >> 3;
             if (detail::FreeBlock* b = lists_->head[c]) {
                 lists_->head[c] = b->next;
@@ -108,7 +119,7 @@ public:
 
     void release(void* block, std::size_t size) {
         if (block && size - 1 < detail::kInlineLargest && lists_ &&
-            !detail::heap_gone.load(std::memory_order_relaxed) && detail::owner_of(block) == lists_->owner) {
+            !detail::heap_gone.value.load(std::memory_order_relaxed) && detail::owner_of(block) == lists_->owner) {
             const std::size_t c = (size - 1) >> 3;
             auto* b = static_cast<detail::FreeBlock*>(block);
             b->next = lists_->head[c];

@@ -28,10 +28,14 @@ if(UNIX AND NOT MORVIK_TSAN)
 endif()
 
 # Under ThreadSanitizer the thread test is also built on its own, so that
-# build-tsan/ needs to compile nothing else (./run test builds only this and
-# first_use_threads there).
+# build-tsan/ needs to compile nothing else (./run test builds only this,
+# list_allocator_lines and first_use_threads there). The list allocator's
+# unit tests come along: its caches and shared lists are handed between
+# threads.
 if(MORVIK_TSAN)
-  add_executable(tsan_thread_tests ${CMAKE_CURRENT_SOURCE_DIR}/threads_test.cpp)
+  add_executable(tsan_thread_tests ${CMAKE_CURRENT_SOURCE_DIR}/threads_test.cpp
+                 ${CMAKE_CURRENT_SOURCE_DIR}/list_allocator_test.cpp ${PROJECT_SOURCE_DIR}/interface/list_allocator.cpp)
+  target_include_directories(tsan_thread_tests PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(tsan_thread_tests PRIVATE morvik_php GTest::gtest_main)
   target_compile_definitions(tsan_thread_tests PRIVATE MORVIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(tsan_thread_tests TEST_PREFIX "tsan:" DISCOVERY_TIMEOUT 60)

@@ -1,8 +1,21 @@
 # The list allocator, always tested as itself, whatever MORVIK_PLAIN_MALLOC
-# chooses for the library: its unit tests in morvik_tests, a program that
+# chooses for the library: its unit tests in morvik_tests and
+# list_allocator_lines, a program that
 # loads and unloads a module holding it, and one that loads two copies of
 # the library at once. Included from tests/CMakeLists.txt.
 target_sources(morvik_tests PRIVATE ${PROJECT_SOURCE_DIR}/interface/list_allocator.cpp)
+# Which thread holds the blocks of a line, with an allocator of its own that
+# no other test has used.
+add_executable(list_allocator_lines ${CMAKE_CURRENT_SOURCE_DIR}/list_allocator_lines_test.cpp
+               ${PROJECT_SOURCE_DIR}/interface/list_allocator.cpp)
+target_include_directories(list_allocator_lines PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(list_allocator_lines PRIVATE GTest::gtest_main Threads::Threads)
+# Under ThreadSanitizer, among the thread tests that ./run test runs there.
+set(MORVIK_LINES_TEST_PREFIX "")
+if(MORVIK_TSAN)
+  set(MORVIK_LINES_TEST_PREFIX "tsan:")
+endif()
+gtest_discover_tests(list_allocator_lines TEST_PREFIX "${MORVIK_LINES_TEST_PREFIX}" DISCOVERY_TIMEOUT 60)
 if(UNIX AND NOT APPLE)
   add_library(list_allocator_probe MODULE ${CMAKE_CURRENT_SOURCE_DIR}/list_allocator_probe.cpp
               ${PROJECT_SOURCE_DIR}/interface/list_allocator.cpp)

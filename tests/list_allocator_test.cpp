@@ -18,25 +18,15 @@
 #include <vector>
 
 #include "interface/list_allocator.hpp"
+#include "list_blocks.hpp"
 
 namespace lm = morvik::list_memory;
 
 namespace {
 
-struct Block {
-    unsigned char* p;
-    std::size_t size;
-};
-
-Block fill(std::size_t size, unsigned char byte) {
-    auto* p = static_cast<unsigned char*>(lm::allocate(size));
-    std::memset(p, byte, size);
-    return {p, size};
-}
-
-bool intact(const Block& b, unsigned char byte) {
-    return std::all_of(b.p, b.p + b.size, [byte](unsigned char c) { return c == byte; });
-}
+using list_blocks::Block;
+using list_blocks::fill;
+using list_blocks::intact;
 
 TEST(ListAllocator, BlocksOfEverySizeAreDistinctAlignedAndKeepTheirBytes) {
     // Every class edge and its neighbours, and sizes past the largest class.
@@ -115,6 +105,41 @@ TEST(ListAllocator, ThreadsThatComeAndGoLeaveNoCacheAndNoGrowth) {
     EXPECT_EQ(lm::usage().thread_caches, caches_before);
 #endif
     EXPECT_LE(lm::usage().slab_bytes, slabs + (std::size_t{1} << 20));
+}
+
+// Every release reads the header of the block's slab; a block written in the
+// header's line would make those reads miss on every other core.
+TEST(ListAllocator, NoBlockSharesTheLineOfItsSlabHeader) {
+    std::vector<Block> blocks;
+    // Enough of each class to start several slabs.
+    for (std::size_t size : {8, 16, 24, 64, 100, 1024}) {
+        for (std::size_t bytes = 0; bytes < 3 * lm::detail::kSlabBytes; bytes += size) blocks.push_back(fill(size, 1));
+    }
+    for (const Block& b : blocks) {
+        ASSERT_GE(reinterpret_cast<std::uintptr_t>(b.p) % lm::detail::kSlabBytes, 64u) << "size " << b.size;
+    }
+    for (const Block& b : blocks) lm::release(b.p, b.size);
+}
+
+// A thread carves new blocks from pages of its own; one that ends with most
+// of its page unused, its blocks still out, leaves the rest to the next
+// thread instead of to nobody.
+TEST(ListAllocator, ThreadsThatEndWithBlocksOutLeaveTheRestOfTheirPages) {
+    constexpr int kThreads = 200;
+    constexpr int kKept = 60;
+    std::vector<Block> out;
+    const std::size_t before = lm::usage().slab_bytes;
+    for (int t = 0; t < kThreads; ++t) {
+        std::thread([&] {
+            for (int i = 0; i < kKept; ++i) out.push_back(fill(8, 2));
+        }).join();
+    }
+    const std::size_t live = out.size() * 8;
+    EXPECT_LE(lm::usage().slab_bytes - before, 2 * live + lm::detail::kSlabBytes);
+    for (const Block& b : out) {
+        ASSERT_TRUE(intact(b, 2));
+        lm::release(b.p, b.size);
+    }
 }
 
 // A slab as another copy of the library would make it: aligned to its
