@@ -76,7 +76,7 @@ std::string whole_input() {
 int run_keywords(const ParsedOptions& options, const CommandContext& context) {
     const bool textrank = options.has("textrank");
     const bool json = options.has("json");
-    const bool fold = options.has("fold-width");
+    const bool fold = folds_width(options);
     const std::uint64_t top_k = options.has("top-k") ? parse_top_k(*options.value("top-k")) : kDefaultTopK;
     const std::vector<std::string> tags = allowed_tags(options);
     std::vector<const char*> tag_pointers;
@@ -125,6 +125,7 @@ Command keywords_command() {
         {"top-k", 'k', "N", "print at most N keywords (default 20)"},
         {"pos", '\0', "TAGS", "only words with one of these comma-separated tags, e.g. n,ns,vn"},
         fold_width_option(),
+        no_fold_width_option(),
         json_option(),
     };
     for (OptionDef& shared : segmenter_options()) options.push_back(shared);
@@ -139,8 +140,8 @@ Command keywords_command() {
             "its IDF from the built-in table; --textrank ranks the words by their links\n"
             "to the words near them instead. Only words of two or more characters that\n"
             "are not English stop words are counted or linked (TextRank lists the others\n"
-            "last). With --fold-width full-width forms are folded to ASCII first and the\n"
-            "keywords are given folded (ｉｎｔｅｒｎｅｔ counts as internet). With --json\n"
+            "last). Full-width forms are folded to ASCII first, unless --no-fold-width,\n"
+            "and the keywords are given folded (ｉｎｔｅｒｎｅｔ counts as internet). With --json\n"
             "each line gives {\"keywords\":[...]}.",
         .options = std::move(options),
         .run = run_keywords,
