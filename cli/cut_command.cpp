@@ -19,10 +19,10 @@ int run_cut(const ParsedOptions& options, const CommandContext& context) {
     const bool full = options.has("all");
     const bool search = options.has("search");
     if (full && search) throw UsageError("options --all and --search exclude each other");
-    const bool fold = options.has("fold-width");
     // The full cut's words overlap, and the exports give no offsets for
-    // them to map back by.
-    if (full && fold) throw UsageError("options --all and --fold-width exclude each other");
+    // them to map back by: it cuts the text as written.
+    if (full && options.has("fold-width")) throw UsageError("options --all and --fold-width exclude each other");
+    const bool fold = !full && folds_width(options);
     const bool hmm = !options.has("no-hmm");
     const bool json = options.has("json");
     const LineOutputSettings output = line_output_settings(options);
@@ -63,6 +63,7 @@ Command cut_command() {
         {"all", '\0', "", "full cut: every dictionary word in the text, overlapping"},
         {"search", '\0', "", "search cut: long words also give the dictionary words in them"},
         fold_width_option(),
+        no_fold_width_option(),
         json_option(),
         text_option(),
         line_buffered_option(),
@@ -78,10 +79,11 @@ Command cut_command() {
             "for -) into words and prints them separated by \" / \", one output line\n"
             "per input line. With --text each TEXT is one line of input instead.\n"
             "The default is the precise cut with the hidden Markov model for words\n"
-            "missing from the dictionary. With --fold-width full-width letters,\n"
-            "digits and signs (U+FF01-U+FF5E) are cut as their ASCII forms and U+3000\n"
-            "as a space, and the words are shown as written: ｉＰｈｏｎｅ６手机 gives\n"
-            "ｉＰｈｏｎｅ６ / 手机. With --json each line gives {\"words\":[...]}.",
+            "missing from the dictionary. Full-width letters, digits and signs\n"
+            "(U+FF01-U+FF5E) are cut as their ASCII forms and U+3000 as a space, and\n"
+            "the words are shown as written: ｉｎｔｅｒｎｅｔ进入中国 gives\n"
+            "ｉｎｔｅｒｎｅｔ / 进入 / 中国. --no-fold-width cuts them one character at\n"
+            "a time, as --all always does. With --json each line gives {\"words\":[...]}.",
         .options = std::move(options),
         .run = run_cut,
     };

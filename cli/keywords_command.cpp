@@ -75,7 +75,7 @@ std::string whole_document(InputLines& input) {
 int run_keywords(const ParsedOptions& options, const CommandContext& context) {
     const bool textrank = options.has("textrank");
     const bool json = options.has("json");
-    const bool fold = options.has("fold-width");
+    const bool fold = folds_width(options);
     const std::uint64_t top_k = options.has("top-k") ? parse_top_k(*options.value("top-k")) : kDefaultTopK;
     const std::vector<std::string> tags = allowed_tags(options);
     std::vector<const char*> tag_pointers;
@@ -144,6 +144,7 @@ Command keywords_command() {
         {"pos", '\0', "TAGS", "only words with one of these comma-separated tags, e.g. n,ns,vn"},
         {"per-line", '\0', "", "each input line is a document of its own"},
         fold_width_option(),
+        no_fold_width_option(),
         json_option(),
         {"text", 't', "", "the operands are the documents, not files"},
         line_buffered_option(),
@@ -164,10 +165,10 @@ Command keywords_command() {
             "them instead. Without --pos TextRank ranks words of every tag (每天/r too),\n"
             "so it is mostly run with --pos n,ns,vn,v, nouns, places and verbs (n,ns,vn\n"
             "for nouns alone). Only words of two or more characters that are not English\n"
-            "stop words are counted or linked (TextRank lists the others last). With\n"
-            "--fold-width full-width forms are folded to ASCII first and the keywords\n"
-            "are given folded (ｉｎｔｅｒｎｅｔ counts as internet). With --json each line gives\n"
-            "{\"keywords\":[...]}.",
+            "stop words are counted or linked (TextRank lists the others last).\n"
+            "Full-width forms are folded to ASCII first, unless --no-fold-width, and\n"
+            "the keywords are given folded (ｉｎｔｅｒｎｅｔ counts as internet). With\n"
+            "--json each line gives {\"keywords\":[...]}.",
         .options = std::move(options),
         .run = run_keywords,
     };

@@ -40,7 +40,7 @@ void write_json_tags(OutputBuffer& out, const CMorvikTags* tags) {
 int run_tag(const ParsedOptions& options, const CommandContext& context) {
     const bool hmm = !options.has("no-hmm");
     const bool json = options.has("json");
-    const bool fold = options.has("fold-width");
+    const bool fold = folds_width(options);
     const LineOutputSettings output = line_output_settings(options);
     const SegmenterHandle segmenter = open_segmenter(options, context);
     InputLines input = command_input(options);
@@ -64,6 +64,7 @@ Command tag_command() {
     std::vector<OptionDef> options = {
         {"no-hmm", '\0', "", "precise cut without the hidden Markov model"},
         fold_width_option(),
+        no_fold_width_option(),
         json_option(),
         text_option(),
         line_buffered_option(),
@@ -77,8 +78,8 @@ Command tag_command() {
         .description =
             "Cuts like cut and prints each word as word/tag, separated by spaces. A\n"
             "dictionary word has its dictionary tag, which may be empty; any other word\n"
-            "is m (a number), eng (Latin letters) or x. With --fold-width the tags are\n"
-            "those of the folded words (ｉｎｔｅｒｎｅｔ/eng), shown as written. With\n"
+            "is m (a number), eng (Latin letters) or x. Unless --no-fold-width, the tags\n"
+            "are those of the folded words (ｉｎｔｅｒｎｅｔ/eng), shown as written. With\n"
             "--json each line gives\n"
             "{\"tags\":[{\"word\":...,\"tag\":...},...]}.",
         .options = std::move(options),

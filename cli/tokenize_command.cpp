@@ -49,7 +49,7 @@ int run_tokenize(const ParsedOptions& options, const CommandContext& context) {
     const std::int32_t mode = options.has("search") ? 1 : 0;
     const bool hmm = !options.has("no-hmm");
     const bool json = options.has("json");
-    const bool fold = options.has("fold-width");
+    const bool fold = folds_width(options);
     const LineOutputSettings output = line_output_settings(options);
     const SegmenterHandle segmenter = open_segmenter(options, context);
     InputLines input = command_input(options);
@@ -74,6 +74,7 @@ Command tokenize_command() {
         {"search", '\0', "", "search cut: long words also give the dictionary words in them"},
         {"no-hmm", '\0', "", "precise cut without the hidden Markov model"},
         fold_width_option(),
+        no_fold_width_option(),
         json_option(),
         text_option(),
         line_buffered_option(),
@@ -87,8 +88,8 @@ Command tokenize_command() {
         .description =
             "Like cut, but each word is followed by its offsets in the line, counted in\n"
             "characters: word[start,end). With --search the pieces of a word come\n"
-            "before it and overlap it. With --fold-width the text is cut as cut\n"
-            "--fold-width cuts it; offsets count the characters as written. With --json\n"
+            "before it and overlap it. Full-width forms are cut as cut cuts them, unless\n"
+            "--no-fold-width; offsets count the characters as written. With --json\n"
             "each line gives\n"
             "{\"tokens\":[{\"word\":...,\"start\":...,\"end\":...},...]}.",
         .options = std::move(options),

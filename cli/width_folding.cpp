@@ -1,5 +1,7 @@
-// --fold-width for the commands that segment text.
+// Full-width folding for the commands that segment text.
 #include "width_folding.hpp"
+
+#include "cli_error.hpp"
 
 #include "engine/text/utf8.hpp"
 #include "engine/text/width_fold.hpp"
@@ -8,7 +10,18 @@ namespace morvik_cli {
 
 OptionDef fold_width_option() {
     return {"fold-width", '\0', "",
-            "cut full-width forms as their ASCII ones; words are shown as written"};
+            "cut full-width forms as their ASCII ones, words shown as written (the default)"};
+}
+
+OptionDef no_fold_width_option() {
+    return {"no-fold-width", '\0', "", "cut full-width forms as written, one character at a time"};
+}
+
+bool folds_width(const ParsedOptions& options) {
+    if (options.has("fold-width") && options.has("no-fold-width")) {
+        throw UsageError("options --fold-width and --no-fold-width exclude each other");
+    }
+    return !options.has("no-fold-width");
 }
 
 FoldedLine::FoldedLine(std::string_view line, bool fold) : fold_(fold), line_(line) {

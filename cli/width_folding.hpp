@@ -1,5 +1,6 @@
-// --fold-width: the text is segmented with its full-width forms folded to
-// ASCII, and the words are shown as the spans of the line as written.
+// Full-width folding, on unless --no-fold-width: the text is segmented with
+// its full-width forms folded to ASCII, and the words are shown as the spans
+// of the line as written.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,10 @@
 namespace morvik_cli {
 
 OptionDef fold_width_option();
+OptionDef no_fold_width_option();
+
+// Whether the command folds: the default, unless --no-fold-width is given.
+bool folds_width(const ParsedOptions& options);
 
 // One line for the exports: text() is what to segment, and the lists the
 // exports return for it are translated into lists whose words are spans of

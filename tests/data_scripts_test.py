@@ -210,14 +210,27 @@ class TraditionalForms(unittest.TestCase):
         root = Path(cls.tmp.name)
         header = "# a comment line\n"
         write(root / "opencc" / "STCharacters.txt", header + "干\t幹 乾 干\n发\t發 髮\n"
-              "里\t裏 里\n后\t後 后\n头\t頭\n国\t國\n")
+              "里\t裏 里\n后\t後 后\n头\t頭\n国\t國\n台\t臺 檯 颱 台\n湾\t灣\n视\t視\n"
+              "为\t爲\n积\t積\n电\t電\n软\t軟\n当\t當 噹\n面\t面 麵\n灶\t竈\n")
         write(root / "opencc" / "STPhrases.txt", header + "头发\t頭髮\n")
-        write(root / "opencc" / "TWVariants.txt", header + "裏\t裡\n")
+        write(root / "opencc" / "TWVariants.txt", header + "裏\t裡\n爲\t為\n竈\t灶\n")
+        # Two respellings of a word (臺 → 台) and two other words.
+        write(root / "opencc" / "TWPhrases.txt", header + "臺積電\t台積電\n軟件\t軟體\n"
+              "丁當\t叮噹\n")
         write(root / "cedict_ts.u8", "# CC-CEDICT\n"
               "乾 干 [gan1] /dry/\n"
               "幹 干 [gan4] /to do/\n"
               "乹 干 [gan1] /old variant of 乾|干[gan1]/\n"
-              "國家 国家 [guo2 jia1] /country/\n")
+              "國家 国家 [guo2 jia1] /country/\n"
+              "臺灣 台湾 [Tai2 wan1] /Taiwan/\n"
+              "台灣 台湾 [Tai2 wan1] /variant of 臺灣|台湾[Tai2 wan1]/\n"
+              "熒光 荧光 [ying2 guang1] /fluorescence/\n"
+              "螢光 萤光 [ying2 guang1] /Taiwan variant of 熒光|荧光[ying2 guang1]/\n"
+              "麵 面 [mian4] /noodles/\n"
+              "麪 面 [mian4] /variant of 麵|面[mian4]/\n"
+              "國傢 国家 [guo2 jia1] /old variant of 國家|国家[guo2 jia1]/\n"
+              "電臺 电台 [dian4 tai2] /radio station/\n"
+              "電檯 电台 [dian4 tai2] /variant of 櫃檯|柜台[gui4 tai2]/\n")
         cls.forms = dict_traditional.TraditionalForms(root)
 
     @classmethod
@@ -231,10 +244,29 @@ class TraditionalForms(unittest.TestCase):
             ("里", ["裏", "裡"]),  # the usual form and its Taiwan variant
             ("国家", ["國家"]),  # CC-CEDICT and the tables agree: one form
             ("中", []),  # no other form
+            # A plain variant naming a form of the same word, and the form
+            # respelled as TWPhrases respells 臺積電.
+            ("台湾", ["臺灣", "台灣"]),
+            ("台视", ["臺視", "台視"]),  # the respelling alone: no CC-CEDICT line
+            ("为台", ["爲臺", "為臺", "為台"]),  # respelled after the Taiwan variant
+            ("灶台", ["竈臺", "灶臺"]),  # the respelling gives the word itself
+            ("萤光", ["螢光"]),  # a Taiwan variant of another simplified word
+            ("面", ["麵"]),  # not 麪: a one-character variant
+            ("电台", ["電臺", "電台"]),  # not 電檯: its variant names another word
         ]
         for word, forms in cases:
             with self.subTest(word=word):
                 self.assertEqual(self.forms.of(word), forms)
+
+    def test_only_tables_entries_that_keep_the_word_give_respellings(self):
+        self.assertEqual(self.forms.converter.respelled, {"臺": "台"})
+
+    def test_traditional_spellings_in_the_word_lists_are_no_words_of_their_own(self):
+        # The essay list holds 為 and 台灣 beside 为 and 台湾; CC-CEDICT has 乾
+        # as a simplified headword of its own.
+        lexicon = {"为", "為", "台湾", "台灣", "干", "乾", "国家"}
+        self.assertEqual(dict_traditional.own_words(lexicon, {"干", "乾", "国家"}, self.forms),
+                         {"为", "台湾", "干", "乾", "国家"})
 
     def test_own_words_keep_their_entries_and_shared_forms_go_to_the_frequent_word(self):
         taken = dict_traditional.traditional_sources(

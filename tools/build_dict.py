@@ -235,7 +235,8 @@ def write_dict(entries: list[Entry], output: Path) -> None:
 def missing_sources(sources: Path) -> str | None:
     """An error message if the source directory lacks a file the build needs."""
     for name in ("essay-zh-hans.txt", "cedict_ts.u8", "ud/zh_gsdsimp-ud-dev.conllu", "thuocl",
-                 "opencc/STPhrases.txt", "opencc/STCharacters.txt", "opencc/TWVariants.txt"):
+                 "opencc/STPhrases.txt", "opencc/STCharacters.txt", "opencc/TWVariants.txt",
+                 "opencc/TWPhrases.txt"):
         if not (sources / name).exists():
             return f"{sources / name} not found; point --sources at the source data directory"
     return None

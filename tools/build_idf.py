@@ -44,7 +44,7 @@ from dataclasses import dataclass
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from dict_traditional import TraditionalForms, simplified_lexicon, traditional_sources  # noqa: E402
+from dict_traditional import TraditionalForms, simplified_own_words, traditional_sources  # noqa: E402
 
 REPO_ROOT = Path(__file__).resolve().parent.parent
 DEFAULT_SOURCES = REPO_ROOT.parent / "shared" / "data" / "sources"
@@ -280,7 +280,7 @@ def traditional_forms_of(sources: Path, dictionary: dict[str, int]) -> dict[str,
     traditional form of another entry, found the way tools/build_dict.py
     adds the forms."""
     forms = TraditionalForms(sources)
-    own = simplified_lexicon(sources)
+    own = simplified_own_words(sources, forms)
     derived = {f for w in dictionary for f in forms.of(w) if f not in own}
     simplified = {w: f for w, f in dictionary.items() if w not in derived}
     return traditional_sources(simplified, forms, own)

@@ -15,8 +15,9 @@ use FFI\CData;
  * and ill-formed sequences come back as U+FFFD. Every result is a PHP array
  * of PHP strings; nothing returned refers to memory of the library.
  *
- * With setFoldWidth(true), full-width letters, digits and signs are cut as
- * their ASCII forms, and the words are still given as written.
+ * Full-width letters, digits and signs are cut as their ASCII forms, and the
+ * words are still given as written; setFoldWidth(false) cuts them as the
+ * library's functions do, one character at a time.
  *
  * The segmenter owns its handle in the library and frees it in close() or
  * when the object is destroyed; after close() every method throws a
@@ -31,7 +32,7 @@ final class Segmenter
     private ?CData $handle = null;
     /** The keyword extractor, made on first use; freed before the handle. */
     private ?CData $extractor = null;
-    private bool $foldWidth = false;
+    private bool $foldWidth = true;
     /** The id of handle and extractor in NativeRegistry, which frees them. */
     private int $nativeId;
 
@@ -228,7 +229,7 @@ final class Segmenter
     }
 
     /**
-     * Full-width folding, off by default. When on, cut(), cutForSearch(),
+     * Full-width folding, on by default. When on, cut(), cutForSearch(),
      * tokenize(), tag() and the keyword extractors read the full-width forms
      * U+FF01 to U+FF5E as their ASCII counterparts (１９９６ as 1996,
      * ｉｎｔｅｒｎｅｔ as internet) and U+3000 as a space, so that they are

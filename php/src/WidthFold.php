@@ -61,14 +61,62 @@ final class WidthFold
      */
     public function words(array $words): array
     {
-        $result = [];
-        $at = 0;
-        foreach ($words as $word) {
-            $chars = self::characters($word);
-            $result[] = $this->span($at, $at + $chars);
-            $at += $chars;
+        // Every fold turns three bytes into one. A word over no folded
+        // character is the same bytes in both texts and is kept as it is;
+        // only the others are taken from the original.
+        $folds = $this->foldedOffsets();
+        $count = \count($folds);
+        $result = $words;
+        $k = 0;
+        $next = $count === 0 ? PHP_INT_MAX : $folds[0];
+        $end = 0;
+        foreach ($words as $i => $word) {
+            $end += \strlen($word);
+            if ($end <= $next) {
+                continue;
+            }
+            $first = $k;
+            while ($k < $count && $folds[$k] < $end) {
+                ++$k;
+            }
+            $start = $end - \strlen($word);
+            $result[$i] = substr($this->original, $start + 2 * $first, $end - $start + 2 * ($k - $first));
+            if ($k === $count) {
+                break;
+            }
+            $next = $folds[$k];
         }
         return $result;
+    }
+
+    /**
+     * Byte offsets in the folded text of the characters that were folded:
+     * U+FF01 to U+FF5E are EF BC 81 to EF BD 9E, U+3000 is E3 80 80.
+     *
+     * @return list<int>
+     */
+    private function foldedOffsets(): array
+    {
+        $text = $this->original;
+        $last = \strlen($text) - 3;
+        $found = [];
+        for ($at = strpos($text, "\xEF"); $at !== false && $at <= $last; $at = strpos($text, "\xEF", $at + 3)) {
+            $code = \ord($text[$at + 1]) << 8 | \ord($text[$at + 2]);
+            if ($code >= 0xBC81 && $code <= 0xBD9E) {
+                $found[] = $at;
+            }
+        }
+        if (str_contains($text, "\u{3000}")) {
+            for ($at = strpos($text, "\u{3000}"); $at !== false; $at = strpos($text, "\u{3000}", $at + 3)) {
+                $found[] = $at;
+            }
+            sort($found);
+        }
+        $offsets = [];
+        foreach ($found as $k => $at) {
+            $offsets[] = $at - 2 * $k;
+        }
+        return $offsets;
     }
 
     /** The characters [$start, $end) of the original. */
@@ -87,12 +135,6 @@ final class WidthFold
         $starts = array_column($matches[0], 1);
         $starts[] = \strlen($this->original);
         return $starts;
-    }
-
-    /** Characters of UTF-8 text: the bytes that are not continuation bytes. */
-    private static function characters(string $text): int
-    {
-        return \strlen($text) - preg_match_all('/[\x80-\xBF]/', $text);
     }
 
     /** @return array<string, string> */

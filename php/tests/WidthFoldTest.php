@@ -17,11 +17,16 @@ final class WidthFoldTest extends TestCase
         return $segmenter;
     }
 
-    public function testOffByDefault(): void
+    public function testOnByDefaultAndOffOnRequest(): void
     {
         $segmenter = Segmenter::fromDictionary(Support::smallDictionary());
+        self::assertTrue($segmenter->foldsWidth());
+        self::assertSame(['１９９６', '年'], $segmenter->cut('１９９６年', false));
+        self::assertSame(['internet'], $segmenter->extractKeywords('ｉｎｔｅｒｎｅｔ', 3));
+        $segmenter->setFoldWidth(false);
         self::assertFalse($segmenter->foldsWidth());
-        self::assertSame(['１', '９', '９', '６'], $segmenter->cut('１９９６', false));
+        self::assertSame(['１', '９', '９', '６', '年'], $segmenter->cut('１９９６年', false));
+        self::assertSame([], $segmenter->extractKeywords('ｉｎｔｅｒｎｅｔ', 3));
     }
 
     /** @return iterable<string, array{string, list<string>}> */
