@@ -66,7 +66,6 @@ private:
 
 void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
     const std::size_t n = block.size();
-    graph.reserve_positions(n);
     std::vector<std::pair<std::size_t, std::int32_t>> extra;
     const BlockMatches matches = index_.matches(block, extra);
     const double* log_freqs = index_.log_freqs().data();
