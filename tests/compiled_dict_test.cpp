@@ -138,6 +138,29 @@ std::vector<DamagedCase> damaged_cases() {
         {"SectionLongerThanTheFile", [](std::string& f) { put_u64(f, kSectionsAt + 8 + 16 * kText, f.size()); },
          report_of("the text section (offset " + std::to_string(section_offset(good, kText)) + ", " + size +
                    " bytes) lies outside the file of " + size + " bytes")},
+        // Bounds whose sum wraps past 2^64 (or 2^32 for the two lengths of
+        // a record) to a small number that would fit.
+        {"SectionWhoseEndWraps",
+         [](std::string& f) { put_u64(f, kSectionsAt + 8 + 16 * kText, 0 - section_offset(f, kText) + 8); },
+         report_of("the text section (offset " + std::to_string(section_offset(good, kText)) + ", " +
+                   std::to_string(std::uint64_t{0} - section_offset(good, kText) + 8) +
+                   " bytes) lies outside the file of " + size + " bytes")},
+        {"SectionOffsetWraps",
+         [](std::string& f) {
+             put_u64(f, kSectionsAt + 16 * kTrie, std::uint64_t{0} - 8);
+             put_u64(f, kSectionsAt + 8 + 16 * kTrie, 16);
+         },
+         report_of("the trie section (offset 18446744073709551608, 16 bytes) lies outside the file of " + size +
+                   " bytes")},
+        {"RecordWhoseEndWraps",
+         [](std::string& f) { put_u64(f, section_offset(f, kEntries) + 16 * 3, std::uint64_t{0} - 2); },
+         report_of("record 3 lies outside the text section")},
+        {"RecordLengthsWrapIn32Bits",
+         [](std::string& f) {
+             put_u32(f, section_offset(f, kEntries) + 16 * 3 + 8, 0xFFFFFFFFu);
+             put_u32(f, section_offset(f, kEntries) + 16 * 3 + 12, 3);
+         },
+         report_of("record 3 lies outside the text section")},
         {"SectionInsideTheHeader", [](std::string& f) { put_u64(f, kSectionsAt + 16 * kSource, 8); },
          report_of("the source section (offset 8, 9 bytes) lies outside the file of " + size + " bytes")},
         {"SectionMisaligned", [](std::string& f) { put_u64(f, kSectionsAt + 16 * kFreqs, u64_at(f, kSectionsAt + 16 * kFreqs) + 4); },
