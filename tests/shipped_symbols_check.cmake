@@ -4,7 +4,13 @@
 # caller in the exports, a lost linker option) shows here. Local symbols
 # count too, since a function the exports do not export still ships.
 #
-#   cmake -DLIBRARY=<library file> -DTOOL=<nm> -P shipped_symbols_check.cmake
+#   cmake -DLIBRARY=<library file> -DTOOL=<nm> [-DARCH=x86_64|arm64]
+#         [-DSKIP_ABSENT=<why it may be absent>] -P shipped_symbols_check.cmake
+#
+# The library must keep its symbol table (an ELF library, a PE DLL before
+# strip, a Mach-O slice of the build tree). ARCH picks the slice of a Mach-O
+# file (LLVM's nm). With SKIP_ABSENT, an absent LIBRARY is reported as
+# skipped (a ctest SKIP_REGULAR_EXPRESSION of "^skipped: ").
 cmake_minimum_required(VERSION 3.20)
 
 foreach(var LIBRARY TOOL)
@@ -12,8 +18,19 @@ foreach(var LIBRARY TOOL)
     message(FATAL_ERROR "${var} is not set")
   endif()
 endforeach()
+if(NOT EXISTS "${LIBRARY}")
+  if(SKIP_ABSENT)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${LIBRARY} is absent (${SKIP_ABSENT})")
+    return()
+  endif()
+  message(FATAL_ERROR "${LIBRARY} is absent")
+endif()
 
-execute_process(COMMAND "${TOOL}" -C --defined-only "${LIBRARY}"
+set(nm_args -C --defined-only)
+if(DEFINED ARCH AND NOT ARCH STREQUAL "")
+  list(APPEND nm_args --arch=${ARCH})
+endif()
+execute_process(COMMAND "${TOOL}" ${nm_args} "${LIBRARY}"
                 OUTPUT_VARIABLE symbols ERROR_VARIABLE errors RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${TOOL} failed on ${LIBRARY}: ${errors}")
