@@ -3,6 +3,7 @@
 // that morvik_load_dict leaves exactly as it was. Files that are odd but
 // valid (empty, NUL bytes, CR-only line ends, a word just under the line
 // limit) load without a report. Memory of the failed loads is checked by the sanitizer build.
+// The engine's look at a failed file names the line and word at fault.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,9 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/dictionary/dict_file_check.hpp"
 #include "morvik.h"
 
 namespace fs = std::filesystem;
@@ -85,40 +88,44 @@ struct BadDictCase {
     std::function<std::string(const ScratchDir&)> make;
     bool loads;
     std::string report;  // the whole of standard error; empty when none
+    // The line (from 1) and the word the engine's error names, when it
+    // names them.
+    std::optional<std::uint64_t> line = std::nullopt;
+    std::optional<std::string> word = std::nullopt;
 };
 
 std::ostream& operator<<(std::ostream& os, const BadDictCase& c) { return os << c.name; }
 
 const BadDictCase kCases[] = {
     {"InvalidUtf8OnLine1", [](const ScratchDir& d) { return d.write("d.txt", "\xff\xfe 5\n中国 3\n"); },
-     false, kInvalidUtf8Report},
+     false, kInvalidUtf8Report, 1},
     // A bad last line of a file small enough to be read whole: the reader
     // works on its own copy of the lines there.
     {"InvalidUtf8OnTheLastLineOfASmallFile",
-     [](const ScratchDir& d) { return d.write("d.txt", "\x01中国 5\n\xff\n"); }, false, kInvalidUtf8Report},
+     [](const ScratchDir& d) { return d.write("d.txt", "\x01中国 5\n\xff\n"); }, false, kInvalidUtf8Report, 2},
     {"InvalidUtf8OnLine10000",
      [](const ScratchDir& d) { return d.write("d.txt", good_lines(9999) + "坏\xe4\xb8 1\n" + good_lines(10)); },
-     false, kInvalidUtf8Report},
+     false, kInvalidUtf8Report, 10000},
     {"BadFrequencyAfterManyGoodLines",
      [](const ScratchDir& d) { return d.write("d.txt", good_lines(50000) + "中国 12x\n"); }, false,
-     kBadDigitReport},
+     kBadDigitReport, 50001, "中国"},
     {"FrequencyTooLarge", [](const ScratchDir& d) { return d.write("d.txt", "中国 18446744073709551616\n"); },
-     false, "加载字典文件失败: InvalidDictEntry(\"number too large to fit in target type\")\n"},
+     false, "加载字典文件失败: InvalidDictEntry(\"number too large to fit in target type\")\n", 1, "中国"},
     {"FrequencySignOnly", [](const ScratchDir& d) { return d.write("d.txt", "中国 3\n人民 +\n"); }, false,
-     "加载字典文件失败: InvalidDictEntry(\"cannot parse integer from empty string\")\n"},
+     "加载字典文件失败: InvalidDictEntry(\"cannot parse integer from empty string\")\n", 2, "人民"},
     {"NegativeFrequency", [](const ScratchDir& d) { return d.write("d.txt", "中国 -3\n"); }, false,
-     kBadDigitReport},
+     kBadDigitReport, 1, "中国"},
     // A line over the limit stops the load before its end is read, so what
     // the end holds is never looked at.
     {"TenMegabyteLineEndingInABadFrequency",
      [](const ScratchDir& d) { return d.write("d.txt", "中国 3\n" + std::string(kTenMegabytes, 'w') + " 1O\n"); },
-     false, kLineTooLongReport},
+     false, kLineTooLongReport, 2},
     {"TenMegabyteLineEndingInsideACharacter",
      [](const ScratchDir& d) { return d.write("d.txt", std::string(kTenMegabytes, 'w') + " 1 n\xe4\xb8"); },
-     false, kLineTooLongReport},
+     false, kLineTooLongReport, 1},
     {"TenMegabyteWord",
      [](const ScratchDir& d) { return d.write("d.txt", "中国 3\n" + std::string(kTenMegabytes, 'w') + " 7 n\n"); },
-     false, kLineTooLongReport},
+     false, kLineTooLongReport, 2},
     {"WordJustUnderTheLineLimit",
      [](const ScratchDir& d) {
          return d.write("d.txt", "中国 3\n" + std::string((4u << 20) - 4, 'w') + " 7\r\n");
@@ -126,12 +133,20 @@ const BadDictCase kCases[] = {
      true, ""},
     // An endless line: without the limit this fills memory until the
     // process dies.
-    {"EndlessLine", [](const ScratchDir&) { return std::string("/dev/zero"); }, false, kLineTooLongReport},
+    {"EndlessLine", [](const ScratchDir&) { return std::string("/dev/zero"); }, false, kLineTooLongReport, 1},
     {"NulInsideAFrequency", [](const ScratchDir& d) { return d.write("d.txt", bytes("中国 1\0 n\n")); },
-     false, kBadDigitReport},
+     false, kBadDigitReport, 1, "中国"},
     {"NulBytesInWords",
      [](const ScratchDir& d) { return d.write("d.txt", bytes("a\0b 5 n\n\0\0\0\n中国 2")); }, true,
      ""},
+    // A bad line in the middle of a file read in several runs, and one after
+    // a byte-order mark, which is no line of its own.
+    {"BadFrequencyBetweenManyGoodLines",
+     [](const ScratchDir& d) { return d.write("d.txt", good_lines(50000) + "坏人 1x\n" + good_lines(50000)); },
+     false, kBadDigitReport, 50001, "坏人"},
+    {"BadFrequencyAfterAByteOrderMark",
+     [](const ScratchDir& d) { return d.write("d.txt", "\xEF\xBB\xBF中国 3\n人民 x\n"); }, false,
+     kBadDigitReport, 2, "人民"},
     {"Directory",
      [](const ScratchDir& d) {
          fs::create_directories(d.path("folder"));
@@ -184,15 +199,20 @@ Morvik* fixed_segmenter(const ScratchDir& dir) {
 
 class BadDictionaries : public ::testing::TestWithParam<BadDictCase> {};
 
+// Whether the case's file of mode 000 opens all the same (for root).
+bool opens_though_unreadable(const BadDictCase& c, const std::string& path) {
+    if (std::string(c.name) != "Unreadable") return false;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f) std::fclose(f);
+    return f != nullptr;
+}
+
 TEST_P(BadDictionaries, AreReportedAndChangeNothing) {
     const BadDictCase& c = GetParam();
     ScratchDir dir;
     const std::string path = c.make(dir);
-    if (std::string(c.name) == "Unreadable") {
-        if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-            std::fclose(f);
-            GTEST_SKIP() << "the file opens despite mode 000 (running as root?): no permission error to test";
-        }
+    if (opens_though_unreadable(c, path)) {
+        GTEST_SKIP() << "the file opens despite mode 000 (running as root?): no permission error to test";
     }
 
     ::testing::internal::CaptureStderr();
@@ -211,6 +231,25 @@ TEST_P(BadDictionaries, AreReportedAndChangeNothing) {
         EXPECT_EQ(observe(m), before) << "a failed load changed the segmenter";
     }
     morvik_free(m);
+}
+
+// The engine's look at the file gives the failure the exports reported,
+// with the line and the word at fault.
+TEST_P(BadDictionaries, TheEngineNamesTheLineAndWord) {
+    const BadDictCase& c = GetParam();
+    ScratchDir dir;
+    const std::string path = c.make(dir);
+    if (opens_though_unreadable(c, path)) {
+        GTEST_SKIP() << "the file opens despite mode 000 (running as root?): no permission error to test";
+    }
+    const std::optional<morvik::Error> error = morvik::dict_file_failure(path);
+    ASSERT_EQ(!error, c.loads);
+    if (!error) return;
+    const bool opened = c.report.starts_with("加载字典文件失败: ");
+    EXPECT_EQ(opened ? "加载字典文件失败: " + error->debug() + "\n" : "打开字典文件失败: " + error->display() + "\n",
+              c.report);
+    EXPECT_EQ(error->line(), c.line);
+    EXPECT_EQ(error->word(), c.word);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadDictionaries, ::testing::ValuesIn(kCases),
