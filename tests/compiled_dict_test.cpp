@@ -432,13 +432,13 @@ TEST(CompiledDict, TagsOfAnyLengthAndScriptLoad) {
 }
 
 // Makes the last value in use of the trie name record 11 of the 11.
-void break_last_trie_value(std::string& f) {
+void break_last_trie_value(std::string& f, std::int32_t value = 11) {
     const std::size_t end = section_offset(f, kTrie) + section_size(f, kTrie);
     for (std::size_t at = end - 4;; at -= 4) {
         std::int32_t v;
         std::memcpy(&v, f.data() + at, 4);
         if (v >= 0) {
-            put_u32(f, at, 11);
+            put_u32(f, at, static_cast<std::uint32_t>(value));
             return;
         }
     }
@@ -529,6 +529,46 @@ TEST(CompiledDict, TrieValueBeyondTheRecordsIsAnAbsentWord) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), report_of("the trie names record 11 of 11"));
     EXPECT_EQ(observe_handle(onto), before);
     morvik_free(onto);
+}
+
+// A negative record number in the trie is refused as one past the records
+// is, by the load that copies the entries.
+TEST(CompiledDict, NegativeTrieValueIsRefusedByTheLoad) {
+    std::string bytes = small_compiled();
+    break_last_trie_value(bytes, -5);
+    Scratch scratch;
+    const std::string path = scratch.write("negative.mvk", bytes);
+    Handle* onto = morvik_with_dict(scratch.write("small.txt", kSmallDict).c_str());
+    ASSERT_NE(onto, nullptr);
+    const std::string before = observe_handle(onto);
+    ::testing::internal::CaptureStderr();
+    morvik_load_dict(onto, path.c_str());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), report_of("the trie names record -5 of 11"));
+    EXPECT_EQ(observe_handle(onto), before);
+    morvik_free(onto);
+}
+
+// Every byte of a file counts towards its checksum, and so does its size:
+// files whose sizes end in every remainder of 8 and of 32 bytes, each byte
+// but the checksum's own changed in turn, and a zero byte added.
+TEST(CompiledDict, ChecksumCoversEveryByteAndTheSize) {
+    using morvik::compiled::checksum;
+    using morvik::compiled::kChecksumAt;
+    const auto sum = [](const std::string& f) { return checksum(std::as_bytes(std::span(f.data(), f.size()))); };
+    for (std::size_t size = kChecksumAt + 8; size <= kChecksumAt + 8 + 64; ++size) {
+        SCOPED_TRACE(size);
+        std::string file(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) file[i] = static_cast<char>(i * 7 + 1);
+        const std::uint64_t whole = sum(file);
+        for (std::size_t i = 0; i < size; ++i) {
+            if (i >= kChecksumAt && i < kChecksumAt + 8) continue;
+            std::string changed = file;
+            changed[i] ^= 0x10;
+            EXPECT_NE(sum(changed), whole) << "byte " << i;
+        }
+        // A zero byte more pads the last word as it was padded.
+        EXPECT_NE(sum(file + '\0'), whole);
+    }
 }
 
 // Whatever byte of a compiled file is changed, loading it either fails with
