@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -356,6 +357,25 @@ TEST(CompiledDict, AFileRewrittenUnderASegmenter) {
          [&](std::string& f) {
              for (std::size_t i = 0; i < 11; ++i) put_u32(f, entries + 16 * i + 12, 0x7FFFFFFF);
          }},
+        // Records that start inside the text and whose words or tags run
+        // past it; after the text, bytes that read as valid UTF-8 as far as
+        // the file goes.
+        {"WordsRunningPastTheText",
+         [&](std::string& f) {
+             for (std::size_t i = 0; i < 11; ++i) put_u32(f, entries + 16 * i + 8, 0xFFFFFFF0);
+         }},
+        {"TagsRunningPastTheText",
+         [&](std::string& f) {
+             const std::size_t after = section_offset(f, kText) + section_size(f, kText);
+             std::fill(f.begin() + static_cast<std::ptrdiff_t>(after), f.end(), 'a');
+             // Each tag ends a byte past the text.
+             for (std::size_t i = 0; i < 11; ++i) {
+                 std::uint32_t word_len;
+                 std::memcpy(&word_len, f.data() + entries + 16 * i + 8, 4);
+                 const std::uint64_t to_end = section_size(f, kText) - u64_at(f, entries + 16 * i) - word_len;
+                 put_u32(f, entries + 16 * i + 12, static_cast<std::uint32_t>(to_end + 1));
+             }
+         }},
         // Files that open, each tag a part of a character.
         {"TagsInsideCharacters",
          [&](std::string& f) {
@@ -399,9 +419,17 @@ TEST(CompiledDict, AFileRewrittenUnderASegmenter) {
         morvik_add_word(m, "中国", 6, 3, "n", 1);
         EXPECT_NE(morvik_suggest_freq(m, "新词", 6), 0u);
         morvik_free(m);
-        // Every record read, and written out with a word added.
+        // Every record read, its word and tag within the text (or empty),
+        // and written out with a word added.
+        const char* text_begin = reinterpret_cast<const char*>(file->bytes().data()) + section_offset(good, kText);
+        const char* text_end = text_begin + section_size(good, kText);
+        const auto within = [&](std::string_view v) {
+            return v.empty() || (v.data() >= text_begin && v.data() + v.size() <= text_end);
+        };
         for (std::size_t i = 0; i < engine.record_count(); ++i) {
             EXPECT_TRUE(morvik::utf8::validate(engine.record(i).tag).ok) << i;
+            EXPECT_TRUE(within(engine.record(i).word)) << i;
+            EXPECT_TRUE(within(engine.record(i).tag)) << i;
         }
         engine.add_word("新词", 3, std::string_view("n"));
         // Records outside the text are written with empty words, which a
