@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -36,6 +37,18 @@ public:
 
     Kind kind() const { return kind_; }
 
+    // Where in a dictionary text loading stopped, beside the report (which
+    // never shows it): the line, counted from 1 by line feeds, and the word
+    // of an entry that was refused. Absent where no line is to blame (a
+    // file that cannot be read, a compiled dictionary).
+    const std::optional<std::uint64_t>& line() const { return line_; }
+    const std::optional<std::string>& word() const { return word_; }
+    Error at_line(std::uint64_t line, std::optional<std::string> word = std::nullopt) && {
+        line_ = line;
+        word_ = std::move(word);
+        return std::move(*this);
+    }
+
     // Display text: the source failure, or "invalid dictionary entry: " + message.
     std::string display() const;
     // Debug text: Io(…) or InvalidDictEntry("…").
@@ -48,6 +61,8 @@ private:
     Kind kind_;
     IoError io_;
     std::string message_;
+    std::optional<std::uint64_t> line_;
+    std::optional<std::string> word_;
 };
 
 // Quotes and escapes a string the way debug texts show strings.

@@ -100,13 +100,6 @@ const EmitRow& emit_row(char32_t cp) {
     return EMIT_ROWS[it - EMIT_KEYS];
 }
 
-void cut_with_allocated_memory(std::string_view sentence, std::vector<std::string_view>& words,
-                               Buffers& buffers) {
-    AppendTo<std::string_view> append{words};
-    WordSink sink(append);
-    cut_with_allocated_memory(sentence, sink, buffers);
-}
-
 void cut_with_allocated_memory(std::string_view sentence, WordSink& words, Buffers& buffers) {
     SplitMatches han(RE_HAN(), sentence);
     SplitState item;
@@ -126,15 +119,6 @@ void cut_with_allocated_memory(std::string_view sentence, WordSink& words, Buffe
             if (!piece.text.empty()) words.push_back(piece.text);
         }
     }
-}
-
-void cut(std::string_view sentence, std::vector<std::string_view>& words) {
-    Buffers buffers;
-    const std::size_t chars = utf8::count_chars(sentence);
-    buffers.scores.assign(4 * chars, 0.0);
-    buffers.prev_states.assign(4 * chars, NONE);
-    buffers.best_path.assign(chars, B);
-    cut_with_allocated_memory(sentence, words, buffers);
 }
 
 }  // namespace morvik::hmm

@@ -64,10 +64,6 @@ public:
     std::size_t position_count() const { return positions_; }
     std::uint32_t longest_edge() const { return longest_; }
 
-    // Kept for callers that size the graph up front; runs need no room per
-    // byte offset.
-    void reserve_positions(std::size_t) {}
-
     // Empties the graph, keeping its room.
     void clear() {
         slots_.clear();

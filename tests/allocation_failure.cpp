@@ -7,6 +7,9 @@
 // in the library as well (the executable's definitions take precedence over
 // the C++ runtime's and the sanitizers'). Memory comes from malloc and goes
 // back to free, so ASan still sees matching pairs.
+//
+// The engine itself, used from C++, lets the bad_alloc reach its caller: a
+// cut it interrupts leaves the thread able to cut again.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,8 +22,12 @@
 #include <new>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "engine/morvik.hpp"
 #include "morvik.h"
+#include "test_support.hpp"
 
 namespace {
 std::atomic<bool> fail_allocations{false};
@@ -134,5 +141,40 @@ TEST_P(AllocationFailureDeathTest, EndsTheProcessWithTheOneMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Exports, AllocationFailureDeathTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Cuts of the engine that the first allocation after their first word
+// interrupts, on a thread whose scratch is new (so that the next block's
+// route or graph has to grow it), each followed by the same cut on that
+// thread.
+TEST(EngineAllocationFailure, ACutInterruptedByBadAllocLeavesTheThreadReady) {
+    const morvik::Morvik m = morvik::testing::dict_from("中国 10\n中国人 5\n人民 8\n大学 6\n学生 7\n");
+    std::string text = "中国 ";
+    for (int i = 0; i < 2000; ++i) text += "中国人民大学学生甲乙";
+    struct Mode {
+        const char* name;
+        bool cut_all;
+        bool hmm;
+    };
+    for (const Mode mode : {Mode{"full", true, false}, Mode{"precise", false, false}, Mode{"hmm", false, true}}) {
+        SCOPED_TRACE(mode.name);
+        std::vector<std::string_view> expected;
+        std::thread([&] { expected = mode.cut_all ? m.cut_all(text) : m.cut(text, mode.hmm); }).join();
+        bool interrupted = false;
+        std::vector<std::string_view> again;
+        std::thread([&] {
+            auto first_word_then_fail = [](std::string_view) { fail_allocations = true; };
+            morvik::WordSink sink(first_word_then_fail);
+            try {
+                m.cut_to(text, mode.cut_all, mode.hmm, sink);
+            } catch (const std::bad_alloc&) {
+                interrupted = true;
+            }
+            fail_allocations = false;
+            again = mode.cut_all ? m.cut_all(text) : m.cut(text, mode.hmm);
+        }).join();
+        EXPECT_TRUE(interrupted);
+        EXPECT_EQ(again, expected);
+    }
+}
 
 }  // namespace

@@ -5,6 +5,7 @@
 // limit) load without a report. Memory of the failed loads is checked by the sanitizer build.
 // The files are those of tests/data/bad_dictionaries.txt, which the PHP
 // package's tests read too.
+// The engine's look at a failed file names the line and word at fault.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,10 +16,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/dictionary/dict_file_check.hpp"
 #include "morvik.h"
 
 namespace fs = std::filesystem;
@@ -83,7 +87,8 @@ struct BadDictCase {
     std::vector<std::pair<std::string, std::string>> parts;
     std::string path;    // empty: the file made of the parts
     std::string report;  // the whole of standard error; empty when none
-    std::size_t line = 0;
+    std::size_t line = 0;  // 0: none named
+    std::string word;      // empty: none named
     std::string error;  // what is wrong with the case as written
 
     bool loads() const { return report.empty(); }
@@ -191,6 +196,8 @@ std::vector<BadDictCase> read_cases(const std::string& file) {
             c.report = value + "\n";
         } else if (key == "line" && is_count(value)) {
             c.line = std::stoul(value);
+        } else if (key == "word" && !value.empty()) {
+            c.word = value;
         } else if (key != "reason") {
             c.error = where + "cannot read this line: " + line;
         }
@@ -232,16 +239,21 @@ Morvik* fixed_segmenter(const ScratchDir& dir) {
 
 class BadDictionaries : public ::testing::TestWithParam<BadDictCase> {};
 
+// Whether the case's file of mode 000 opens all the same (for root).
+bool opens_though_unreadable(const BadDictCase& c, const std::string& path) {
+    if (c.path != "unreadable") return false;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f) std::fclose(f);
+    return f != nullptr;
+}
+
 TEST_P(BadDictionaries, AreReportedAndChangeNothing) {
     const BadDictCase& c = GetParam();
     ASSERT_EQ(c.error, "");
     ScratchDir dir;
     const std::string path = c.make(dir);
-    if (c.path == "unreadable") {
-        if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-            std::fclose(f);
-            GTEST_SKIP() << "the file opens despite mode 000 (running as root?): no permission error to test";
-        }
+    if (opens_though_unreadable(c, path)) {
+        GTEST_SKIP() << "the file opens despite mode 000 (running as root?): no permission error to test";
     }
 
     ::testing::internal::CaptureStderr();
@@ -260,6 +272,26 @@ TEST_P(BadDictionaries, AreReportedAndChangeNothing) {
         EXPECT_EQ(observe(m), before) << "a failed load changed the segmenter";
     }
     morvik_free(m);
+}
+
+// The engine's look at the file gives the failure the exports reported,
+// with the line and the word at fault.
+TEST_P(BadDictionaries, TheEngineNamesTheLineAndWord) {
+    const BadDictCase& c = GetParam();
+    ScratchDir dir;
+    const std::string path = c.make(dir);
+    if (opens_though_unreadable(c, path)) {
+        GTEST_SKIP() << "the file opens despite mode 000 (running as root?): no permission error to test";
+    }
+    ASSERT_EQ(c.error, "");
+    const std::optional<morvik::Error> error = morvik::dict_file_failure(path);
+    ASSERT_EQ(!error, c.loads());
+    if (!error) return;
+    const bool opened = c.report.starts_with("加载字典文件失败: ");
+    EXPECT_EQ(opened ? "加载字典文件失败: " + error->debug() + "\n" : "打开字典文件失败: " + error->display() + "\n",
+              c.report);
+    EXPECT_EQ(error->line(), c.line == 0 ? std::nullopt : std::optional<std::uint64_t>(c.line));
+    EXPECT_EQ(error->word(), c.word.empty() ? std::nullopt : std::optional<std::string>(c.word));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadDictionaries, ::testing::ValuesIn(kCases),

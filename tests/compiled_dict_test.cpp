@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -138,6 +139,29 @@ std::vector<DamagedCase> damaged_cases() {
         {"SectionLongerThanTheFile", [](std::string& f) { put_u64(f, kSectionsAt + 8 + 16 * kText, f.size()); },
          report_of("the text section (offset " + std::to_string(section_offset(good, kText)) + ", " + size +
                    " bytes) lies outside the file of " + size + " bytes")},
+        // Bounds whose sum wraps past 2^64 (or 2^32 for the two lengths of
+        // a record) to a small number that would fit.
+        {"SectionWhoseEndWraps",
+         [](std::string& f) { put_u64(f, kSectionsAt + 8 + 16 * kText, 0 - section_offset(f, kText) + 8); },
+         report_of("the text section (offset " + std::to_string(section_offset(good, kText)) + ", " +
+                   std::to_string(std::uint64_t{0} - section_offset(good, kText) + 8) +
+                   " bytes) lies outside the file of " + size + " bytes")},
+        {"SectionOffsetWraps",
+         [](std::string& f) {
+             put_u64(f, kSectionsAt + 16 * kTrie, std::uint64_t{0} - 8);
+             put_u64(f, kSectionsAt + 8 + 16 * kTrie, 16);
+         },
+         report_of("the trie section (offset 18446744073709551608, 16 bytes) lies outside the file of " + size +
+                   " bytes")},
+        {"RecordWhoseEndWraps",
+         [](std::string& f) { put_u64(f, section_offset(f, kEntries) + 16 * 3, std::uint64_t{0} - 2); },
+         report_of("record 3 lies outside the text section")},
+        {"RecordLengthsWrapIn32Bits",
+         [](std::string& f) {
+             put_u32(f, section_offset(f, kEntries) + 16 * 3 + 8, 0xFFFFFFFFu);
+             put_u32(f, section_offset(f, kEntries) + 16 * 3 + 12, 3);
+         },
+         report_of("record 3 lies outside the text section")},
         {"SectionInsideTheHeader", [](std::string& f) { put_u64(f, kSectionsAt + 16 * kSource, 8); },
          report_of("the source section (offset 8, 9 bytes) lies outside the file of " + size + " bytes")},
         {"SectionMisaligned", [](std::string& f) { put_u64(f, kSectionsAt + 16 * kFreqs, u64_at(f, kSectionsAt + 16 * kFreqs) + 4); },
@@ -333,6 +357,25 @@ TEST(CompiledDict, AFileRewrittenUnderASegmenter) {
          [&](std::string& f) {
              for (std::size_t i = 0; i < 11; ++i) put_u32(f, entries + 16 * i + 12, 0x7FFFFFFF);
          }},
+        // Records that start inside the text and whose words or tags run
+        // past it; after the text, bytes that read as valid UTF-8 as far as
+        // the file goes.
+        {"WordsRunningPastTheText",
+         [&](std::string& f) {
+             for (std::size_t i = 0; i < 11; ++i) put_u32(f, entries + 16 * i + 8, 0xFFFFFFF0);
+         }},
+        {"TagsRunningPastTheText",
+         [&](std::string& f) {
+             const std::size_t after = section_offset(f, kText) + section_size(f, kText);
+             std::fill(f.begin() + static_cast<std::ptrdiff_t>(after), f.end(), 'a');
+             // Each tag ends a byte past the text.
+             for (std::size_t i = 0; i < 11; ++i) {
+                 std::uint32_t word_len;
+                 std::memcpy(&word_len, f.data() + entries + 16 * i + 8, 4);
+                 const std::uint64_t to_end = section_size(f, kText) - u64_at(f, entries + 16 * i) - word_len;
+                 put_u32(f, entries + 16 * i + 12, static_cast<std::uint32_t>(to_end + 1));
+             }
+         }},
         // Files that open, each tag a part of a character.
         {"TagsInsideCharacters",
          [&](std::string& f) {
@@ -376,9 +419,17 @@ TEST(CompiledDict, AFileRewrittenUnderASegmenter) {
         morvik_add_word(m, "中国", 6, 3, "n", 1);
         EXPECT_NE(morvik_suggest_freq(m, "新词", 6), 0u);
         morvik_free(m);
-        // Every record read, and written out with a word added.
+        // Every record read, its word and tag within the text (or empty),
+        // and written out with a word added.
+        const char* text_begin = reinterpret_cast<const char*>(file->bytes().data()) + section_offset(good, kText);
+        const char* text_end = text_begin + section_size(good, kText);
+        const auto within = [&](std::string_view v) {
+            return v.empty() || (v.data() >= text_begin && v.data() + v.size() <= text_end);
+        };
         for (std::size_t i = 0; i < engine.record_count(); ++i) {
             EXPECT_TRUE(morvik::utf8::validate(engine.record(i).tag).ok) << i;
+            EXPECT_TRUE(within(engine.record(i).word)) << i;
+            EXPECT_TRUE(within(engine.record(i).tag)) << i;
         }
         engine.add_word("新词", 3, std::string_view("n"));
         // Records outside the text are written with empty words, which a
@@ -409,13 +460,13 @@ TEST(CompiledDict, TagsOfAnyLengthAndScriptLoad) {
 }
 
 // Makes the last value in use of the trie name record 11 of the 11.
-void break_last_trie_value(std::string& f) {
+void break_last_trie_value(std::string& f, std::int32_t value = 11) {
     const std::size_t end = section_offset(f, kTrie) + section_size(f, kTrie);
     for (std::size_t at = end - 4;; at -= 4) {
         std::int32_t v;
         std::memcpy(&v, f.data() + at, 4);
         if (v >= 0) {
-            put_u32(f, at, 11);
+            put_u32(f, at, static_cast<std::uint32_t>(value));
             return;
         }
     }
@@ -506,6 +557,46 @@ TEST(CompiledDict, TrieValueBeyondTheRecordsIsAnAbsentWord) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), report_of("the trie names record 11 of 11"));
     EXPECT_EQ(observe_handle(onto), before);
     morvik_free(onto);
+}
+
+// A negative record number in the trie is refused as one past the records
+// is, by the load that copies the entries.
+TEST(CompiledDict, NegativeTrieValueIsRefusedByTheLoad) {
+    std::string bytes = small_compiled();
+    break_last_trie_value(bytes, -5);
+    Scratch scratch;
+    const std::string path = scratch.write("negative.mvk", bytes);
+    Handle* onto = morvik_with_dict(scratch.write("small.txt", kSmallDict).c_str());
+    ASSERT_NE(onto, nullptr);
+    const std::string before = observe_handle(onto);
+    ::testing::internal::CaptureStderr();
+    morvik_load_dict(onto, path.c_str());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), report_of("the trie names record -5 of 11"));
+    EXPECT_EQ(observe_handle(onto), before);
+    morvik_free(onto);
+}
+
+// Every byte of a file counts towards its checksum, and so does its size:
+// files whose sizes end in every remainder of 8 and of 32 bytes, each byte
+// but the checksum's own changed in turn, and a zero byte added.
+TEST(CompiledDict, ChecksumCoversEveryByteAndTheSize) {
+    using morvik::compiled::checksum;
+    using morvik::compiled::kChecksumAt;
+    const auto sum = [](const std::string& f) { return checksum(std::as_bytes(std::span(f.data(), f.size()))); };
+    for (std::size_t size = kChecksumAt + 8; size <= kChecksumAt + 8 + 64; ++size) {
+        SCOPED_TRACE(size);
+        std::string file(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) file[i] = static_cast<char>(i * 7 + 1);
+        const std::uint64_t whole = sum(file);
+        for (std::size_t i = 0; i < size; ++i) {
+            if (i >= kChecksumAt && i < kChecksumAt + 8) continue;
+            std::string changed = file;
+            changed[i] ^= 0x10;
+            EXPECT_NE(sum(changed), whole) << "byte " << i;
+        }
+        // A zero byte more pads the last word as it was padded.
+        EXPECT_NE(sum(file + '\0'), whole);
+    }
 }
 
 // Whatever byte of a compiled file is changed, loading it either fails with

@@ -4,6 +4,7 @@
 // thread.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +79,84 @@ TEST(CutScratch, ACutNestedInsideAnotherGetsItsOwnScratch) {
     morvik::WordSink sink(each_word);
     m.cut_to(outer, false, true, sink);
     EXPECT_EQ(got, expected_outer);
+}
+
+// Every way a cut hands its items to a C++ consumer, each with the words (or
+// the words of the items) it gives for a text.
+struct ConsumerCase {
+    const char* name;
+    // Runs the cut, calling `each` once per item.
+    std::function<void(const Morvik&, const std::string&, const std::function<void()>& each)> run;
+};
+
+// A consumer that also reads the blocks, so that the precise cut keeps the
+// records of its route.
+struct BlockReader {
+    const std::function<void()>& each;
+    void operator()(std::string_view) const { each(); }
+    void enter_block(const morvik::BlockWords&) const {}
+};
+
+const ConsumerCase kConsumerCases[] = {
+    {"full", [](const Morvik& m, const std::string& t, const std::function<void()>& each) {
+         auto f = [&](std::string_view) { each(); };
+         morvik::WordSink sink(f);
+         m.cut_to(t, true, false, sink);
+     }},
+    {"precise_hmm", [](const Morvik& m, const std::string& t, const std::function<void()>& each) {
+         auto f = [&](std::string_view) { each(); };
+         morvik::WordSink sink(f);
+         m.cut_to(t, false, true, sink);
+     }},
+    {"precise_reading_blocks", [](const Morvik& m, const std::string& t, const std::function<void()>& each) {
+         BlockReader reader{each};
+         morvik::WordSink sink(reader);
+         m.cut_to(t, false, false, sink);
+     }},
+    {"search", [](const Morvik& m, const std::string& t, const std::function<void()>& each) {
+         auto f = [&](std::string_view) { each(); };
+         morvik::WordSink sink(f);
+         m.cut_for_search_to(t, true, sink);
+     }},
+    {"tokenize", [](const Morvik& m, const std::string& t, const std::function<void()>& each) {
+         auto f = [&](const morvik::Token&) { each(); };
+         morvik::Sink<morvik::Token> sink(f);
+         m.tokenize_to(t, morvik::TokenizeMode::Search, true, sink);
+     }},
+    {"tag", [](const Morvik& m, const std::string& t, const std::function<void()>& each) {
+         auto f = [&](const morvik::Tag&) { each(); };
+         morvik::Sink<morvik::Tag> sink(f);
+         m.tag_to(t, true, sink);
+     }},
+};
+
+struct ConsumerThrew {};
+
+// A consumer that throws out of the middle of a cut, at every item in turn,
+// leaves the thread able to cut again: the next cuts give what they give on
+// a fresh thread, where they would otherwise find the graph half built.
+TEST(CutScratch, ACutLeftByAThrowingConsumerLeavesTheThreadReady) {
+    const Morvik m = dict_from(kDict);
+    const std::string text = "北京清华大学的学生甲乙丙丁，中国人民大学 abc 丙丁戊己中国人民大学学生清华";
+    const std::vector<std::string> in = {text, "中国人民大学学生", "清华"};
+    Results fresh;
+    std::thread([&] { fresh = cut_all_modes(m, in); }).join();
+    for (const ConsumerCase& c : kConsumerCases) {
+        SCOPED_TRACE(c.name);
+        std::size_t items = 0;
+        c.run(m, text, [&] { ++items; });
+        ASSERT_GT(items, 2u);
+        for (std::size_t stop = 0; stop < items; ++stop) {
+            SCOPED_TRACE(stop);
+            std::size_t seen = 0;
+            EXPECT_THROW(c.run(m, text,
+                               [&] {
+                                   if (seen++ == stop) throw ConsumerThrew{};
+                               }),
+                         ConsumerThrew);
+            ASSERT_EQ(cut_all_modes(m, in), fresh);
+        }
+    }
 }
 
 }  // namespace

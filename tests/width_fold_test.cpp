@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,26 +36,55 @@ std::vector<std::string_view> tag_words(const std::vector<morvik::Tag>& tags) {
     return words;
 }
 
+// The cases shared with the tool's and the PHP package's tests.
+struct FoldCase {
+    std::string text;
+    std::string folded;
+    Words cut;      // precise, without the HMM
+    Words cut_hmm;  // precise, with it
+};
+
+Words split_words(const std::string& field) {
+    Words words;
+    std::size_t at = 0;
+    for (std::size_t sep; (sep = field.find(" / ", at)) != std::string::npos; at = sep + 3) {
+        words.push_back(field.substr(at, sep - at));
+    }
+    words.push_back(field.substr(at));
+    return words;
+}
+
+std::vector<FoldCase> fold_cases() {
+    std::ifstream in(MORVIK_SOURCE_DIR "/tests/width_fold_cases.txt", std::ios::binary);
+    std::vector<FoldCase> cases;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> fields;
+        std::size_t at = 0;
+        for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1) {
+            fields.push_back(line.substr(at, tab - at));
+        }
+        fields.push_back(line.substr(at));
+        if (fields.size() != 4) throw std::runtime_error("width_fold_cases.txt: not 4 fields: " + line);
+        cases.push_back({fields[0], fields[1], split_words(fields[2]), split_words(fields[3])});
+    }
+    return cases;
+}
+
+Morvik fold_case_dictionary() {
+    std::ifstream in(MORVIK_SOURCE_DIR "/tests/width_fold_dict.txt", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return morvik::testing::dict_from(text);
+}
+
 }  // namespace
 
 TEST(WidthFold, FoldsTheFullWidthFormsAndTheIdeographicSpaceOnly) {
-    const struct {
-        const char* text;
-        const char* folded;
-    } cases[] = {
-        {"１９９６年", "1996年"},
-        {"ｉｎｔｅｒｎｅｔ", "internet"},
-        {"！", "!"},             // U+FF01, the first
-        {"～", "~"},             // U+FF5E, the last
-        {"＿｀", "_`"},          // U+FF3F, U+FF40: across the second byte's step
-        {"\xEF\xBC\x80", "\xEF\xBC\x80"},  // U+FF00: not a form of ASCII
-        {"｟｡ｱ", "｟｡ｱ"},      // U+FF5F on: brackets, half-width katakana
-        {"　", " "},             // U+3000
-        {"、。〇", "、。〇"},   // U+3001, U+3002, U+3007 stay
-        {"ａ　ｂ８０％", "a b80%"},
-        {"", ""},
-    };
-    for (const auto& c : cases) {
+    const std::vector<FoldCase> table = fold_cases();
+    ASSERT_FALSE(table.empty());
+    std::vector<FoldCase> cases = table;
+    cases.push_back({"", "", {}, {}});
+    for (const FoldCase& c : cases) {
         const WidthFold fold(c.text);
         EXPECT_EQ(fold.folded(), c.folded) << c.text;
         EXPECT_EQ(morvik::fold_width(c.text), c.folded) << c.text;
@@ -63,6 +95,16 @@ TEST(WidthFold, FoldsTheFullWidthFormsAndTheIdeographicSpaceOnly) {
     const WidthFold unchanged(plain.substr(0, 9));
     EXPECT_FALSE(unchanged.changed());
     EXPECT_EQ(unchanged.folded().data(), plain.data());
+}
+
+TEST(WidthFold, CutsOfTheSharedCasesGiveTheWordsAsWritten) {
+    const Morvik m = fold_case_dictionary();
+    const std::vector<FoldCase> cases = fold_cases();
+    ASSERT_FALSE(cases.empty());
+    for (const FoldCase& c : cases) {
+        EXPECT_EQ(strings(morvik::cut(m, c.text, false, Width::Folded)), c.cut) << c.text;
+        EXPECT_EQ(strings(morvik::cut(m, c.text, true, Width::Folded)), c.cut_hmm) << c.text;
+    }
 }
 
 class WidthFoldCut : public ::testing::Test {

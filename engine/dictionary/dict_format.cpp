@@ -104,6 +104,24 @@ LineParse parse_dict_line(std::string_view line, DictEntry& entry, std::string& 
     return LineParse::Entry;
 }
 
+namespace {
+
+// In byte-wide sums of at most 255 bytes each, which the compiler keeps in
+// vector lanes: std::count's word-wide sum costs several times as much,
+// and every run of a dictionary is counted.
+std::uint64_t count_line_feeds(std::string_view text) {
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t end = i + std::min<std::size_t>(255, text.size() - i);
+        unsigned char part = 0;
+        for (; i < end; ++i) part = static_cast<unsigned char>(part + (text[i] == '\n'));
+        total += part;
+    }
+    return total;
+}
+
+}  // namespace
+
 bool DictReader::next_run(Next& result) {
     if (copy_pending_) {
         copy_pending_ = false;
@@ -113,12 +131,19 @@ bool DictReader::next_run(Next& result) {
         in_copy_ = true;
         return true;
     }
+    lines_before_run_ += count_line_feeds(run_);
+    run_ = {};
     std::string_view run;
     switch (source_.next_lines(run, io_)) {
         case LineSource::Read::End: result = Next::End; return false;
-        case LineSource::Read::Failed: result = Next::Failed; return false;
+        case LineSource::Read::Failed:
+            // Runs hold whole lines: the source failed on the next one.
+            failed_line_ = lines_before_run_ + 1;
+            result = Next::Failed;
+            return false;
         case LineSource::Read::Line: break;
     }
+    run_ = run;
     pos_ = 0;
     quick_end_ = 0;
     in_copy_ = false;
@@ -148,7 +173,14 @@ bool DictReader::next_run(Next& result) {
     copy_.append(kReadAhead, '\0');
     copy_pending_ = true;
     lines_ = run.substr(0, split);
+    split_ = split;
     return true;
+}
+
+std::uint64_t DictReader::line_number(const char* start) const {
+    const std::size_t offset = in_copy_ ? split_ + static_cast<std::size_t>(start - copy_.data())
+                                        : static_cast<std::size_t>(start - run_.data());
+    return lines_before_run_ + count_line_feeds(run_.substr(0, offset)) + 1;
 }
 
 DictReader::Next DictReader::general_line(DictEntry& entry, bool& blank) {
@@ -158,6 +190,7 @@ DictReader::Next DictReader::general_line(DictEntry& entry, bool& blank) {
     pos_ += length + 1;
     if (length + skipped_ > kMaxDictLineBytes) {
         io_ = IoError::line_too_long(kMaxDictLineBytes);
+        failed_line_ = line_number(start);
         return Next::Failed;
     }
     skipped_ = 0;
@@ -166,6 +199,7 @@ DictReader::Next DictReader::general_line(DictEntry& entry, bool& blank) {
     const std::string_view line(start, length + 1);
     if (!utf8::validate(line).ok) {
         io_ = IoError::invalid_utf8();
+        failed_line_ = line_number(start);
         return Next::Failed;
     }
     switch (parse_dict_line(line, entry, parse_error_)) {
@@ -176,7 +210,11 @@ DictReader::Next DictReader::general_line(DictEntry& entry, bool& blank) {
             blank = false;
             return Next::Entry;
         case LineParse::Blank: blank = true; return Next::Entry;
-        case LineParse::BadFrequency: bad_entry_ = true; return Next::Failed;
+        case LineParse::BadFrequency:
+            bad_entry_ = true;
+            failed_line_ = line_number(start);
+            failed_word_ = entry.word;
+            return Next::Failed;
     }
     return Next::Failed;
 }
@@ -236,7 +274,11 @@ DictReader::Next DictReader::next_otherwise(DictEntry& entry) {
 }
 
 Error DictReader::error() const {
-    return bad_entry_ ? Error::invalid_dict_entry(parse_error_) : Error::io(io_);
+    if (bad_entry_) return Error::invalid_dict_entry(parse_error_).at_line(failed_line_, failed_word_);
+    Error error = Error::io(io_);
+    // A failure of the system's (a file that cannot be read) blames no line.
+    if (failed_line_ != 0 && !io_.os_code) return std::move(error).at_line(failed_line_);
+    return error;
 }
 
 std::optional<Error> stage_dict(LineSource& source, std::string& staged) {

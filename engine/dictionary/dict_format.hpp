@@ -104,7 +104,8 @@ public:
     }
     // Whether a byte-order mark was skipped at the start of the text.
     bool mark_skipped() const { return mark_skipped_; }
-    // The failure, after next() returned Failed.
+    // The failure, after next() returned Failed, with the line it is on
+    // and, for a refused entry, the entry's word.
     Error error() const;
 
 private:
@@ -309,6 +310,16 @@ private:
     IoError io_;
     std::string parse_error_;
     bool bad_entry_ = false;
+    // For the line number of a failure, counted only when one is asked for
+    // but from runs that are gone by then: the line feeds of the runs
+    // before the current one, the current run, and where its copy starts.
+    std::uint64_t lines_before_run_ = 0;
+    std::string_view run_;
+    std::size_t split_ = 0;
+    std::uint64_t failed_line_ = 0;
+    std::string failed_word_;
+    // The line number of the line that starts at `start`, in lines_.
+    std::uint64_t line_number(const char* start) const;
 };
 
 // Reads a whole dictionary text into `staged` and checks every line the way

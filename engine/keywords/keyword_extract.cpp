@@ -8,13 +8,6 @@
 
 namespace morvik::keywords {
 
-std::vector<std::string> extract_tags(const KeywordExtract& extractor, std::string_view sentence,
-                                      std::size_t top_k, std::vector<std::string> allowed_pos, Width width) {
-    if (width == Width::AsWritten) return extractor.extract_tags(sentence, top_k, std::move(allowed_pos));
-    const WidthFold fold(sentence);
-    return extractor.extract_tags(fold.folded(), top_k, std::move(allowed_pos));
-}
-
 const StopWordSet& stop_words() {
     // A function-local static: its initialisation runs once, and threads that
     // arrive meanwhile wait for it.

@@ -12,12 +12,6 @@ TFIDF TFIDF::new_with_morvik(const Morvik& morvik) {
     return TFIDF(morvik, nullptr, table);
 }
 
-TFIDF TFIDF::with_idf_table(const Morvik& morvik, std::string table_text) {
-    auto parsed = std::make_shared<const ParsedIdfTable>(parse_idf_table(table_text));
-    const IdfTable view = parsed->view();
-    return TFIDF(morvik, std::move(parsed), view);
-}
-
 std::vector<TFIDF::HeapNode> TFIDF::candidates(std::string_view sentence,
                                                const AllowedTags& allowed) const {
     const std::vector<Tag> tags = morvik_->tag(sentence, false);

@@ -48,7 +48,7 @@ final class BadDictionaryFilesTest extends TestCase
             [$key, $value] = explode(' ', $line, 2) + [1 => ''];
             if ($key === 'case') {
                 $name = $value;
-                $cases[$name] = [['parts' => [], 'path' => '', 'report' => '', 'reason' => '', 'line' => null]];
+                $cases[$name] = [['parts' => [], 'path' => '', 'report' => '', 'reason' => '', 'line' => null, 'word' => null]];
                 continue;
             }
             $where = self::tablePath() . ':' . ($number + 1);
@@ -64,6 +64,7 @@ final class BadDictionaryFilesTest extends TestCase
                 'report' => $case['report'] = $value . "\n",
                 'reason' => $case['reason'] = $value,
                 'line' => $case['line'] = (int) $value,
+                'word' => $case['word'] = $value,
                 default => throw new \UnexpectedValueException("$where: cannot read this line"),
             };
             unset($case);

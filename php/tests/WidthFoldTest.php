@@ -5,6 +5,7 @@ declare(strict_types=1);
 namespace Morvik\Tests;
 
 use Morvik\Segmenter;
+use Morvik\WidthFold;
 use PHPUnit\Framework\TestCase;
 
 /** Segmenter::setFoldWidth(): full-width forms cut as ASCII, words given as written. */
@@ -48,6 +49,35 @@ final class WidthFoldTest extends TestCase
         $words = self::folding()->cut($text);
         self::assertSame($expected, $words);
         self::assertSame($text, implode('', $words));
+    }
+
+    /**
+     * The folding cases shared with the engine's and the tool's tests, in
+     * the C sources' tests/ folder: the fold, and the precise cut without
+     * the HMM and with it, the words as written.
+     */
+    public function testTheCasesSharedWithTheEngineAndTheTool(): void
+    {
+        $folder = dirname(__DIR__, 2) . '/tests';
+        if (!is_file($folder . '/width_fold_cases.txt')) {
+            self::markTestSkipped('the C sources are not next to the package');
+        }
+        $segmenter = Segmenter::fromDictionary($folder . '/width_fold_dict.txt');
+        $segmenter->setFoldWidth(true);
+        $cases = 0;
+        foreach (file($folder . '/width_fold_cases.txt', FILE_IGNORE_NEW_LINES) ?: [] as $line) {
+            if ($line === '' || $line[0] === '#') {
+                continue;
+            }
+            $fields = explode("\t", $line);
+            self::assertCount(4, $fields, $line);
+            [$text, $folded, $words, $wordsHmm] = $fields;
+            self::assertSame($folded, WidthFold::foldText($text), $text);
+            self::assertSame(explode(' / ', $words), $segmenter->cut($text, false), $text);
+            self::assertSame(explode(' / ', $wordsHmm), $segmenter->cut($text, true), $text);
+            ++$cases;
+        }
+        self::assertGreaterThan(0, $cases);
     }
 
     public function testRoundTripOfGeneratedText(): void
