@@ -1,5 +1,5 @@
-// Reading a dictionary text line by line to name the first entry that does
-// not load, and what is wrong with it.
+// Why a dictionary does not load, in words a user can act on, from the
+// engine's own reading of the file: the line and word it names.
 #include "dictionary_check.hpp"
 
 #include <fstream>
@@ -9,7 +9,8 @@
 
 #include "engine/dictionary/compiled_dict.hpp"
 #include "engine/dictionary/compiled_file.hpp"
-#include "engine/dictionary/dict_format.hpp"
+#include "engine/dictionary/dict_file_check.hpp"
+#include "engine/dictionary/line_source.hpp"
 #include "engine/morvik.hpp"
 #include "engine/text/utf8.hpp"
 #include "file_cause.hpp"
@@ -18,17 +19,6 @@
 namespace morvik_cli {
 
 namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::size_t kChunkSize = 64 * 1024;
-// The longest dictionary line the loader takes: far above any real entry,
-// so a longer one is a damaged or wrong file. It also bounds what this
-// check holds in memory.
-constexpr std::size_t kLongestLine = std::size_t{4} << 20;
-
-std::string line_fault(std::uint64_t number, const std::string& what) {
-    return "line " + std::to_string(number) + ": " + what;
-}
 
 constexpr std::string_view kRemake = "; run `morvik compile` on its text to remake it";
 
@@ -51,56 +41,21 @@ std::optional<std::string> compiled_fault(const std::string& utf8_path, std::str
 }  // namespace
 
 std::optional<std::string> find_dictionary_fault(const std::string& utf8_path) {
-    std::ifstream file(path_from_utf8(utf8_path), std::ios::binary);
-    if (!file) return "cannot be read";
-    std::string parse_error;
-    morvik::DictEntry entry{};
-    std::uint64_t number = 0;
-    const auto check_line = [&](std::string_view text) -> std::optional<std::string> {
-        ++number;
-        if (number == 1 && text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-        const morvik::utf8::Validation check = morvik::utf8::validate(text);
-        if (!check.ok) return line_fault(number, "not valid UTF-8 (" + morvik::utf8::describe(check) + ")");
-        if (morvik::parse_dict_line(text, entry, parse_error) == morvik::LineParse::BadFrequency) {
-            return line_fault(number, "the frequency of " + std::string(entry.word) +
-                                          " is not a whole number from 0 to 18446744073709551615 (" +
-                                          parse_error + ")");
-        }
-        return std::nullopt;
-    };
-
-    const auto too_long = [&] {
-        return line_fault(number + 1, "longer than " + std::to_string(kLongestLine >> 20) + " MiB");
-    };
-
-    std::string pending;  // the start of a line that goes on in the next chunk
-    std::string chunk(kChunkSize, '\0');
-    while (file) {
-        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        std::string_view got(chunk.data(), static_cast<std::size_t>(file.gcount()));
-        while (!got.empty()) {
-            const std::size_t newline = got.find('\n');
-            if (newline == std::string_view::npos) {
-                pending.append(got);
-                if (pending.size() > kLongestLine) return too_long();
-                break;
-            }
-            std::optional<std::string> fault;
-            if (pending.empty()) {
-                fault = check_line(got.substr(0, newline));
-            } else {
-                pending.append(got.substr(0, newline));
-                if (pending.size() > kLongestLine) return too_long();
-                fault = check_line(pending);
-                pending.clear();
-            }
-            if (fault) return fault;
-            got.remove_prefix(newline + 1);
-        }
+    const std::optional<morvik::Error> error = morvik::dict_file_failure(utf8_path);
+    if (!error) return std::nullopt;
+    if (!error->line()) return error->display();
+    std::string what;
+    if (error->kind() == morvik::Error::Kind::InvalidDictEntry) {
+        what = "the frequency of " + error->word().value_or("") +
+               " is not a whole number from 0 to 18446744073709551615 (" + error->entry_message() + ")";
+    } else if (error->io_error().message == morvik::IoError::line_too_long(morvik::kMaxDictLineBytes).message) {
+        what = "longer than " + std::to_string(morvik::kMaxDictLineBytes >> 20) + " MiB";
+    } else if (error->io_error().message == morvik::IoError::invalid_utf8().message) {
+        what = "not valid UTF-8";
+    } else {
+        what = error->display();
     }
-    if (file.bad()) return "cannot be read to the end";
-    if (!pending.empty()) return check_line(pending);
-    return std::nullopt;
+    return "line " + std::to_string(*error->line()) + ": " + what;
 }
 
 std::optional<std::string> find_load_fault(const std::string& utf8_path) {

@@ -36,6 +36,9 @@ public:
     }
 
     Kind kind() const { return kind_; }
+    // The source failure of an Io error; the parse failure of an entry.
+    const IoError& io_error() const { return io_; }
+    const std::string& entry_message() const { return message_; }
 
     // Where in a dictionary text loading stopped, beside the report (which
     // never shows it): the line, counted from 1 by line feeds, and the word
