@@ -5,7 +5,8 @@
 //   cut_driver MODE TEXT [--whole] [--dry] [--han-only] [--repeat-to MB] [--dict PATH]
 //
 // MODE: icu (over UTF-16), icu_utext (through a UText), hmm, no_hmm, full,
-// search, tag (search and tag with the HMM).
+// search, tag, tokenize, tokenize_search (all but no_hmm and full with the
+// HMM).
 // Line by line unless --whole. --dry does everything but the cutting (the
 // baseline to subtract). --han-only keeps only the Han characters
 // (U+4E00..U+9FFF) of the text; --repeat-to repeats it to at least MB
@@ -86,6 +87,13 @@ std::int64_t cut(const Morvik* m, morvik_bench::IcuWordBreak& icu, const std::st
         morvik_tags_free(tags);
         return n;
     }
+    else if (mode == "tokenize" || mode == "tokenize_search") {
+        CMorvikTokens* tokens = morvik_tokenize(m, text.data(), text.size(), mode == "tokenize" ? 0 : 1, true);
+        if (!tokens) return -1;
+        const auto n = static_cast<std::int64_t>(tokens->len);
+        morvik_tokens_free(tokens);
+        return n;
+    }
     if (!words) return -1;
     const auto n = static_cast<std::int64_t>(words->len);
     morvik_words_free(words);
@@ -117,7 +125,7 @@ int main(int argc, char** argv) {
         }
     }
     if (mode != "icu" && mode != "icu_utext" && mode != "hmm" && mode != "no_hmm" && mode != "full" && mode != "search" &&
-        mode != "tag") {
+        mode != "tag" && mode != "tokenize" && mode != "tokenize_search") {
         std::fprintf(stderr, "cut_driver: unknown mode %s\n", mode.c_str());
         return 2;
     }

@@ -25,7 +25,7 @@ count() {
 
 bytes="$("$DRIVER" icu "$TEXT" --dry | awk '{print $2}')"
 printf '%-8s %12s\n' mode "instr/byte"
-for mode in icu icu_utext hmm no_hmm full search tag; do
+for mode in icu icu_utext hmm no_hmm full search tag tokenize tokenize_search; do
     full="$(count "$mode" "$TEXT")"
     dry="$(count "$mode" "$TEXT" --dry)"
     awk -v m="$mode" -v f="$full" -v d="$dry" -v b="$bytes" 'BEGIN { printf "%-8s %12.1f\n", m, (f - d) / b }'
