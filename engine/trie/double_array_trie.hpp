@@ -274,6 +274,13 @@ public:
         // round limit.
         void walk_group(const CharSlot* slots, std::size_t count, std::size_t group,
                         GroupMatches& out) const {
+            walk_group(slots, count, group, out, [](std::int32_t) {});
+        }
+        // The same, calling found(value) for each value as it is found: for
+        // fetching what the caller reads of it, while the walks go on.
+        template <class Found>
+        void walk_group(const CharSlot* slots, std::size_t count, std::size_t group, GroupMatches& out,
+                        Found&& found) const {
             std::uint32_t node[kGroupSize];
             std::uint8_t live[kGroupSize];
             std::size_t live_count = 0;
@@ -297,7 +304,9 @@ public:
                     std::uint32_t s = node[g];
                     if (cells_[s].base_flag & kHasValue) {
                         out.depth[g][out.found[g]] = static_cast<std::uint8_t>(d);
-                        out.values[g][out.found[g]++] = values_[s];
+                        const std::int32_t value = values_[s];
+                        out.values[g][out.found[g]++] = value;
+                        found(value);
                     }
                     if (g + d + 1 >= count || d + 1 == kGroupRounds) {
                         out.rest_node[g] = s;
