@@ -255,7 +255,11 @@ public:
         // Stepping each of them once per round, with the cell of its next
         // step fetched ahead, overlaps their misses: a group waits about
         // once per round instead of once per step of every walk.
-        static constexpr std::size_t kGroupSize = 16;
+        // Most blocks of text are shorter than a group; on long ones, the
+        // more walks a round takes, the more misses it overlaps, as far as
+        // a group's cells and values still fit the first-level cache.
+        static constexpr std::size_t kGroupSize = 128;
+        static_assert(kGroupSize <= 256, "a walk's place in its group is kept in a byte");
         static constexpr std::size_t kGroupRounds = 8;
         // What walk_group finds, per walk g of the group: found[g] values,
         // shortest first, the j-th ending past character g + depth[g][j];
