@@ -56,15 +56,14 @@ public:
         walker_.walk_group(slots, count, size, group);
     }
 
-    // f(record) for each record the group walk found from its g-th
-    // character, before any other is looked for: for fetching what the
-    // consumer reads of them ahead.
+    // walk_group, calling fetch(record) for each record as the walks find
+    // it: for fetching what the consumer reads of them ahead.
     template <class F>
-    void for_each_walked(const Group& group, std::size_t g, F&& f) const {
-        for (std::size_t j = 0; j < group.found[g]; ++j) {
-            const auto record = static_cast<std::uint32_t>(group.values[g][j]);
-            if (record < bound_) f(record);
-        }
+    void walk_group(const CharSlot* slots, std::size_t count, std::size_t size, Group& group, F&& fetch) const {
+        walker_.walk_group(slots, count, size, group, [&](std::int32_t value) {
+            const auto record = static_cast<std::uint32_t>(value);
+            if (record < bound_) fetch(record);
+        });
     }
 
     // edge(record, end, chars) for every word that starts at the g-th

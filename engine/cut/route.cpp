@@ -109,12 +109,10 @@ void Morvik::route_lengths_impl(std::string_view block, CutScratch& scratch) con
     BlockMatches::Group group;
     for (std::size_t group_start = (chars - 1) / kGroup * kGroup;; group_start -= kGroup) {
         const std::size_t in_group = std::min(kGroup, chars - group_start);
-        matches.walk_group(char_slots + group_start, chars - group_start, in_group, group);
         // The logarithms of the group's words are read below, each a likely
-        // cache miss: ask for all of them first, so that they overlap.
-        for (std::size_t g = 0; g < in_group; ++g) {
-            matches.for_each_walked(group, g, [&](std::uint32_t record) { prefetch_for_read(log_freqs + record); });
-        }
+        // cache miss: each is asked for as soon as the walks find its word.
+        matches.walk_group(char_slots + group_start, chars - group_start, in_group, group,
+                           [&](std::uint32_t record) { prefetch_for_read(log_freqs + record); });
         for (std::size_t g = in_group; g-- > 0;) {
             const std::size_t k = group_start + g;
             const std::size_t i = k == 0 ? 0 : char_ends[k - 1];

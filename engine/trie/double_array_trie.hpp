@@ -255,7 +255,11 @@ public:
         // Stepping each of them once per round, with the cell of its next
         // step fetched ahead, overlaps their misses: a group waits about
         // once per round instead of once per step of every walk.
-        static constexpr std::size_t kGroupSize = 16;
+        // Most blocks of text are shorter than a group; on long ones, the
+        // more walks a round takes, the more misses it overlaps, as far as
+        // a group's cells and values still fit the first-level cache.
+        static constexpr std::size_t kGroupSize = 128;
+        static_assert(kGroupSize <= 256, "a walk's place in its group is kept in a byte");
         static constexpr std::size_t kGroupRounds = 8;
         // What walk_group finds, per walk g of the group: found[g] values,
         // shortest first, the j-th ending past character g + depth[g][j];
@@ -274,6 +278,13 @@ public:
         // round limit.
         void walk_group(const CharSlot* slots, std::size_t count, std::size_t group,
                         GroupMatches& out) const {
+            walk_group(slots, count, group, out, [](std::int32_t) {});
+        }
+        // The same, calling found(value) for each value as it is found: for
+        // fetching what the caller reads of it, while the walks go on.
+        template <class Found>
+        void walk_group(const CharSlot* slots, std::size_t count, std::size_t group, GroupMatches& out,
+                        Found&& found) const {
             std::uint32_t node[kGroupSize];
             std::uint8_t live[kGroupSize];
             std::size_t live_count = 0;
@@ -297,7 +308,9 @@ public:
                     std::uint32_t s = node[g];
                     if (cells_[s].base_flag & kHasValue) {
                         out.depth[g][out.found[g]] = static_cast<std::uint8_t>(d);
-                        out.values[g][out.found[g]++] = values_[s];
+                        const std::int32_t value = values_[s];
+                        out.values[g][out.found[g]++] = value;
+                        found(value);
                     }
                     if (g + d + 1 >= count || d + 1 == kGroupRounds) {
                         out.rest_node[g] = s;
