@@ -19,7 +19,9 @@ file(REMOVE_RECURSE "${WORK_DIR}")
 file(WRITE "${WORK_DIR}/词典目录/用户词典.txt" "测试专用词 100\n")
 
 string(REPLACE "/" "\\" dir "${WORK_DIR}")
-execute_process(COMMAND "${EMULATOR}" "${PROGRAM}" "Z:${dir}"
+# Wine maps file names to Unix bytes in the locale's character set: under
+# the C locale of a bare root shell it cannot name the folder at all.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C.UTF-8 "${EMULATOR}" "${PROGRAM}" "Z:${dir}"
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "unicode_path_test failed (${rc}):\n${out}${err}")
