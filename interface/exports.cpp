@@ -69,6 +69,7 @@ bool extractor_missing(const MorvikTFIDF* extractor, const char* export_name) {
 // element) is inlined into the loop that fills the list: a call per word
 // costs as much as the work.
 #define MORVIK_PER_WORD inline __attribute__((always_inline))
+#define MORVIK_PER_WORD_LAMBDA __attribute__((always_inline))
 
 // Every block handed to the caller comes from the list allocator and goes
 // back to it with the same size, which each record states.
@@ -187,6 +188,8 @@ List* make_list(Element* List::*elements, const Items& items, MakeElement make_e
 // Releases a list built by make_list: the bytes of every element's strings
 // as morvik_str_free would release them, then the array, then the header.
 // The records are not marked released first: nothing reads them again.
+// `release_element` hands each string of an element to the releaser it is
+// given: the blocks of the list go back as one run when the cache allows.
 template <class List, class Element, class ReleaseElement>
 void free_list(List* list, Element* List::*elements, ReleaseElement release_element) {
     if (!list) return;
@@ -194,8 +197,21 @@ void free_list(List* list, Element* List::*elements, ReleaseElement release_elem
     // A list of another copy of the library is left whole.
     if (!memory.accepts(list, sizeof(List))) return;
     Element* array = list->*elements;
-    for (std::uint64_t i = 0; i < list->len; ++i) release_element(memory, array[i]);
-    if (list->len > 0) release(memory, array, static_cast<std::size_t>(list->len));
+    const std::uint64_t len = list->len;
+    if (memory.begin_run()) {
+        for (std::uint64_t i = 0; i < len; ++i) {
+            release_element([&](const CMorvikStr& s) MORVIK_PER_WORD_LAMBDA {
+                if (s.owned && s.data && s.len > 0)
+                    memory.release_in_run(const_cast<char*>(s.data), static_cast<std::size_t>(s.len));
+            }, array[i]);
+        }
+        memory.end_run();
+    } else {
+        for (std::uint64_t i = 0; i < len; ++i) {
+            release_element([&](const CMorvikStr& s) { release_owned_bytes(memory, s); }, array[i]);
+        }
+    }
+    if (len > 0) release(memory, array, static_cast<std::size_t>(len));
     release(memory, list, 1);
 }
 
@@ -529,8 +545,7 @@ MORVIK_EXPORT CMorvikWords* morvik_cut_all(const Morvik* morvik, const char* tex
 }
 
 MORVIK_EXPORT void morvik_words_free(CMorvikWords* words) {
-    free_list(words, &CMorvikWords::words,
-              [](ThreadAccess& memory, const CMorvikStr& w) { release_owned_bytes(memory, w); });
+    free_list(words, &CMorvikWords::words, [](auto&& release_bytes, const CMorvikStr& w) { release_bytes(w); });
 }
 
 MORVIK_EXPORT void morvik_str_free(CMorvikStr* s) {
@@ -563,7 +578,7 @@ MORVIK_EXPORT CMorvikTokens* morvik_tokenize(const Morvik* morvik, const char* t
 
 MORVIK_EXPORT void morvik_tokens_free(CMorvikTokens* tokens) {
     free_list(tokens, &CMorvikTokens::tokens,
-              [](ThreadAccess& memory, const CMorvikToken& t) { release_owned_bytes(memory, t.word); });
+              [](auto&& release_bytes, const CMorvikToken& t) { release_bytes(t.word); });
 }
 
 MORVIK_EXPORT CMorvikTags* morvik_tag(const Morvik* morvik, const char* text, uint64_t len,
@@ -576,9 +591,9 @@ MORVIK_EXPORT CMorvikTags* morvik_tag(const Morvik* morvik, const char* text, ui
 }
 
 MORVIK_EXPORT void morvik_tags_free(CMorvikTags* tags) {
-    free_list(tags, &CMorvikTags::tags, [](ThreadAccess& memory, const CMorvikTag& t) {
-        release_owned_bytes(memory, t.word);
-        release_owned_bytes(memory, t.tag);
+    free_list(tags, &CMorvikTags::tags, [](auto&& release_bytes, const CMorvikTag& t) {
+        release_bytes(t.word);
+        release_bytes(t.tag);
     });
 }
 

@@ -134,6 +134,33 @@ public:
     // report of a refused block, when it lies in another copy's slab.
     bool accepts(const void* block, std::size_t size);
 
+    // The release of a whole list as one run: what holds for every block of
+    // it (a cache, the heap still there) is asked once by begin_run(), and
+    // the cache limit once by end_run(), not for each block. Between them,
+    // blocks go back by release_in_run(); if begin_run() is false, by
+    // release().
+    bool begin_run() const { return lists_ && !detail::heap_gone.value.load(std::memory_order_relaxed); }
+
+    void release_in_run(void* block, std::size_t size) {
+        if (size - 1 < detail::kInlineLargest && detail::owner_of(block) == lists_->owner) {
+            const std::size_t c = (size - 1) >> 3;
+            auto* b = static_cast<detail::FreeBlock*>(block);
+            b->next = lists_->head[c];
+            lists_->head[c] = b;
+            ++lists_->count[c];
+            return;
+        }
+        release_slow(block, size);
+    }
+
+    // A list longer than the cache holds may leave a class far past its
+    // limit: halved until it is under.
+    void end_run() {
+        for (std::size_t c = 0; c < detail::kInlineLargest / 8; ++c) {
+            while (lists_->count[c] > detail::kInlineCacheBlocks) drain(c);
+        }
+    }
+
 private:
     void* allocate_slow(std::size_t size);
     void release_slow(void* block, std::size_t size);
