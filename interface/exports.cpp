@@ -133,6 +133,32 @@ MORVIK_PER_WORD CMorvikStr copy_string(ThreadAccess& memory, std::string_view s)
     return CMorvikStr{block, s.size(), true};
 }
 
+// Whether any of n > 0 bytes has its high bit set, read as copy_word_bytes
+// reads them: a tag is one to three ASCII letters, and a loop over its
+// bytes costs more than the few loads that cover it.
+MORVIK_PER_WORD bool has_high_byte(const char* p, std::size_t n) {
+    if (n >= 8) {
+        std::uint64_t high = 0;
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            high |= w;
+        }
+        std::uint64_t tail;
+        std::memcpy(&tail, p + n - 8, 8);
+        return ((high | tail) & 0x8080808080808080ull) != 0;
+    }
+    if (n >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&tail, p + n - 4, 4);
+        return ((head | tail) & 0x80808080u) != 0;
+    }
+    return ((static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) |
+             static_cast<unsigned char>(p[n - 1])) & 0x80) != 0;
+}
+
 // The bytes of a string the library owns, released; the record stays as it
 // was. For the strings of a list being freed whole, whose records go with
 // their array.
@@ -144,13 +170,11 @@ MORVIK_PER_WORD void release_owned_bytes(ThreadAccess& memory, const CMorvikStr&
 // mapped file was checked where it was read, but the file may have been
 // rewritten in place since, and a caller must never get a tag that is not
 // UTF-8. Such a tag is the empty one, as where it was read.
-CMorvikStr copy_tag(ThreadAccess& memory, std::string_view tag) {
+MORVIK_PER_WORD CMorvikStr copy_tag(ThreadAccess& memory, std::string_view tag) {
     CMorvikStr copy = copy_string(memory, tag);
     const std::string_view copied(copy.data, static_cast<std::size_t>(copy.len));
     // Tags are nearly always a few ASCII letters.
-    unsigned char high = 0;
-    for (const char c : copied) high |= static_cast<unsigned char>(c);
-    if (high >= 0x80 && !morvik::utf8::validate(copied).ok) {
+    if (!copied.empty() && has_high_byte(copied.data(), copied.size()) && !morvik::utf8::validate(copied).ok) {
         release_owned_bytes(memory, copy);
         copy = CMorvikStr{empty_bytes, 0, true};
     }
