@@ -126,10 +126,20 @@ MORVIK_PER_WORD void copy_word_bytes(char* to, const char* from, std::size_t n) 
     }
 }
 
-MORVIK_PER_WORD CMorvikStr copy_string(ThreadAccess& memory, std::string_view s) {
-    if (s.empty()) return CMorvikStr{empty_bytes, 0, true};
+// The copy of copy_string for an empty string (no block) or one whose
+// block the cache does not have at hand.
+char* copy_string_slow(ThreadAccess& memory, std::string_view s) {
+    if (s.empty()) return empty_bytes;
     char* block = allocate<char>(memory, s.size());
-    copy_word_bytes(block, s.data(), s.size());
+    std::memcpy(block, s.data(), s.size());
+    return block;
+}
+
+MORVIK_PER_WORD CMorvikStr copy_string(ThreadAccess& memory, std::string_view s) {
+    // The inline classes take no empty string: one test for both.
+    auto* block = static_cast<char*>(memory.allocate_inline(s.size()));
+    if (block) copy_word_bytes(block, s.data(), s.size());
+    else block = copy_string_slow(memory, s);
     return CMorvikStr{block, s.size(), true};
 }
 
