@@ -233,10 +233,12 @@ void free_list(List* list, Element* List::*elements, ReleaseElement release_elem
     Element* array = list->*elements;
     const std::uint64_t len = list->len;
     if (memory.begin_run()) {
+        auto* const lists = memory.run_lists();
+        const std::uintptr_t owner = lists->owner;
         for (std::uint64_t i = 0; i < len; ++i) {
             release_element([&](const CMorvikStr& s) MORVIK_PER_WORD_LAMBDA {
                 if (s.owned && s.data && s.len > 0)
-                    memory.release_in_run(const_cast<char*>(s.data), static_cast<std::size_t>(s.len));
+                    memory.release_in_run(lists, owner, const_cast<char*>(s.data), static_cast<std::size_t>(s.len));
             }, array[i]);
         }
         memory.end_run();

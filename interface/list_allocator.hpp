@@ -157,17 +157,20 @@ public:
         return lists_->inline_largest != 0 && !detail::heap_gone.value.load(std::memory_order_relaxed);
     }
 
-    void release_in_run(void* block, std::size_t size) {
-        if (size - 1 < detail::kInlineLargest && detail::owner_of(block) == lists_->owner) {
+    // The lists and the tag are passed in from locals of the caller's loop,
+    // where they stay in registers.
+    void release_in_run(detail::ClassLists* lists, std::uintptr_t owner, void* block, std::size_t size) {
+        if (size - 1 < detail::kInlineLargest && detail::owner_of(block) == owner) {
             const std::size_t c = (size - 1) >> 3;
             auto* b = static_cast<detail::FreeBlock*>(block);
-            b->next = lists_->head[c];
-            lists_->head[c] = b;
-            ++lists_->count[c];
+            b->next = lists->head[c];
+            lists->head[c] = b;
+            ++lists->count[c];
             return;
         }
         release_slow(block, size);
     }
+    detail::ClassLists* run_lists() const { return lists_; }
 
     // A list longer than the cache holds may leave a class far past its
     // limit: halved until it is under.
