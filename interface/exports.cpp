@@ -69,6 +69,7 @@ bool extractor_missing(const MorvikTFIDF* extractor, const char* export_name) {
 // element) is inlined into the loop that fills the list: a call per word
 // costs as much as the work.
 #define MORVIK_PER_WORD inline __attribute__((always_inline))
+#define MORVIK_PER_WORD_LAMBDA __attribute__((always_inline))
 
 // Every block handed to the caller comes from the list allocator and goes
 // back to it with the same size, which each record states.
@@ -125,11 +126,47 @@ MORVIK_PER_WORD void copy_word_bytes(char* to, const char* from, std::size_t n) 
     }
 }
 
-MORVIK_PER_WORD CMorvikStr copy_string(ThreadAccess& memory, std::string_view s) {
-    if (s.empty()) return CMorvikStr{empty_bytes, 0, true};
+// The copy of copy_string for an empty string (no block) or one whose
+// block the cache does not have at hand.
+char* copy_string_slow(ThreadAccess& memory, std::string_view s) {
+    if (s.empty()) return empty_bytes;
     char* block = allocate<char>(memory, s.size());
-    copy_word_bytes(block, s.data(), s.size());
+    std::memcpy(block, s.data(), s.size());
+    return block;
+}
+
+MORVIK_PER_WORD CMorvikStr copy_string(ThreadAccess& memory, std::string_view s) {
+    // The inline classes take no empty string: one test for both.
+    auto* block = static_cast<char*>(memory.allocate_inline(s.size()));
+    if (block) copy_word_bytes(block, s.data(), s.size());
+    else block = copy_string_slow(memory, s);
     return CMorvikStr{block, s.size(), true};
+}
+
+// Whether any of n > 0 bytes has its high bit set, read as copy_word_bytes
+// reads them: a tag is one to three ASCII letters, and a loop over its
+// bytes costs more than the few loads that cover it.
+MORVIK_PER_WORD bool has_high_byte(const char* p, std::size_t n) {
+    if (n >= 8) {
+        std::uint64_t high = 0;
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            high |= w;
+        }
+        std::uint64_t tail;
+        std::memcpy(&tail, p + n - 8, 8);
+        return ((high | tail) & 0x8080808080808080ull) != 0;
+    }
+    if (n >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&tail, p + n - 4, 4);
+        return ((head | tail) & 0x80808080u) != 0;
+    }
+    return ((static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) |
+             static_cast<unsigned char>(p[n - 1])) & 0x80) != 0;
 }
 
 // The bytes of a string the library owns, released; the record stays as it
@@ -143,13 +180,11 @@ MORVIK_PER_WORD void release_owned_bytes(ThreadAccess& memory, const CMorvikStr&
 // mapped file was checked where it was read, but the file may have been
 // rewritten in place since, and a caller must never get a tag that is not
 // UTF-8. Such a tag is the empty one, as where it was read.
-CMorvikStr copy_tag(ThreadAccess& memory, std::string_view tag) {
+MORVIK_PER_WORD CMorvikStr copy_tag(ThreadAccess& memory, std::string_view tag) {
     CMorvikStr copy = copy_string(memory, tag);
     const std::string_view copied(copy.data, static_cast<std::size_t>(copy.len));
     // Tags are nearly always a few ASCII letters.
-    unsigned char high = 0;
-    for (const char c : copied) high |= static_cast<unsigned char>(c);
-    if (high >= 0x80 && !morvik::utf8::validate(copied).ok) {
+    if (!copied.empty() && has_high_byte(copied.data(), copied.size()) && !morvik::utf8::validate(copied).ok) {
         release_owned_bytes(memory, copy);
         copy = CMorvikStr{empty_bytes, 0, true};
     }
@@ -187,6 +222,8 @@ List* make_list(Element* List::*elements, const Items& items, MakeElement make_e
 // Releases a list built by make_list: the bytes of every element's strings
 // as morvik_str_free would release them, then the array, then the header.
 // The records are not marked released first: nothing reads them again.
+// `release_element` hands each string of an element to the releaser it is
+// given: the blocks of the list go back as one run when the cache allows.
 template <class List, class Element, class ReleaseElement>
 void free_list(List* list, Element* List::*elements, ReleaseElement release_element) {
     if (!list) return;
@@ -194,8 +231,23 @@ void free_list(List* list, Element* List::*elements, ReleaseElement release_elem
     // A list of another copy of the library is left whole.
     if (!memory.accepts(list, sizeof(List))) return;
     Element* array = list->*elements;
-    for (std::uint64_t i = 0; i < list->len; ++i) release_element(memory, array[i]);
-    if (list->len > 0) release(memory, array, static_cast<std::size_t>(list->len));
+    const std::uint64_t len = list->len;
+    if (memory.begin_run()) {
+        auto* const lists = memory.run_lists();
+        const std::uintptr_t owner = lists->owner;
+        for (std::uint64_t i = 0; i < len; ++i) {
+            release_element([&](const CMorvikStr& s) MORVIK_PER_WORD_LAMBDA {
+                if (s.owned && s.data && s.len > 0)
+                    memory.release_in_run(lists, owner, const_cast<char*>(s.data), static_cast<std::size_t>(s.len));
+            }, array[i]);
+        }
+        memory.end_run();
+    } else {
+        for (std::uint64_t i = 0; i < len; ++i) {
+            release_element([&](const CMorvikStr& s) { release_owned_bytes(memory, s); }, array[i]);
+        }
+    }
+    if (len > 0) release(memory, array, static_cast<std::size_t>(len));
     release(memory, list, 1);
 }
 
@@ -529,8 +581,7 @@ MORVIK_EXPORT CMorvikWords* morvik_cut_all(const Morvik* morvik, const char* tex
 }
 
 MORVIK_EXPORT void morvik_words_free(CMorvikWords* words) {
-    free_list(words, &CMorvikWords::words,
-              [](ThreadAccess& memory, const CMorvikStr& w) { release_owned_bytes(memory, w); });
+    free_list(words, &CMorvikWords::words, [](auto&& release_bytes, const CMorvikStr& w) { release_bytes(w); });
 }
 
 MORVIK_EXPORT void morvik_str_free(CMorvikStr* s) {
@@ -563,7 +614,7 @@ MORVIK_EXPORT CMorvikTokens* morvik_tokenize(const Morvik* morvik, const char* t
 
 MORVIK_EXPORT void morvik_tokens_free(CMorvikTokens* tokens) {
     free_list(tokens, &CMorvikTokens::tokens,
-              [](ThreadAccess& memory, const CMorvikToken& t) { release_owned_bytes(memory, t.word); });
+              [](auto&& release_bytes, const CMorvikToken& t) { release_bytes(t.word); });
 }
 
 MORVIK_EXPORT CMorvikTags* morvik_tag(const Morvik* morvik, const char* text, uint64_t len,
@@ -576,9 +627,9 @@ MORVIK_EXPORT CMorvikTags* morvik_tag(const Morvik* morvik, const char* text, ui
 }
 
 MORVIK_EXPORT void morvik_tags_free(CMorvikTags* tags) {
-    free_list(tags, &CMorvikTags::tags, [](ThreadAccess& memory, const CMorvikTag& t) {
-        release_owned_bytes(memory, t.word);
-        release_owned_bytes(memory, t.tag);
+    free_list(tags, &CMorvikTags::tags, [](auto&& release_bytes, const CMorvikTag& t) {
+        release_bytes(t.word);
+        release_bytes(t.tag);
     });
 }
 

@@ -25,11 +25,12 @@ namespace morvik::list_memory {
 
 namespace detail {
 HeapGone heap_gone;
+ClassLists idle_lists{};
 }  // namespace detail
 
 void* allocate(std::size_t size) { return std::malloc(size); }
 void release(void* block, std::size_t) { std::free(block); }
-ThreadAccess::ThreadAccess() : lists_(nullptr) { (void)refused_; }
+ThreadAccess::ThreadAccess() : lists_(&detail::idle_lists) { (void)refused_; }
 bool ThreadAccess::accepts(const void*, std::size_t) { return true; }
 void* ThreadAccess::allocate_slow(std::size_t size) { return std::malloc(size); }
 void ThreadAccess::release_slow(void* block, std::size_t) { std::free(block); }
@@ -44,6 +45,7 @@ namespace detail {
 // exits) is served by malloc, and its release, which cannot tell such a
 // block from a slab's, does nothing.
 HeapGone heap_gone;
+ClassLists idle_lists{};
 }  // namespace detail
 
 namespace {
@@ -227,6 +229,7 @@ public:
         if (!cache) return nullptr;
         std::lock_guard<std::mutex> lock(mutex_);
         cache->owner = tag();
+        cache->inline_largest = detail::kInlineLargest;
         cache->next = caches_;
         if (caches_) caches_->prev = cache;
         caches_ = cache;
@@ -456,10 +459,17 @@ void release(void* block, std::size_t size) {
     if (!give(cache_of_this_thread(), block, size)) refuse(reported);
 }
 
-ThreadAccess::ThreadAccess() : lists_(cache_of_this_thread()) {}
-void* ThreadAccess::allocate_slow(std::size_t size) { return take(static_cast<ThreadCache*>(lists_), size); }
+ThreadAccess::ThreadAccess() {
+    ThreadCache* cache = cache_of_this_thread();
+    lists_ = cache ? static_cast<detail::ClassLists*>(cache) : &detail::idle_lists;
+}
+// The thread's cache behind an access, null when it has none.
+static ThreadCache* cache_of(detail::ClassLists* lists) {
+    return lists == &detail::idle_lists ? nullptr : static_cast<ThreadCache*>(lists);
+}
+void* ThreadAccess::allocate_slow(std::size_t size) { return take(cache_of(lists_), size); }
 void ThreadAccess::release_slow(void* block, std::size_t size) {
-    if (!give(static_cast<ThreadCache*>(lists_), block, size)) refuse(refused_);
+    if (!give(cache_of(lists_), block, size)) refuse(refused_);
 }
 bool ThreadAccess::accepts(const void* block, std::size_t size) {
     if (is_ours(block, size)) return true;

@@ -84,7 +84,15 @@ struct alignas(64) ClassLists {
     FreeBlock* head[kClassCount];
     std::uint32_t count[kClassCount];
     std::uintptr_t owner;
+    // kInlineLargest, or 0 in idle_lists: the one compare of the inline
+    // paths both bounds the size and tells a cache from none.
+    std::size_t inline_largest;
 };
+
+// The lists of a ThreadAccess without a cache (built with
+// MORVIK_PLAIN_MALLOC, or out of memory for one): all empty, and no size
+// is inline, so that every call takes the slow path.
+extern ClassLists idle_lists;
 
 // Set once the allocator has given its memory back (the library is being
 // unloaded or the process is exiting); no cache may be touched from then on.
@@ -105,8 +113,14 @@ public:
     ThreadAccess();
 
     void* allocate(std::size_t size) {
-        if (size - 1 < detail::kInlineLargest && lists_ &&
-            !detail::heap_gone.value.load(std::memory_order_relaxed)) {
+        if (void* b = allocate_inline(size)) return b;
+        return allocate_slow(size);
+    }
+
+    // A block from the cache's inline classes, or null (also for a size of
+    // 0) when allocate() has to take its slow path.
+    void* allocate_inline(std::size_t size) {
+        if (size - 1 < lists_->inline_largest && !detail::heap_gone.value.load(std::memory_order_relaxed)) {
             const std::size_t c = (size - 1) >> 3;
             if (detail::FreeBlock* b = lists_->head[c]) {
                 lists_->head[c] = b->next;
@@ -114,12 +128,12 @@ public:
                 return b;
             }
         }
-        return allocate_slow(size);
+        return nullptr;
     }
 
     void release(void* block, std::size_t size) {
-        if (block && size - 1 < detail::kInlineLargest && lists_ &&
-            !detail::heap_gone.value.load(std::memory_order_relaxed) && detail::owner_of(block) == lists_->owner) {
+        if (block && size - 1 < lists_->inline_largest && !detail::heap_gone.value.load(std::memory_order_relaxed) &&
+            detail::owner_of(block) == lists_->owner) {
             const std::size_t c = (size - 1) >> 3;
             auto* b = static_cast<detail::FreeBlock*>(block);
             b->next = lists_->head[c];
@@ -134,13 +148,44 @@ public:
     // report of a refused block, when it lies in another copy's slab.
     bool accepts(const void* block, std::size_t size);
 
+    // The release of a whole list as one run: what holds for every block of
+    // it (a cache, the heap still there) is asked once by begin_run(), and
+    // the cache limit once by end_run(), not for each block. Between them,
+    // blocks go back by release_in_run(); if begin_run() is false, by
+    // release().
+    bool begin_run() const {
+        return lists_->inline_largest != 0 && !detail::heap_gone.value.load(std::memory_order_relaxed);
+    }
+
+    // The lists and the tag are passed in from locals of the caller's loop,
+    // where they stay in registers.
+    void release_in_run(detail::ClassLists* lists, std::uintptr_t owner, void* block, std::size_t size) {
+        if (size - 1 < detail::kInlineLargest && detail::owner_of(block) == owner) {
+            const std::size_t c = (size - 1) >> 3;
+            auto* b = static_cast<detail::FreeBlock*>(block);
+            b->next = lists->head[c];
+            lists->head[c] = b;
+            ++lists->count[c];
+            return;
+        }
+        release_slow(block, size);
+    }
+    detail::ClassLists* run_lists() const { return lists_; }
+
+    // A list longer than the cache holds may leave a class far past its
+    // limit: halved until it is under.
+    void end_run() {
+        for (std::size_t c = 0; c < detail::kInlineLargest / 8; ++c) {
+            while (lists_->count[c] > detail::kInlineCacheBlocks) drain(c);
+        }
+    }
+
 private:
     void* allocate_slow(std::size_t size);
     void release_slow(void* block, std::size_t size);
     void drain(std::size_t c);
 
-    // Null when there is no cache: built with MORVIK_PLAIN_MALLOC, or out of
-    // memory for one.
+    // The thread's cache, or detail::idle_lists when there is none.
     detail::ClassLists* lists_;
     // Whether a block was refused through this access: one report for a
     // whole list.
