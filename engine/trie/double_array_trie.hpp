@@ -406,6 +406,8 @@ public:
         void fetch_ahead(std::uint32_t s, std::uint32_t next_id) const {
             const std::uint32_t base_flag = cells_[s].base_flag;
             if (base_flag & kHasValue) prefetch_for_read(values_ + s);
+            // Id 0 names no character of a key: no step follows.
+            if (next_id == 0) return;
             const std::uint64_t t = std::uint64_t{base_flag & kBaseMask} +
                                     ((base_flag & kWide) ? high_label(next_id) : next_id);
             if (t < cell_count_) prefetch_for_read(cells_ + t);
