@@ -110,12 +110,11 @@ TEST(Hmm, LentBuffersGiveTheSameWords) {
     std::vector<std::string_view> with_empty;
     hmm::cut_with_allocated_memory(text, with_empty, empty);
     EXPECT_EQ(with_empty, fresh);
-    EXPECT_TRUE(empty.scores.empty() && empty.prev_states.empty() && empty.best_path.empty());
+    EXPECT_TRUE(empty.prev_states.empty());
 
+    // Whatever a lent buffer holds does not matter.
     hmm::Buffers large;
-    large.scores.assign(1000, 0.0);
-    large.prev_states.assign(1000, hmm::NONE);
-    large.best_path.assign(250, hmm::B);
+    large.prev_states.assign(1000, 0xFF);
     std::vector<std::string_view> with_large;
     hmm::cut_with_allocated_memory(text, with_large, large);
     EXPECT_EQ(with_large, fresh);
