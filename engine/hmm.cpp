@@ -90,9 +90,21 @@ std::size_t decode_run(std::string_view text, std::size_t start, char32_t first,
     } while (cp != 0);
     const std::size_t chars = t;
 
+    std::uint8_t state = score[E] > score[S] ? E : S;
+    if (chars == 2) {
+        // Whichever state came before, a final E makes one word of the two
+        // characters and a final S two.
+        if (state == E) {
+            words.push_back(text.substr(start, 6));
+        } else {
+            words.push_back(text.substr(start, 3));
+            words.push_back(text.substr(start + 3, 3));
+        }
+        return pos;
+    }
+
     // Back from the better final state; each character's byte then holds
     // its state.
-    std::uint8_t state = score[E] > score[S] ? E : S;
     for (t = chars - 1; t > 0; --t) {
         const std::uint8_t before = PREV_STATUS[state][(choice[t] >> state) & 1];
         choice[t] = state;
