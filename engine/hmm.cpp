@@ -77,9 +77,10 @@ std::size_t decode_run(std::string_view text, std::size_t start, char32_t first,
             const double e = em.p[y];
             const double via_a = score[a] + TRANS_PROBS[a][y] + e;
             const double via_b = score[b] + TRANS_PROBS[b][y] + e;
-            // Equal scores go to the larger state index.
-            const bool take_b = !(via_a > via_b) && (via_a != via_b || b > a);
-            next[y] = via_a >= via_b ? via_a : via_b;
+            // Equal scores go to the larger state index. No score is NaN:
+            // each is a sum of finite negative values.
+            const bool take_b = b > a ? !(via_a > via_b) : via_b > via_a;
+            next[y] = take_b ? via_b : via_a;
             bits |= unsigned{take_b} << y;
         }
         for (int y = 0; y < 4; ++y) score[y] = next[y];
