@@ -44,8 +44,8 @@ const EmitRow& emit_row(char32_t cp);
 
 // Work memory lent to the decoder: the choices of predecessor of a run
 // longer than the decoder keeps on its stack, one byte per character. Its
-// contents on entry do not matter; it is empty (with its room kept) on
-// return.
+// contents on entry do not matter; a call that uses it leaves it empty,
+// its room kept.
 struct Buffers {
     std::vector<std::uint8_t> prev_states;
 };
