@@ -13,8 +13,6 @@
 namespace morvik::hmm {
 
 enum State : std::uint8_t { B = 0, E = 1, M = 2, S = 3 };
-// An optional state: one of the four, or none.
-inline constexpr std::uint8_t NONE = 4;
 
 // The start and transition values are natural log-probabilities of the
 // states B, E, M, S, fixed with the model (the emission tables are the part
@@ -44,12 +42,12 @@ inline constexpr std::uint8_t PREV_STATUS[4][2] = {{E, S}, {B, M}, {M, B}, {S, E
 // a state's table lacks it.
 const EmitRow& emit_row(char32_t cp);
 
-// Work buffers lent to the decoder. `prev_states` must be empty or hold only
-// NONE on entry; all three are empty (with their room kept) on return.
+// Work memory lent to the decoder: the choices of predecessor of a run
+// longer than the decoder keeps on its stack, one byte per character. Its
+// contents on entry do not matter; a call that uses it leaves it empty,
+// its room kept.
 struct Buffers {
-    std::vector<double> scores;            // 4 per character
-    std::vector<std::uint8_t> prev_states; // 4 per character
-    std::vector<std::uint8_t> best_path;   // 1 per character
+    std::vector<std::uint8_t> prev_states;
 };
 
 // Segments `sentence`, appending words (views into it) to `words`.

@@ -5,7 +5,6 @@
 
 #include "engine/cut/word_sink.hpp"
 #include "engine/hmm.hpp"
-#include "engine/text/utf8.hpp"
 
 namespace morvik::hmm {
 
@@ -18,10 +17,6 @@ void cut_with_allocated_memory(std::string_view sentence, std::vector<std::strin
 
 void cut(std::string_view sentence, std::vector<std::string_view>& words) {
     Buffers buffers;
-    const std::size_t chars = utf8::count_chars(sentence);
-    buffers.scores.assign(4 * chars, 0.0);
-    buffers.prev_states.assign(4 * chars, NONE);
-    buffers.best_path.assign(chars, B);
     cut_with_allocated_memory(sentence, words, buffers);
 }
 

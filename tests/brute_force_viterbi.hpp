@@ -84,6 +84,37 @@ inline std::vector<int> best_path(const std::vector<Emission>& emit, const HmmMo
     return best;
 }
 
+// The same choice by the textbook recurrence, with every score and
+// predecessor kept in full tables: for texts too long to try every path.
+// Each state's predecessor is the one of higher score among those
+// kHmmModel allows, the larger state index on equal scores; the last state
+// is E or S, S on equal scores.
+inline std::vector<int> viterbi_path(const std::vector<Emission>& emit, const HmmModel& model) {
+    const std::size_t n = emit.size();
+    if (n == 0) return {};
+    std::vector<std::array<double, 4>> v(n);
+    std::vector<std::array<int, 4>> from(n);
+    for (int y = 0; y < 4; ++y) v[0][y] = model.start[y] + emit[0][y];
+    for (std::size_t t = 1; t < n; ++t) {
+        for (int y = 0; y < 4; ++y) {
+            int best = -1;
+            for (int x = 0; x < 4; ++x) {
+                if (kHmmModel.trans[x][y] == kMinProb) continue;
+                const double score = (v[t - 1][x] + model.trans[x][y]) + emit[t][y];
+                if (best < 0 || score >= v[t][y]) {  // x rises: a tie goes to the larger
+                    best = x;
+                    v[t][y] = score;
+                }
+            }
+            from[t][y] = best;
+        }
+    }
+    std::vector<int> path(n);
+    path[n - 1] = v[n - 1][kE] > v[n - 1][kS] ? kE : kS;
+    for (std::size_t t = n - 1; t > 0; --t) path[t - 1] = from[t][path[t]];
+    return path;
+}
+
 // The words a path gives: B opens a word, E closes it, S is a word of its
 // own; the first word opens at the start whatever its label.
 inline std::vector<std::string> words_of(const std::vector<std::string>& chars,

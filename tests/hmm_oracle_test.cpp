@@ -21,6 +21,7 @@ using morvik::testing::joined_chars;
 using morvik::testing::kHmmModel;
 using morvik::testing::kMinProb;
 using morvik::testing::strings;
+using morvik::testing::viterbi_path;
 using morvik::testing::words_of;
 namespace hmm = morvik::hmm;
 
@@ -66,6 +67,10 @@ TEST(HmmOracle, DecodingMatchesTheBruteForceSearch) {
         if (failures >= 5) return;
         const std::string text = joined_chars(chars);
         const auto expected = expected_words(chars, kHmmModel);
+        if (words_of(chars, viterbi_path(emissions_of(chars), kHmmModel)) != expected) {
+            ++failures;
+            ADD_FAILURE() << "the plain Viterbi differs on " << text;
+        }
         std::vector<std::string_view> words;
         hmm::cut(text, words);
         // Without dictionary words the precise cut hands the whole run to
@@ -114,5 +119,29 @@ TEST(HmmOracle, DecoderHoldsTheOraclesStartAndTransitionValues) {
         for (int b = 0; b < 4; ++b) {
             EXPECT_EQ(hmm::TRANS_PROBS[a][b], kHmmModel.trans[a][b]) << "transition " << a << " to " << b;
         }
+    }
+}
+
+// Runs longer than the decoder's room on the stack, and about its bounds,
+// against the plain Viterbi: characters of many kinds of emission, and
+// some that no table holds, in an order of their own.
+TEST(HmmOracle, LongRunsMatchThePlainViterbi) {
+    const std::vector<std::string> alphabet = {"的", "一", "国", "中", "人", "民", "大", "学",
+                                               "鼖", "鼗", "\u9FD0", "了", "在", "是", "我"};
+    const Morvik no_words = Morvik::empty();
+    std::uint32_t seed = 26;
+    for (std::size_t len : {255, 256, 257, 511, 512, 513, 1500}) {
+        std::vector<std::string> chars;
+        for (std::size_t i = 0; i < len; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            chars.push_back(alphabet[(seed >> 16) % alphabet.size()]);
+        }
+        const std::string text = joined_chars(chars);
+        const auto expected = words_of(chars, viterbi_path(emissions_of(chars), kHmmModel));
+        SCOPED_TRACE(len);
+        std::vector<std::string_view> words;
+        hmm::cut(text, words);
+        EXPECT_EQ(strings(words), expected);
+        EXPECT_EQ(strings(no_words.cut(text, true)), expected);
     }
 }

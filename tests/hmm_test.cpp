@@ -101,6 +101,40 @@ TEST(Hmm, CharactersNoTableHoldsDecodeByTheTieRules) {
     }
 }
 
+// A Han run ends at the first character outside U+4E00..U+9FD5, whatever
+// its length in bytes; the text between runs goes to RE_SKIP. Runs of more
+// than one character are of characters no table holds, which the tie
+// rules cut into single characters (above). Every text is of block
+// characters, so that the precise cut without dictionary words hands the
+// whole of it to the HMM.
+TEST(Hmm, HanRunsEndAtEveryOtherCharacter) {
+    const Morvik no_words = Morvik::empty();
+    struct Case {
+        const char* text;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"\u9FD0", {"\u9FD0"}},
+        {"a\u9FD0", {"a", "\u9FD0"}},
+        {"\u9FD0a", {"\u9FD0", "a"}},
+        {"\u9FD0a\u9FD1", {"\u9FD0", "a", "\u9FD1"}},
+        {"\u9FD0\u9FD1x\u9FD5\u9FD0", {"\u9FD0", "\u9FD1", "x", "\u9FD5", "\u9FD0"}},
+        {"1.5\u9FD0%", {"1.5", "\u9FD0", "%"}},
+        {"ab+\u9FD0", {"ab", "+", "\u9FD0"}},
+        {"+#&._%", {"+#&._%"}},
+        {"\u4DFF\u4E00", {"\u4DFF", "\u4E00"}},                 // E4 B7 BF, E4 B8 80
+        {"\u9FD5\u9FD6", {"\u9FD5", "\u9FD6"}},                 // E9 BF 95, E9 BF 96
+        {"\u9FD0\uF900\u9FD1", {"\u9FD0", "\uF900", "\u9FD1"}},
+        {"\u9FD0\U00020000\U00020001\u9FD1", {"\u9FD0", "\U00020000\U00020001", "\u9FD1"}},
+        {"\U0002A700x1", {"\U0002A700", "x1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(hmm_cut(c.text), c.words);
+        EXPECT_EQ(strings(no_words.cut(c.text, true)), c.words);
+    }
+}
+
 TEST(Hmm, LentBuffersGiveTheSameWords) {
     const std::string text = "小明硕士毕业于中国科学院计算所后在日本京都大学深造abc12.5%中文";
     std::vector<std::string_view> fresh;
@@ -110,12 +144,11 @@ TEST(Hmm, LentBuffersGiveTheSameWords) {
     std::vector<std::string_view> with_empty;
     hmm::cut_with_allocated_memory(text, with_empty, empty);
     EXPECT_EQ(with_empty, fresh);
-    EXPECT_TRUE(empty.scores.empty() && empty.prev_states.empty() && empty.best_path.empty());
+    EXPECT_TRUE(empty.prev_states.empty());
 
+    // Whatever a lent buffer holds does not matter.
     hmm::Buffers large;
-    large.scores.assign(1000, 0.0);
-    large.prev_states.assign(1000, hmm::NONE);
-    large.best_path.assign(250, hmm::B);
+    large.prev_states.assign(1000, 0xFF);
     std::vector<std::string_view> with_large;
     hmm::cut_with_allocated_memory(text, with_large, large);
     EXPECT_EQ(with_large, fresh);

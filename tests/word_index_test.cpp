@@ -1,6 +1,7 @@
 // The word index on its own: a trie built from records, and one viewed over
 // an image with words added beside it, against the words found by brute
-// force, each position's words in increasing order of their ends.
+// force, each position's words in increasing order of their ends; the
+// lookup by characters' entries against the lookup by bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +34,17 @@ struct Found {
 
 void PrintTo(const Found& f, std::ostream* out) { *out << "{" << f.record << ", " << f.end << ", " << f.chars << "}"; }
 
+// Each character's entry in the id map and the offset just past it.
+void decode(const BlockMatches& matches, std::string_view block, std::vector<DoubleArrayTrie::CharSlot>& slots,
+            std::vector<std::size_t>& ends) {
+    for (std::size_t at = 0; at < block.size();) {
+        std::size_t len;
+        slots.push_back(matches.slot_at(at, len));
+        at += len;
+        ends.push_back(at);
+    }
+}
+
 // What the producer hands over for every character of `block`, the counts
 // it leaves open filled in.
 std::vector<std::vector<Found>> produced(const WordIndex& index, std::string_view block) {
@@ -40,12 +52,7 @@ std::vector<std::vector<Found>> produced(const WordIndex& index, std::string_vie
     std::vector<std::size_t> ends;
     std::vector<std::pair<std::size_t, std::int32_t>> extra;
     const BlockMatches matches = index.matches(block, extra);
-    for (std::size_t at = 0; at < block.size();) {
-        std::size_t len;
-        slots.push_back(matches.slot_at(at, len));
-        at += len;
-        ends.push_back(at);
-    }
+    decode(matches, block, slots, ends);
     std::vector<std::vector<Found>> found(slots.size());
     BlockMatches::Group group;
     for (std::size_t k = 0; k < slots.size(); ++k) {
@@ -80,6 +87,22 @@ std::vector<std::vector<Found>> brute_force(const std::map<std::string, std::int
     return found;
 }
 
+// Every piece of `block` looked up by its characters' entries, as the
+// precise cut looks up its runs, against the lookup by its bytes.
+void expect_lookups_by_entries_agree(const WordIndex& index, std::string_view block) {
+    std::vector<DoubleArrayTrie::CharSlot> slots;
+    std::vector<std::size_t> ends;
+    std::vector<std::pair<std::size_t, std::int32_t>> extra;
+    decode(index.matches(block, extra), block, slots, ends);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const std::size_t start = i == 0 ? 0 : ends[i - 1];
+        for (std::size_t j = i + 1; j <= slots.size(); ++j) {
+            const std::string_view piece = block.substr(start, ends[j - 1] - start);
+            EXPECT_EQ(index.lookup(piece, slots.data() + i, j - i), index.lookup(piece)) << piece;
+        }
+    }
+}
+
 // Words short and long (past the group walk's rounds), sharing prefixes.
 const std::vector<std::string> kWords = {"中", "中国", "中国人", "国人", "人民", "中华人民共和国", "中华人民共和国万岁",
                                          "万岁", "a", "ab", "abcdefghijk"};
@@ -101,6 +124,7 @@ TEST(WordIndex, BuiltFromRecordsFindsEveryWordInEndOrder) {
     for (const auto& [word, record] : words) EXPECT_EQ(index.lookup(word), static_cast<std::size_t>(record));
     EXPECT_FALSE(index.lookup("中华"));
     for (const std::string& text : kTexts) EXPECT_EQ(produced(index, text), brute_force(words, text)) << text;
+    for (const std::string& text : kTexts) expect_lookups_by_entries_agree(index, text);
 }
 
 // Over an image the trie cannot change: values past the file's records name
@@ -149,6 +173,7 @@ TEST(WordIndex, OverAnImageDropsStrayValuesAndMergesAddedWords) {
     index.add(records, first_new, false);
     for (const auto& [word, record] : expected) EXPECT_EQ(index.lookup(word), static_cast<std::size_t>(record)) << word;
     for (const std::string& text : kTexts) EXPECT_EQ(produced(index, text), brute_force(expected, text)) << text;
+    for (const std::string& text : kTexts) expect_lookups_by_entries_agree(index, text);
 
     // Its first change copies the logarithms out of the file.
     index.own_log_freqs().push_back(1.0);

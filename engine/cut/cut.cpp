@@ -43,19 +43,23 @@ public:
     static bool joins(std::string_view block, std::size_t x, bool one_char) {
         return one_char && utf8::is_ascii_alnum(static_cast<unsigned char>(block[x]));
     }
-    static void flush(std::string_view run, WordSink& words) { words.push_back(run); }
+    static void flush(std::string_view run, const BlockMatches::CharSlot*, std::size_t, WordSink& words) {
+        words.push_back(run);
+    }
 };
 
 // With the HMM, every run of one-character words is taken; the HMM cuts
-// the runs that are neither one character nor a dictionary word.
+// the runs that are neither one character nor a dictionary word. A run
+// comes with its characters' entries in the trie's id map, `chars` of them.
 class Morvik::HmmRuns {
 public:
     HmmRuns(const Morvik& morvik, hmm::Buffers& buffers) : morvik_(morvik), buffers_(buffers) {}
     static bool joins(std::string_view, std::size_t, bool one_char) { return one_char; }
-    void flush(std::string_view run, WordSink& words) const {
-        if (utf8::is_single_char(run)) {
+    void flush(std::string_view run, const BlockMatches::CharSlot* slots, std::size_t chars,
+               WordSink& words) const {
+        if (chars == 1) {
             words.push_back(run);
-        } else if (morvik_.lookup(run)) {
+        } else if (morvik_.index_.lookup(run, slots, chars)) {
             // A run that is itself a dictionary word keeps the route's choice
             // of single characters.
             append_chars(run, words);
@@ -198,10 +202,12 @@ void Morvik::route_walk(std::string_view block, CutScratch& scratch, const Runs&
     }
     const std::uint32_t* lengths = scratch.word_lengths.data();
     const std::size_t* ends = scratch.char_ends.data();
+    const BlockMatches::CharSlot* slots = scratch.char_slots.data();
     const std::size_t chars = scratch.char_ends.size();
     std::size_t x = 0;
     std::size_t k = 0;  // the character x starts
     std::size_t run_start = 0;
+    std::size_t run_first = 0;  // the character run_start starts
     bool in_run = false;
     while (x < block.size()) {
         const std::size_t y = x + lengths[k];
@@ -212,18 +218,19 @@ void Morvik::route_walk(std::string_view block, CutScratch& scratch, const Runs&
         if (runs.joins(block, x, k - first == 1)) {
             if (!in_run) {
                 run_start = x;
+                run_first = first;
                 in_run = true;
             }
         } else {
             if (in_run) {
-                runs.flush(block.substr(run_start, x - run_start), words);
+                runs.flush(block.substr(run_start, x - run_start), slots + run_first, first - run_first, words);
                 in_run = false;
             }
             words.push_back(block.substr(x, y - x));
         }
         x = y;
     }
-    if (in_run) runs.flush(block.substr(run_start), words);
+    if (in_run) runs.flush(block.substr(run_start), slots + run_first, chars - run_first, words);
 }
 
 }  // namespace morvik

@@ -119,9 +119,7 @@ void CutScratch::reset() {
     empty_and_cap(near_scores, kKeptRouteEntries);
     empty_and_cap(char_slots, kKeptRouteEntries);
     empty_and_cap(char_ends, kKeptRouteEntries);
-    empty_and_cap(hmm.scores, 4 * kKeptHmmChars);
-    empty_and_cap(hmm.prev_states, 4 * kKeptHmmChars);
-    empty_and_cap(hmm.best_path, kKeptHmmChars);
+    empty_and_cap(hmm.prev_states, kKeptHmmChars);
 }
 
 ScratchLease::ScratchLease() : pooled_(true) {

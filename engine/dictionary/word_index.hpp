@@ -38,11 +38,14 @@ public:
     // The record of `word`, if it is a dictionary word. A value of a viewed
     // trie that names no record of the file counts as absent.
     std::optional<std::size_t> lookup(std::string_view word) const {
-        auto v = trie_.lookup(word);
-        if (v && static_cast<std::uint32_t>(*v) >= bound_) v.reset();
-        if (!v && has_overlay_) v = overlay_->lookup(word);
-        if (!v) return std::nullopt;
-        return static_cast<std::size_t>(*v);
+        return found(trie_.lookup(word), word);
+    }
+    // The same for a word of a decoded block, with its characters' entries
+    // (BlockMatches::slot_of), so that the main trie takes their ids
+    // instead of decoding the word again.
+    std::optional<std::size_t> lookup(std::string_view word, const DoubleArrayTrie::CharSlot* chars,
+                                      std::size_t count) const {
+        return found(trie_.lookup(chars, count), word);
     }
 
     // The words of one block, for the word graph and the route; `extra` is
@@ -93,6 +96,14 @@ public:
     }
 
 private:
+    // The record of `word` from what the main trie holds for it, `v`.
+    std::optional<std::size_t> found(std::optional<std::int32_t> v, std::string_view word) const {
+        if (v && static_cast<std::uint32_t>(*v) >= bound_) v.reset();
+        if (!v && has_overlay_) v = overlay_->lookup(word);
+        if (!v) return std::nullopt;
+        return static_cast<std::size_t>(*v);
+    }
+
     explicit WordIndex(DoubleArrayTrie trie) : trie_(std::move(trie)) {}
 
     // The trie of all of `records`' words.

@@ -91,6 +91,18 @@ std::optional<std::int32_t> DoubleArrayTrie::lookup(std::string_view key) const 
     return w.value(s);
 }
 
+std::optional<std::int32_t> DoubleArrayTrie::lookup(const CharSlot* chars, std::size_t count) const {
+    if (count == 0) return std::nullopt;
+    const Walker w(*this);
+    std::uint32_t s = chars[0].root;
+    if (s == 0 || s >= cell_count_) return std::nullopt;
+    for (std::size_t k = 1; k < count; ++k) {
+        if (!w.step(s, chars[k].id)) return std::nullopt;
+    }
+    if (!w.has_value(s)) return std::nullopt;
+    return w.value(s);
+}
+
 DoubleArrayTrie::CharSlot& DoubleArrayTrie::slot_for(std::uint32_t cp) {
     std::uint32_t& block = pages_v_[cp >> 8];
     if (block == 0) {

@@ -194,6 +194,10 @@ public:
         std::uint32_t id;
         std::uint32_t root;
     };
+    // Exact lookup of a key given by its characters' entries (slot(cp) of
+    // each), as a block's decoding keeps them.
+    std::optional<std::int32_t> lookup(const CharSlot* chars, std::size_t count) const;
+
     // One node. The top bit of `base_flag` says that the node holds a value
     // (kept apart in the values array, so that the walk touches it only for
     // real matches), the next one that the node is wide (below); the rest is
