@@ -2,12 +2,17 @@
 // by the words' bytes, then by the numbers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace morvik {
+
+class RecordStore;
 
 using WordNumber = std::pair<std::string_view, std::int32_t>;
 
@@ -16,5 +21,24 @@ using WordNumber = std::pair<std::string_view, std::int32_t>;
 // all, and comparing them one against another costs most of a load.
 // Fewer than 2^32 items, as a store's records always are.
 void sort_words(std::span<WordNumber> items);
+
+// The words of a store's records in order, each with its record.
+struct SortedWords {
+    // In the order sort_words gives; the words view `bytes` (or, for a few
+    // records, the store).
+    std::vector<WordNumber> items;
+    // The words' bytes one after another, in the order of `items`: the
+    // trie's build reads the words in that order, and the records' own
+    // bytes lie in the order of the lines.
+    std::unique_ptr<char[]> bytes;
+    // Whether two records have the same word; such records are neighbours
+    // in `items`.
+    bool repeats = false;
+};
+
+// The words of records [first, records.size()) paired with their record
+// indices, sorted as sort_words sorts them. The records' words are read
+// once in their own order, and once each in the sorted order.
+SortedWords sort_record_words(const RecordStore& records, std::size_t first);
 
 }  // namespace morvik
