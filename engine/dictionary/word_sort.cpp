@@ -44,27 +44,34 @@ std::uint64_t head_key(std::string_view word) {
     return v;
 }
 
+// An item with its head key: all that the sort reads of it after the keys
+// are taken, so that it never goes back to the items in their first order.
 struct Keyed {
     std::uint64_t key;
-    std::uint32_t at;  // where the item stood
+    const char* word;
+    std::uint32_t size;
+    std::int32_t number;
+
+    WordNumber item() const { return {std::string_view(word, size), number}; }
 };
 
 constexpr int kDigitBits = 16;
 constexpr int kDigits = 64 / kDigitBits;
 constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
 
-// The head keys of words word_at(0) to word_at(n - 1), each with its
-// place, in increasing order of key; those of one key in their first order.
-template <class WordAt>
-std::unique_ptr<Keyed[]> keys_in_order(std::size_t n, WordAt&& word_at) {
+// The items item_at(0) to item_at(n - 1) with their head keys, in
+// increasing order of key; those of one key in their first order.
+template <class ItemAt>
+std::unique_ptr<Keyed[]> keys_in_order(std::size_t n, ItemAt&& item_at) {
     // Every element is written before it is read: no clearing first.
     auto keyed = std::make_unique_for_overwrite<Keyed[]>(n);
     auto spare = std::make_unique_for_overwrite<Keyed[]>(n);
     // The counts of every digit, taken in one pass.
     std::vector<std::array<std::uint32_t, kDigits>> counts(kBuckets, std::array<std::uint32_t, kDigits>{});
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t key = head_key(word_at(i));
-        keyed[i] = Keyed{key, static_cast<std::uint32_t>(i)};
+        const WordNumber item = item_at(i);
+        const std::uint64_t key = head_key(item.first);
+        keyed[i] = Keyed{key, item.first.data(), static_cast<std::uint32_t>(item.first.size()), item.second};
         for (int d = 0; d < kDigits; ++d) ++counts[(key >> (d * kDigitBits)) & (kBuckets - 1)][d];
     }
     // Least significant digit first, each pass stable; a digit all keys
@@ -126,14 +133,9 @@ void sort_words(std::span<WordNumber> items) {
         std::sort(items.begin(), items.end());
         return;
     }
-    const std::unique_ptr<Keyed[]> keyed = keys_in_order(n, [&](std::size_t i) { return items[i].first; });
-    // The items in key order; those of one key still in their first order.
-    std::allocator<WordNumber> allocator;
-    const auto release = [&](WordNumber* p) { allocator.deallocate(p, n); };
-    const std::unique_ptr<WordNumber[], decltype(release)> sorted(allocator.allocate(n), release);
-    for (std::size_t i = 0; i < n; ++i) std::construct_at(sorted.get() + i, items[keyed[i].at]);
-    order_runs(keyed.get(), sorted.get(), n);
-    std::copy(sorted.get(), sorted.get() + n, items.begin());
+    const std::unique_ptr<Keyed[]> keyed = keys_in_order(n, [&](std::size_t i) { return items[i]; });
+    for (std::size_t i = 0; i < n; ++i) items[i] = keyed[i].item();
+    order_runs(keyed.get(), items.data(), n);
 }
 
 SortedWords sort_record_words(const RecordStore& records, std::size_t first) {
@@ -153,16 +155,14 @@ SortedWords sort_record_words(const RecordStore& records, std::size_t first) {
     const std::unique_ptr<Keyed[]> keyed = keys_in_order(n, [&](std::size_t k) {
         const std::string_view word = records.word(first + k);
         bytes += word.size();
-        return word;
+        return WordNumber{word, record(k)};
     });
     out.bytes = std::make_unique_for_overwrite<char[]>(bytes);
     char* to = out.bytes.get();
     for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t k = keyed[i].at;
-        const std::string_view word = records.word(first + k);
-        RecordStore::copy_bytes(to, word.data(), word.size());
-        out.items[i] = WordNumber{std::string_view(to, word.size()), record(k)};
-        to += word.size();
+        RecordStore::copy_bytes(to, keyed[i].word, keyed[i].size);
+        out.items[i] = WordNumber{std::string_view(to, keyed[i].size), keyed[i].number};
+        to += keyed[i].size;
     }
     out.repeats = order_runs(keyed.get(), out.items.data(), n);
     return out;
