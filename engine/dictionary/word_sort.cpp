@@ -141,10 +141,11 @@ void sort_words(std::span<WordNumber> items) {
 SortedWords sort_record_words(const RecordStore& records, std::size_t first) {
     SortedWords out;
     const std::size_t n = records.size() - first;
-    out.items.resize(n);
+    // Filled as the pairs are made: not cleared first.
+    out.items.reserve(n);
     const auto record = [&](std::size_t k) { return static_cast<std::int32_t>(first + k); };
     if (n < kRadixMin) {
-        for (std::size_t k = 0; k < n; ++k) out.items[k] = WordNumber{records.word(first + k), record(k)};
+        for (std::size_t k = 0; k < n; ++k) out.items.emplace_back(records.word(first + k), record(k));
         std::sort(out.items.begin(), out.items.end());
         out.repeats = std::adjacent_find(out.items.begin(), out.items.end(), [](const auto& a, const auto& b) {
                           return a.first == b.first;
@@ -161,7 +162,7 @@ SortedWords sort_record_words(const RecordStore& records, std::size_t first) {
     char* to = out.bytes.get();
     for (std::size_t i = 0; i < n; ++i) {
         RecordStore::copy_bytes(to, keyed[i].word, keyed[i].size);
-        out.items[i] = WordNumber{std::string_view(to, keyed[i].size), keyed[i].number};
+        out.items.emplace_back(std::string_view(to, keyed[i].size), keyed[i].number);
         to += keyed[i].size;
     }
     out.repeats = order_runs(keyed.get(), out.items.data(), n);
