@@ -138,7 +138,7 @@ std::optional<Error> Morvik::load_dict(LineSource& source) {
 
     // What was read is kept, up to a failure too.
     longest_word_len_ = longest;
-    std::vector<WordNumber> in_order;
+    SortedWords in_order;
     increasing = merge_repeated_words(first_new, increasing, in_order);
     // The new records' ln(freq) are taken in one pass over their final
     // frequencies.
@@ -148,8 +148,8 @@ std::optional<Error> Morvik::load_dict(LineSource& source) {
     if (added > 0) {
         // All the records are new and already sorted: the trie's build
         // need not sort them again.
-        if (first_new == 0 && !in_order.empty()) {
-            index_.add_all_sorted(records_, in_order);
+        if (first_new == 0 && !in_order.items.empty()) {
+            index_.add_all_sorted(records_, in_order.items);
         } else {
             add_to_trie(first_new, increasing);
         }
@@ -161,18 +161,7 @@ std::optional<Error> Morvik::load_dict(LineSource& source) {
     return std::nullopt;
 }
 
-namespace {
-
-// Whether two words of the store's own records are the same; most words
-// that follow each other in order differ in their first 8 bytes.
-bool same_word(std::string_view a, std::string_view b) {
-    if (a.size() != b.size() || RecordStore::order_key(a) != RecordStore::order_key(b)) return false;
-    return a.size() <= 8 || a == b;
-}
-
-}  // namespace
-
-bool Morvik::merge_repeated_words(std::size_t first_new, bool increasing, std::vector<WordNumber>& in_order) {
+bool Morvik::merge_repeated_words(std::size_t first_new, bool increasing, SortedWords& in_order) {
     const std::size_t count = records_.size() - first_new;
     // Words in strictly increasing order, as in most dictionary files, hold
     // no repeat.
@@ -180,31 +169,25 @@ bool Morvik::merge_repeated_words(std::size_t first_new, bool increasing, std::v
 
     // Sorted by word, then by record: the records of one word stay in the
     // order of their lines.
-    std::vector<WordNumber>& order = in_order;
-    order.resize(count);
-    for (std::size_t k = 0; k < count; ++k) {
-        order[k] = WordNumber{records_.word(first_new + k), static_cast<std::int32_t>(first_new + k)};
-    }
-    sort_words(order);
+    in_order = sort_record_words(records_, first_new);
+    if (!in_order.repeats) return false;
+    std::vector<WordNumber>& order = in_order.items;
     std::vector<bool> removed(count, false);
-    bool any_removed = false;
     // Each word's first record is kept, moved up over the repeats before it.
     std::size_t kept = 0;
     for (std::size_t g = 0; g < count;) {
         std::size_t h = g + 1;
-        while (h < count && same_word(order[h].first, order[g].first)) ++h;
+        while (h < count && order[h].first == order[g].first) ++h;
         if (h - g > 1) {
             // The first line made the record; the last line's frequency
             // counts. (New records get their ln(freq) after this.)
             const auto record = [&](std::size_t k) { return static_cast<std::size_t>(order[k].second); };
             records_.set_freq(record(g), records_.freq(record(h - 1)));
             for (std::size_t k = g + 1; k < h; ++k) removed[record(k) - first_new] = true;
-            any_removed = true;
         }
         order[kept++] = order[g];
         g = h;
     }
-    if (!any_removed) return false;
     order.resize(kept);
     records_.remove_from(first_new, removed);
     // The records kept close up in their first order, and their words move

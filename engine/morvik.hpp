@@ -198,7 +198,7 @@ private:
     // True when they were. Those records have no ln(freq) yet. When they
     // had to be sorted, `in_order` lists the records left from `first_new`
     // on, each with its word, in increasing order of word; else it is empty.
-    bool merge_repeated_words(std::size_t first_new, bool increasing, std::vector<WordNumber>& in_order);
+    bool merge_repeated_words(std::size_t first_new, bool increasing, SortedWords& in_order);
     // Enters the words of the records from `first_new` on in the index.
     // `increasing`: the records are known to be in strictly increasing byte
     // order, which spares the build its check.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dictionary/record_store.hpp"
 #include "engine/dictionary/word_sort.hpp"
 
 using morvik::WordNumber;
@@ -68,6 +69,29 @@ TEST(WordSort, GivesTheOrderOfStdSort) {
     std::vector<std::string> same_word(500, "词语");
     std::vector<std::string> one_byte_apart;
     for (int i = 0; i < 1000; ++i) one_byte_apart.push_back(std::string(7, 'x') + static_cast<char>(i % 256));
+    // One key for all: words of at most 8 bytes are told apart by length.
+    std::vector<std::string> zero_bytes;
+    for (int i = 0; i < 600; ++i) zero_bytes.push_back(std::string(static_cast<std::size_t>(i % 13), '\0'));
+    std::vector<std::string> ends_at_the_head;
+    for (int i = 0; i < 600; ++i) {
+        const std::string head = i % 2 ? "abcdefg"s : "abcdefg\0"s;
+        const std::string tails[] = {""s, "\0"s, "\0\0"s, "a"s, "\xFF"s, "\0\xFF"s};
+        ends_at_the_head.push_back(head + tails[i % 6]);
+    }
+    // Heads of two words each, either way round: the same word, words of
+    // 8 bytes and more, or of more on both sides.
+    std::vector<std::string> pairs;
+    for (int i = 0; i < 600; ++i) {
+        std::string head(1, 'w');
+        head += std::to_string(1000000 + i);
+        std::string changed = head;
+        changed[7] = '\x80';  // a head of its own
+        const std::string partner = i % 3 == 0 ? head : head + "yz";
+        const std::string others[] = {partner, head + "x", changed, head + "\x80\x80", head};
+        const std::string& other = others[i % 5];
+        pairs.push_back(i % 2 ? other : partner);
+        pairs.push_back(i % 2 ? partner : other);
+    }
     const Case cases[] = {
         {"a few, below the radix's size", words_of(40, 3, 1)},
         {"short mixed words", words_of(3000, 2, 2)},
@@ -76,6 +100,9 @@ TEST(WordSort, GivesTheOrderOfStdSort) {
         {"one 8-byte head", shared_head},
         {"one word", same_word},
         {"differing in the eighth byte only", one_byte_apart},
+        {"zero bytes of many lengths", zero_bytes},
+        {"ending within or just past the head", ends_at_the_head},
+        {"two to a head", pairs},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -90,6 +117,55 @@ TEST(WordSort, SortedAndReversedInput) {
     expect_sorted_as_std_sort(words, 7);
     std::reverse(words.begin(), words.end());
     expect_sorted_as_std_sort(words, 8);
+}
+
+// The words of a store's records from a given one on come out as
+// std::sort orders them with their record numbers, their bytes copied one
+// after another in that order, and repeats are told.
+TEST(WordSort, RecordWordsInOrderWithTheirRepeats) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> words;
+        std::size_t first;
+    };
+    std::vector<std::string> distinct;
+    for (int i = 0; i < 2000; ++i) distinct.push_back("词" + std::to_string((i * 7919) % 2000));
+    std::vector<std::string> one_repeat = distinct;
+    one_repeat.push_back("词1234");
+    const Case cases[] = {
+        {"a few, with repeats", words_of(40, 3, 9), 0},
+        {"a few, distinct", {"乙", "甲", "丙", "甲乙"}, 0},
+        {"many, with repeats", words_of(3000, 5, 10), 0},
+        {"many, distinct", distinct, 0},
+        {"many, one repeat", one_repeat, 0},
+        {"after records left out", words_of(3000, 5, 11), 700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        morvik::RecordStore records;
+        for (const std::string& w : c.words) records.append(w, 1, "n");
+        std::vector<WordNumber> expected;
+        for (std::size_t i = c.first; i < c.words.size(); ++i) {
+            expected.emplace_back(c.words[i], static_cast<std::int32_t>(i));
+        }
+        std::sort(expected.begin(), expected.end());
+        const bool repeats = std::adjacent_find(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+                                 return a.first == b.first;
+                             }) != expected.end();
+        const morvik::SortedWords sorted = morvik::sort_record_words(records, c.first);
+        EXPECT_EQ(sorted.repeats, repeats);
+        ASSERT_EQ(sorted.items, expected);
+        // The copies lie one after another, in no gap.
+        if (!sorted.bytes) continue;
+        std::vector<std::string_view> copies;
+        for (const WordNumber& item : sorted.items) {
+            if (!item.first.empty()) copies.push_back(item.first);
+        }
+        std::sort(copies.begin(), copies.end(), [](auto a, auto b) { return a.data() < b.data(); });
+        for (std::size_t i = 1; i < copies.size(); ++i) {
+            ASSERT_EQ(copies[i - 1].data() + copies[i - 1].size(), copies[i].data()) << "at " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -207,6 +207,29 @@ public:
         v = __builtin_bswap64(v);
         return word.size() >= 8 ? v : v & ~(~std::uint64_t{0} >> (8 * word.size()));
     }
+    // A copy of exactly n bytes, for the short lengths words and tags
+    // have, without a call.
+    static void copy_bytes(char* to, const char* from, std::size_t n) {
+        if (n >= 8) {
+            if (n > 32) {
+                std::memcpy(to, from, n);
+                return;
+            }
+            // Overlapping 8-byte moves, the last one ending at n.
+            for (std::size_t k = 0; k + 8 < n; k += 8) std::memcpy(to + k, from + k, 8);
+            std::memcpy(to + n - 8, from + n - 8, 8);
+        } else if (n >= 4) {
+            std::uint32_t a, b;
+            std::memcpy(&a, from, 4);
+            std::memcpy(&b, from + n - 4, 4);
+            std::memcpy(to, &a, 4);
+            std::memcpy(to + n - 4, &b, 4);
+        } else if (n > 0) {
+            to[0] = from[0];
+            to[n / 2] = from[n / 2];
+            to[n - 1] = from[n - 1];
+        }
+    }
     // Drops record first + k for every k with removed[k], closing the gaps.
     // Only records of the store's own can be dropped.
     void remove_from(std::size_t first, const std::vector<bool>& removed);
@@ -240,28 +263,6 @@ private:
     // Bytes kept readable (and zero) after the text.
     static constexpr std::size_t kReadSlack = 16;
 
-    // A copy for the short lengths words and tags have, without a call.
-    static void copy_bytes(char* to, const char* from, std::size_t n) {
-        if (n >= 8) {
-            if (n > 32) {
-                std::memcpy(to, from, n);
-                return;
-            }
-            // Overlapping 8-byte moves, the last one ending at n.
-            for (std::size_t k = 0; k + 8 < n; k += 8) std::memcpy(to + k, from + k, 8);
-            std::memcpy(to + n - 8, from + n - 8, 8);
-        } else if (n >= 4) {
-            std::uint32_t a, b;
-            std::memcpy(&a, from, 4);
-            std::memcpy(&b, from + n - 4, 4);
-            std::memcpy(to, &a, 4);
-            std::memcpy(to + n - 4, &b, 4);
-        } else if (n > 0) {
-            to[0] = from[0];
-            to[n / 2] = from[n / 2];
-            to[n - 1] = from[n - 1];
-        }
-    }
     std::span<const char> viewed_bytes_span() const { return {viewed_bytes_, viewed_byte_count_}; }
     // `tag` if it is UTF-8, else the empty tag.
     static std::string_view checked_tag(std::string_view tag);
