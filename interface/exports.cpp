@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/cut/tag_words.hpp"
 #include "engine/dictionary/compiled_dict.hpp"
 #include "engine/dictionary/compiled_file.hpp"
 #include "engine/dictionary/compiled_table.hpp"
@@ -341,13 +342,12 @@ CMorvikTokens* empty_token_list() { return GrowingArray<CMorvikToken>().finish(&
 
 CMorvikTags* make_tag_list(const morvik::Morvik& m, std::string_view text, bool hmm) {
     GrowingArray<CMorvikTag> array(text.size());
-    auto add = [&](const morvik::Tag& t) {
+    auto add = [&](std::string_view word, std::string_view tag) MORVIK_PER_WORD_LAMBDA {
         // A braced list copies the word first, then the tag, each into a
         // block of its own.
-        array.push_back(CMorvikTag{copy_string(array.memory(), t.word), copy_tag(array.memory(), t.tag)});
+        array.push_back(CMorvikTag{copy_string(array.memory(), word), copy_tag(array.memory(), tag)});
     };
-    morvik::Sink<morvik::Tag> sink(add);
-    m.tag_to(text, hmm, sink);
+    morvik::tag_words(m, text, hmm, add);
     return array.finish(&CMorvikTags::tags);
 }
 
