@@ -35,12 +35,10 @@ public:
     void enter_block(const BlockWords& words) { reader_.enter(words); }
 
     void operator()(std::string_view word) {
-        std::ptrdiff_t record = -1;
-        const std::size_t k = reader_.char_of(word);
-        if (k != BlockWordsReader::kOutside && word.size() == reader_.words().lengths[k]) {
-            record = reader_.words().records[k];
-        } else if (const auto index = m_.lookup(word)) {
-            record = static_cast<std::ptrdiff_t>(*index);
+        std::ptrdiff_t record = reader_.record_of(word);
+        if (record == BlockWordsReader::kNotRouteWord) {
+            const auto index = m_.lookup(word);
+            record = index ? static_cast<std::ptrdiff_t>(*index) : -1;
         }
         if (record >= 0) __builtin_prefetch(entries_ + record);
         // Only the first two words of a cut find fewer than two before them.
