@@ -231,24 +231,32 @@ void free_list(List* list, Element* List::*elements, ReleaseElement release_elem
     ThreadAccess memory;
     // A list of another copy of the library is left whole.
     if (!memory.accepts(list, sizeof(List))) return;
-    Element* array = list->*elements;
-    const std::uint64_t len = list->len;
     if (memory.begin_run()) {
         auto* const lists = memory.run_lists();
         const std::uintptr_t owner = lists->owner;
-        for (std::uint64_t i = 0; i < len; ++i) {
+        for (Element *e = list->*elements, *const end = e + list->len; e != end; ++e) {
             release_element([&](const CMorvikStr& s) MORVIK_PER_WORD_LAMBDA {
-                if (s.owned && s.data && s.len > 0)
+                // One compare tells a block of the inline classes, which
+                // nearly every string has, from an empty string (it wraps)
+                // and from a larger block.
+                const std::uint64_t last = s.len - 1;
+                if (last < morvik::list_memory::detail::kInlineLargest) {
+                    if (s.owned && s.data)
+                        memory.release_in_run(lists, owner, const_cast<char*>(s.data), static_cast<std::size_t>(last) + 1);
+                } else if (s.len > 0 && s.owned && s.data) {
                     memory.release_in_run(lists, owner, const_cast<char*>(s.data), static_cast<std::size_t>(s.len));
-            }, array[i]);
+                }
+            }, *e);
         }
         memory.end_run();
     } else {
-        for (std::uint64_t i = 0; i < len; ++i) {
-            release_element([&](const CMorvikStr& s) { release_owned_bytes(memory, s); }, array[i]);
+        for (Element *e = list->*elements, *const end = e + list->len; e != end; ++e) {
+            release_element([&](const CMorvikStr& s) { release_owned_bytes(memory, s); }, *e);
         }
     }
-    if (len > 0) release(memory, array, static_cast<std::size_t>(len));
+    // Read again from the header, which stays whole until the last release:
+    // the loop keeps fewer values in registers.
+    if (list->len > 0) release(memory, list->*elements, static_cast<std::size_t>(list->len));
     release(memory, list, 1);
 }
 
