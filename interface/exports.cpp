@@ -144,6 +144,16 @@ MORVIK_PER_WORD CMorvikStr copy_string(ThreadAccess& memory, std::string_view s)
     return CMorvikStr{block, s.size(), true};
 }
 
+// copy_string within an allocation run of `memory` (a list whose strings
+// are copied one by one as the engine hands them over).
+MORVIK_PER_WORD CMorvikStr copy_string(ThreadAccess& memory, morvik::list_memory::detail::ClassLists* run,
+                                       std::string_view s) {
+    auto* block = static_cast<char*>(ThreadAccess::allocate_in_run(run, s.size()));
+    if (block) copy_word_bytes(block, s.data(), s.size());
+    else block = copy_string_slow(memory, s);
+    return CMorvikStr{block, s.size(), true};
+}
+
 // Whether any of n > 0 bytes has its high bit set, read as copy_word_bytes
 // reads them: a tag is one to three ASCII letters, and a loop over its
 // bytes costs more than the few loads that cover it.
@@ -181,8 +191,9 @@ MORVIK_PER_WORD void release_owned_bytes(ThreadAccess& memory, const CMorvikStr&
 // mapped file was checked where it was read, but the file may have been
 // rewritten in place since, and a caller must never get a tag that is not
 // UTF-8. Such a tag is the empty one, as where it was read.
-MORVIK_PER_WORD CMorvikStr copy_tag(ThreadAccess& memory, std::string_view tag) {
-    CMorvikStr copy = copy_string(memory, tag);
+MORVIK_PER_WORD CMorvikStr copy_tag(ThreadAccess& memory, morvik::list_memory::detail::ClassLists* run,
+                                    std::string_view tag) {
+    CMorvikStr copy = copy_string(memory, run, tag);
     const std::string_view copied(copy.data, static_cast<std::size_t>(copy.len));
     // Tags are nearly always a few ASCII letters.
     if (!copied.empty() && has_high_byte(copied.data(), copied.size()) && !morvik::utf8::validate(copied).ok) {
@@ -298,7 +309,9 @@ public:
         return list;
     }
 
-    ThreadAccess& memory() { return memory_; }
+    // A copy of `s` for an element, or of a tag (see copy_tag).
+    MORVIK_PER_WORD CMorvikStr copy(std::string_view s) { return copy_string(memory_, run_, s); }
+    MORVIK_PER_WORD CMorvikStr copy_tag_of(std::string_view tag) { return copy_tag(memory_, run_, tag); }
 
 private:
     void grow() {
@@ -310,6 +323,8 @@ private:
     }
 
     ThreadAccess memory_;
+    // The word blocks come from one allocation run of memory_.
+    morvik::list_memory::detail::ClassLists* run_ = memory_.allocation_run();
     Element* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
@@ -321,7 +336,7 @@ private:
 template <class Cut>
 CMorvikWords* cut_word_list(std::string_view text, Cut&& cut) {
     GrowingArray<CMorvikStr> array(text.size());
-    auto add = [&](std::string_view w) { array.push_back(copy_string(array.memory(), w)); };
+    auto add = [&](std::string_view w) { array.push_back(array.copy(w)); };
     morvik::WordSink sink(add);
     cut(sink);
     return array.finish(&CMorvikWords::words);
@@ -339,7 +354,7 @@ CMorvikTokens* make_token_list(const morvik::Morvik& m, std::string_view text,
                                morvik::TokenizeMode mode, bool hmm) {
     GrowingArray<CMorvikToken> array(text.size());
     auto add = [&](const morvik::Token& t) {
-        array.push_back(CMorvikToken{copy_string(array.memory(), t.word), t.start, t.end});
+        array.push_back(CMorvikToken{array.copy(t.word), t.start, t.end});
     };
     morvik::Sink<morvik::Token> sink(add);
     m.tokenize_to(text, mode, hmm, sink);
@@ -353,7 +368,7 @@ CMorvikTags* make_tag_list(const morvik::Morvik& m, std::string_view text, bool 
     auto add = [&](std::string_view word, std::string_view tag) MORVIK_PER_WORD_LAMBDA {
         // A braced list copies the word first, then the tag, each into a
         // block of its own.
-        array.push_back(CMorvikTag{copy_string(array.memory(), word), copy_tag(array.memory(), tag)});
+        array.push_back(CMorvikTag{array.copy(word), array.copy_tag_of(tag)});
     };
     morvik::tag_words(m, text, hmm, add);
     return array.finish(&CMorvikTags::tags);
