@@ -43,9 +43,13 @@ public:
         const std::size_t offset =
             reinterpret_cast<std::uintptr_t>(word.data()) - reinterpret_cast<std::uintptr_t>(words_.block.data());
         if (offset >= words_.block.size() || offset < pos_) return kNotRouteWord;
-        while (pos_ < offset) pos_ = words_.char_ends[k_++];
-        if (pos_ != offset || word.size() != words_.lengths[k_]) return kNotRouteWord;
-        return words_.records[k_];
+        // In locals: the members are written once, not at every character.
+        std::size_t pos = pos_, k = k_;
+        while (pos < offset) pos = words_.char_ends[k++];
+        pos_ = pos;
+        k_ = k;
+        if (pos != offset || word.size() != words_.lengths[k]) return kNotRouteWord;
+        return words_.records[k];
     }
 
 private:
