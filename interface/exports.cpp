@@ -289,23 +289,24 @@ public:
     ~GrowingArray() { std::free(data_); }
 
     MORVIK_PER_WORD void push_back(const Element& e) {
-        if (size_ == capacity_) grow();
-        data_[size_++] = e;
+        if (next_ == end_) grow();
+        *next_++ = e;
     }
 
     // The list record of the elements; the array is the list's from then on.
     template <class List>
     List* finish(Element* List::*elements) {
         Element* array = empty_elements<Element>;
-        if (size_ > 0) {
-            array = static_cast<Element*>(morvik::list_memory::adopt(data_, size_ * sizeof(Element)));
+        const auto size = static_cast<std::size_t>(next_ - data_);
+        if (size > 0) {
+            array = static_cast<Element*>(morvik::list_memory::adopt(data_, size * sizeof(Element)));
             if (!array) morvik::fatal_out_of_memory();
             data_ = nullptr;
         }
         auto* list = allocate<List>(memory_, 1);
         list->*elements = array;
-        list->len = size_;
-        size_ = capacity_ = 0;
+        list->len = size;
+        next_ = end_ = data_;
         return list;
     }
 
@@ -315,19 +316,23 @@ public:
 
 private:
     void grow() {
-        const std::size_t capacity = capacity_ == 0 ? first_capacity_ : capacity_ * 2;
+        const auto size = static_cast<std::size_t>(next_ - data_);
+        const std::size_t capacity = size == 0 ? first_capacity_ : size * 2;
         void* p = std::realloc(data_, capacity * sizeof(Element));
         if (!p) morvik::fatal_out_of_memory();
         data_ = static_cast<Element*>(p);
-        capacity_ = capacity;
+        next_ = data_ + size;
+        end_ = data_ + capacity;
     }
 
     ThreadAccess memory_;
     // The word blocks come from one allocation run of memory_.
     morvik::list_memory::detail::ClassLists* run_ = memory_.allocation_run();
     Element* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
+    // Where the next element goes, and the end of the room: the one compare
+    // and store of a push.
+    Element* next_ = nullptr;
+    Element* end_ = nullptr;
     std::size_t first_capacity_ = 64;
 };
 
