@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/cut/tag_words.hpp"
 #include "engine/dictionary/compiled_dict.hpp"
 #include "engine/dictionary/compiled_file.hpp"
 #include "engine/dictionary/compiled_table.hpp"
@@ -143,6 +144,16 @@ MORVIK_PER_WORD CMorvikStr copy_string(ThreadAccess& memory, std::string_view s)
     return CMorvikStr{block, s.size(), true};
 }
 
+// copy_string within an allocation run of `memory` (a list whose strings
+// are copied one by one as the engine hands them over).
+MORVIK_PER_WORD CMorvikStr copy_string(ThreadAccess& memory, morvik::list_memory::detail::ClassLists* run,
+                                       std::string_view s) {
+    auto* block = static_cast<char*>(ThreadAccess::allocate_in_run(run, s.size()));
+    if (block) copy_word_bytes(block, s.data(), s.size());
+    else block = copy_string_slow(memory, s);
+    return CMorvikStr{block, s.size(), true};
+}
+
 // Whether any of n > 0 bytes has its high bit set, read as copy_word_bytes
 // reads them: a tag is one to three ASCII letters, and a loop over its
 // bytes costs more than the few loads that cover it.
@@ -180,8 +191,9 @@ MORVIK_PER_WORD void release_owned_bytes(ThreadAccess& memory, const CMorvikStr&
 // mapped file was checked where it was read, but the file may have been
 // rewritten in place since, and a caller must never get a tag that is not
 // UTF-8. Such a tag is the empty one, as where it was read.
-MORVIK_PER_WORD CMorvikStr copy_tag(ThreadAccess& memory, std::string_view tag) {
-    CMorvikStr copy = copy_string(memory, tag);
+MORVIK_PER_WORD CMorvikStr copy_tag(ThreadAccess& memory, morvik::list_memory::detail::ClassLists* run,
+                                    std::string_view tag) {
+    CMorvikStr copy = copy_string(memory, run, tag);
     const std::string_view copied(copy.data, static_cast<std::size_t>(copy.len));
     // Tags are nearly always a few ASCII letters.
     if (!copied.empty() && has_high_byte(copied.data(), copied.size()) && !morvik::utf8::validate(copied).ok) {
@@ -230,24 +242,32 @@ void free_list(List* list, Element* List::*elements, ReleaseElement release_elem
     ThreadAccess memory;
     // A list of another copy of the library is left whole.
     if (!memory.accepts(list, sizeof(List))) return;
-    Element* array = list->*elements;
-    const std::uint64_t len = list->len;
     if (memory.begin_run()) {
         auto* const lists = memory.run_lists();
         const std::uintptr_t owner = lists->owner;
-        for (std::uint64_t i = 0; i < len; ++i) {
+        for (Element *e = list->*elements, *const end = e + list->len; e != end; ++e) {
             release_element([&](const CMorvikStr& s) MORVIK_PER_WORD_LAMBDA {
-                if (s.owned && s.data && s.len > 0)
+                // One compare tells a block of the inline classes, which
+                // nearly every string has, from an empty string (it wraps)
+                // and from a larger block.
+                const std::uint64_t last = s.len - 1;
+                if (last < morvik::list_memory::detail::kInlineLargest) {
+                    if (s.owned && s.data)
+                        memory.release_in_run(lists, owner, const_cast<char*>(s.data), static_cast<std::size_t>(last) + 1);
+                } else if (s.len > 0 && s.owned && s.data) {
                     memory.release_in_run(lists, owner, const_cast<char*>(s.data), static_cast<std::size_t>(s.len));
-            }, array[i]);
+                }
+            }, *e);
         }
         memory.end_run();
     } else {
-        for (std::uint64_t i = 0; i < len; ++i) {
-            release_element([&](const CMorvikStr& s) { release_owned_bytes(memory, s); }, array[i]);
+        for (Element *e = list->*elements, *const end = e + list->len; e != end; ++e) {
+            release_element([&](const CMorvikStr& s) { release_owned_bytes(memory, s); }, *e);
         }
     }
-    if (len > 0) release(memory, array, static_cast<std::size_t>(len));
+    // Read again from the header, which stays whole until the last release:
+    // the loop keeps fewer values in registers.
+    if (list->len > 0) release(memory, list->*elements, static_cast<std::size_t>(list->len));
     release(memory, list, 1);
 }
 
@@ -269,41 +289,50 @@ public:
     ~GrowingArray() { std::free(data_); }
 
     MORVIK_PER_WORD void push_back(const Element& e) {
-        if (size_ == capacity_) grow();
-        data_[size_++] = e;
+        if (next_ == end_) grow();
+        *next_++ = e;
     }
 
     // The list record of the elements; the array is the list's from then on.
     template <class List>
     List* finish(Element* List::*elements) {
         Element* array = empty_elements<Element>;
-        if (size_ > 0) {
-            array = static_cast<Element*>(morvik::list_memory::adopt(data_, size_ * sizeof(Element)));
+        const auto size = static_cast<std::size_t>(next_ - data_);
+        if (size > 0) {
+            array = static_cast<Element*>(morvik::list_memory::adopt(data_, size * sizeof(Element)));
             if (!array) morvik::fatal_out_of_memory();
             data_ = nullptr;
         }
         auto* list = allocate<List>(memory_, 1);
         list->*elements = array;
-        list->len = size_;
-        size_ = capacity_ = 0;
+        list->len = size;
+        next_ = end_ = data_;
         return list;
     }
 
-    ThreadAccess& memory() { return memory_; }
+    // A copy of `s` for an element, or of a tag (see copy_tag).
+    MORVIK_PER_WORD CMorvikStr copy(std::string_view s) { return copy_string(memory_, run_, s); }
+    MORVIK_PER_WORD CMorvikStr copy_tag_of(std::string_view tag) { return copy_tag(memory_, run_, tag); }
 
 private:
     void grow() {
-        const std::size_t capacity = capacity_ == 0 ? first_capacity_ : capacity_ * 2;
+        const auto size = static_cast<std::size_t>(next_ - data_);
+        const std::size_t capacity = size == 0 ? first_capacity_ : size * 2;
         void* p = std::realloc(data_, capacity * sizeof(Element));
         if (!p) morvik::fatal_out_of_memory();
         data_ = static_cast<Element*>(p);
-        capacity_ = capacity;
+        next_ = data_ + size;
+        end_ = data_ + capacity;
     }
 
     ThreadAccess memory_;
+    // The word blocks come from one allocation run of memory_.
+    morvik::list_memory::detail::ClassLists* run_ = memory_.allocation_run();
     Element* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
+    // Where the next element goes, and the end of the room: the one compare
+    // and store of a push.
+    Element* next_ = nullptr;
+    Element* end_ = nullptr;
     std::size_t first_capacity_ = 64;
 };
 
@@ -312,7 +341,7 @@ private:
 template <class Cut>
 CMorvikWords* cut_word_list(std::string_view text, Cut&& cut) {
     GrowingArray<CMorvikStr> array(text.size());
-    auto add = [&](std::string_view w) { array.push_back(copy_string(array.memory(), w)); };
+    auto add = [&](std::string_view w) { array.push_back(array.copy(w)); };
     morvik::WordSink sink(add);
     cut(sink);
     return array.finish(&CMorvikWords::words);
@@ -330,7 +359,7 @@ CMorvikTokens* make_token_list(const morvik::Morvik& m, std::string_view text,
                                morvik::TokenizeMode mode, bool hmm) {
     GrowingArray<CMorvikToken> array(text.size());
     auto add = [&](const morvik::Token& t) {
-        array.push_back(CMorvikToken{copy_string(array.memory(), t.word), t.start, t.end});
+        array.push_back(CMorvikToken{array.copy(t.word), t.start, t.end});
     };
     morvik::Sink<morvik::Token> sink(add);
     m.tokenize_to(text, mode, hmm, sink);
@@ -341,13 +370,12 @@ CMorvikTokens* empty_token_list() { return GrowingArray<CMorvikToken>().finish(&
 
 CMorvikTags* make_tag_list(const morvik::Morvik& m, std::string_view text, bool hmm) {
     GrowingArray<CMorvikTag> array(text.size());
-    auto add = [&](const morvik::Tag& t) {
+    auto add = [&](std::string_view word, std::string_view tag) MORVIK_PER_WORD_LAMBDA {
         // A braced list copies the word first, then the tag, each into a
         // block of its own.
-        array.push_back(CMorvikTag{copy_string(array.memory(), t.word), copy_tag(array.memory(), t.tag)});
+        array.push_back(CMorvikTag{array.copy(word), array.copy_tag_of(tag)});
     };
-    morvik::Sink<morvik::Tag> sink(add);
-    m.tag_to(text, hmm, sink);
+    morvik::tag_words(m, text, hmm, add);
     return array.finish(&CMorvikTags::tags);
 }
 

@@ -172,6 +172,25 @@ public:
     }
     detail::ClassLists* run_lists() const { return lists_; }
 
+    // The allocation of a whole list as one run, as its release: whether
+    // there is a cache and the heap is still there is asked once, by
+    // allocation_run(), and the blocks of the inline classes are taken by
+    // allocate_in_run() from the lists it gives, or null when allocate()
+    // has to serve the block. Without a cache the lists are those of
+    // idle_lists, all empty, so that allocate() serves every block.
+    detail::ClassLists* allocation_run() const { return begin_run() ? lists_ : &detail::idle_lists; }
+    static void* allocate_in_run(detail::ClassLists* lists, std::size_t size) {
+        if (size - 1 < detail::kInlineLargest) {
+            const std::size_t c = (size - 1) >> 3;
+            if (detail::FreeBlock* b = lists->head[c]) {
+                lists->head[c] = b->next;
+                --lists->count[c];
+                return b;
+            }
+        }
+        return nullptr;
+    }
+
     // A list longer than the cache holds may leave a class far past its
     // limit: halved until it is under.
     void end_run() {

@@ -33,6 +33,8 @@ TEST(Tagging, WordClassOfWordsMissingFromTheDictionary) {
         {"2020", "m"}, {"3.14", "m"}, {"1个", "m"}, {"１２", "x"},
         {"abc", "eng"}, {"iPhone6", "eng"}, {"a1", "eng"},
         {"杭研", "x"}, {"，", "x"}, {" ", "x"}, {"", "x"},
+        // One character, of each length, and characters before digits.
+        {"1", "m"}, {"é", "x"}, {"𠀀", "x"}, {"é1", "m"}, {"，a", "eng"}, {"𠀀7", "m"},
     };
     for (const auto& [word, tag] : cases) EXPECT_EQ(morvik::word_class_tag(word), tag) << word;
 }

@@ -21,7 +21,9 @@ struct BlockWords {
 
 class BlockWordsReader {
 public:
-    static constexpr std::size_t kOutside = static_cast<std::size_t>(-1);
+    // What record_of() says of a word that is not one of the route's words
+    // of the block entered last: a lookup has to answer.
+    static constexpr std::ptrdiff_t kNotRouteWord = -2;
 
     // Starts reading `words`: the words asked about next lie in its block,
     // in text order.
@@ -31,26 +33,27 @@ public:
         k_ = 0;
     }
 
-    // The character `word` starts at, when the word lies in the block
-    // entered last and starts no earlier than the word asked about before
-    // (the reading only moves forward); kOutside otherwise, and then a
-    // lookup has to answer.
-    std::size_t char_of(std::string_view word) {
-        const auto first = reinterpret_cast<std::uintptr_t>(words_.block.data());
-        const auto at = reinterpret_cast<std::uintptr_t>(word.data());
-        if (!first || at < first) return kOutside;
-        const std::size_t offset = at - first;
-        if (offset < pos_ || offset >= words_.block.size() || word.size() > words_.block.size() - offset) {
-            return kOutside;
-        }
-        while (pos_ < offset) pos_ = words_.char_ends[k_++];
-        return pos_ == offset ? k_ : kOutside;
+    // The record of `word` when it is the route's word at its character of
+    // the block entered last, and starts no earlier than the word asked
+    // about before (the reading only moves forward): its index, or -1 for
+    // a character no dictionary word starts with. kNotRouteWord otherwise:
+    // a word outside the block (also before it: the offset wraps), or one
+    // the HMM or the joining of letters made.
+    std::ptrdiff_t record_of(std::string_view word) {
+        const std::size_t offset =
+            reinterpret_cast<std::uintptr_t>(word.data()) - reinterpret_cast<std::uintptr_t>(words_.block.data());
+        if (offset >= words_.block.size() || offset < pos_) return kNotRouteWord;
+        // In locals: the members are written once, not at every character.
+        std::size_t pos = pos_, k = k_;
+        while (pos < offset) pos = words_.char_ends[k++];
+        pos_ = pos;
+        k_ = k;
+        if (pos != offset || word.size() != words_.lengths[k]) return kNotRouteWord;
+        return words_.records[k];
     }
 
-    const BlockWords& words() const { return words_; }
-
 private:
-    BlockWords words_;
+    BlockWords words_;     // no block before the first enter(): every word is outside
     std::size_t pos_ = 0;  // byte offset in the block of character k_
     std::size_t k_ = 0;
 };

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "engine/text/utf8.hpp"
+
 namespace morvik {
 
 inline constexpr std::string_view kTagOther = "x";
@@ -16,6 +18,12 @@ inline constexpr std::string_view kTagLatin = "eng";
 // 0x80 or above, so counting bytes counts characters here. The result views
 // one of the fixed texts above.
 inline std::string_view word_class_tag(std::string_view word) {
+    // Most such words are one punctuation mark: one character, not ASCII,
+    // told without a pass over its bytes.
+    if (!word.empty() && static_cast<unsigned char>(word[0]) >= 0x80 &&
+        utf8::char_len(static_cast<unsigned char>(word[0])) == word.size()) {
+        return kTagOther;
+    }
     std::size_t alnum = 0, digits = 0;
     for (const char c : word) {
         const bool digit = c >= '0' && c <= '9';
