@@ -228,6 +228,13 @@ public:
     // 256 slots; block 0 is all empty and serves every page without keys.
     static constexpr std::size_t kPageCount = trie_chars::kCodeLimit >> 8;
     static constexpr std::size_t kBlockSlots = 256;
+    // Below U+10000 a character's slot is found in one step from a table
+    // kept beside the pages (not in the image): for each run of 64
+    // characters, the index of its first slot. Text is mostly of the basic
+    // plane, and a run's index comes straight from a three-byte
+    // character's first two bytes.
+    static constexpr std::uint32_t kBmpLimit = 0x10000;
+    static constexpr std::size_t kBmpRuns = kBmpLimit >> 6;
 
     // The walk, over any table content: every index is bounded by one
     // compare, and every step takes a whole character of the text, so it
@@ -236,8 +243,9 @@ public:
     class Walker {
     public:
         explicit Walker(const DoubleArrayTrie& t)
-            : pages_(t.pages_), slots_(t.slots_), block_count_(t.block_count_), cells_(t.cells_),
-              cell_count_(t.cell_count_), values_(t.values_) {}
+            : pages_(t.pages_), bmp_runs_(t.bmp_runs_v_.data()), slots_(t.slots_),
+              block_count_(t.block_count_), cells_(t.cells_), cell_count_(t.cell_count_),
+              values_(t.values_) {}
 
         template <class Emit>
         void prefix_matches(const unsigned char* text, std::size_t n, Emit&& emit) const {
@@ -383,9 +391,16 @@ public:
         }
 
         const CharSlot& slot(std::uint32_t cp) const {
+            if (cp < kBmpLimit) return bmp_slot(cp >> 6, cp & 63);
             std::uint32_t block = pages_[cp >> 8];
             if (block >= block_count_) block = 0;
             return slots_[std::size_t{block} * kBlockSlots + (cp & 0xFF)];
+        }
+
+        // The slot of the basic-plane character (run << 6) + low, for
+        // run < kBmpRuns and low < 64.
+        const CharSlot& bmp_slot(std::uint32_t run, std::uint32_t low) const {
+            return slots_[bmp_runs_[run] + low];
         }
 
         // The node below s under the character `cp`, or 0.
@@ -414,6 +429,7 @@ public:
         }
 
         const std::uint32_t* pages_;
+        const std::uint32_t* bmp_runs_;
         const CharSlot* slots_;
         std::size_t block_count_;
         const Cell* cells_;
@@ -441,7 +457,8 @@ public:
     std::size_t cell_count() const { return cell_count_; }
     // Keys held by a trie of its own (not counted for a view).
     std::size_t key_count() const { return key_count_; }
-    // Bytes held by the trie's own arrays (0 for the tables of a view).
+    // Bytes held by the trie's own arrays (for a view, only the table of
+    // basic-plane runs).
     std::size_t memory_bytes() const;
     // Cells examined while placing nodes since the last build (the builds
     // of store() included), for tests of the bounds on that work.
@@ -471,6 +488,7 @@ private:
 
     void reset();
     void sync();
+    void index_bmp_runs();
     [[noreturn]] static void fail_view();
     CharSlot& slot_for(std::uint32_t cp);
     std::uint32_t label_for(std::uint32_t cp) {
@@ -525,6 +543,9 @@ private:
     const Cell* cells_ = nullptr;
     std::size_t cell_count_ = 0;
     const std::int32_t* values_ = nullptr;
+    // kBmpRuns indices into slots_, each of a run within the slots (block
+    // 0's for pages beyond them), so that no table content leads outside.
+    std::vector<std::uint32_t> bmp_runs_v_;
     bool view_ = false;
     // For building and storing: a bit per cell, set on cells in use, in
     // map_words() words.
