@@ -49,6 +49,9 @@ public:
     // The trie entry of the character `cp` (a scalar value, or a lone
     // byte as trie_chars numbers it).
     CharSlot slot_of(std::uint32_t cp) const { return walker_.slot(cp); }
+    // The trie's walk, for a caller's own copy: a local one that no store
+    // can reach stays in registers.
+    const Walker& walker() const { return walker_; }
 
     // Walks the words of characters 0 .. size - 1 of slots[0, count) into
     // `group`, which words_at then reports.
