@@ -4,6 +4,7 @@
 // route without a graph both take their edges from here.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -56,16 +57,20 @@ public:
     // Walks the words of characters 0 .. size - 1 of slots[0, count) into
     // `group`, which words_at then reports.
     void walk_group(const CharSlot* slots, std::size_t count, std::size_t size, Group& group) const {
-        walker_.walk_group(slots, count, size, group);
+        walker_.walk_group(slots, count, size, group,
+                           [bound = bound_](std::int32_t value) { return static_cast<std::uint32_t>(value) < bound; });
     }
 
     // walk_group, calling fetch(record) for each record as the walks find
-    // it: for fetching what the consumer reads of them ahead.
+    // it: for fetching what the consumer reads of them ahead. `fetch` is
+    // copied.
     template <class F>
-    void walk_group(const CharSlot* slots, std::size_t count, std::size_t size, Group& group, F&& fetch) const {
-        walker_.walk_group(slots, count, size, group, [&](std::int32_t value) {
+    void walk_group(const CharSlot* slots, std::size_t count, std::size_t size, Group& group, F fetch) const {
+        walker_.walk_group(slots, count, size, group, [bound = bound_, fetch](std::int32_t value) {
             const auto record = static_cast<std::uint32_t>(value);
-            if (record < bound_) fetch(record);
+            if (record >= bound) return false;
+            fetch(record);
+            return true;
         });
     }
 
@@ -80,10 +85,10 @@ public:
                   std::size_t count, std::size_t at, Edge&& edge) const {
         if (overlay_ == nullptr) {
             // The common case, without the merge below.
-            for (std::size_t j = 0; j < group.found[g]; ++j) {
-                const std::int32_t record = group.values[g][j];
-                const std::size_t last = group.depth[g][j];
-                if (static_cast<std::uint32_t>(record) < bound_) edge(record, ends[last], last + 1);
+            // The walk kept only values below the bound.
+            for (unsigned depths = group.depths[g]; depths != 0; depths &= depths - 1) {
+                const auto last = static_cast<std::size_t>(std::countr_zero(depths));
+                edge(group.values[g][last], ends[last], last + 1);
             }
             if (group.rest_node[g] != 0) {
                 walker_.continue_from(group.rest_node[g], slots, ends, count, group.rest_depth[g], bytes_, n_,
@@ -109,9 +114,9 @@ public:
             }
             edge(record, end, chars);
         };
-        for (std::size_t j = 0; j < group.found[g]; ++j) {
-            const std::size_t last = group.depth[g][j];
-            add(group.values[g][j], ends[last], last + 1);
+        for (unsigned depths = group.depths[g]; depths != 0; depths &= depths - 1) {
+            const auto last = static_cast<std::size_t>(std::countr_zero(depths));
+            add(group.values[g][last], ends[last], last + 1);
         }
         if (group.rest_node[g] != 0) {
             walker_.continue_from(group.rest_node[g], slots, ends, count, group.rest_depth[g], bytes_, n_,

@@ -112,7 +112,7 @@ void Morvik::route_lengths_impl(std::string_view block, CutScratch& scratch) con
         // The logarithms of the group's words are read below, each a likely
         // cache miss: each is asked for as soon as the walks find its word.
         matches.walk_group(char_slots + group_start, chars - group_start, in_group, group,
-                           [&](std::uint32_t record) { prefetch_for_read(log_freqs + record); });
+                           [log_freqs](std::uint32_t record) { prefetch_for_read(log_freqs + record); });
         for (std::size_t g = in_group; g-- > 0;) {
             const std::size_t k = group_start + g;
             const std::size_t i = k == 0 ? 0 : char_ends[k - 1];

@@ -267,68 +267,77 @@ public:
         // more walks a round takes, the more misses it overlaps, as far as
         // a group's cells and values still fit the first-level cache.
         static constexpr std::size_t kGroupSize = 128;
-        static_assert(kGroupSize <= 256, "a walk's place in its group is kept in a byte");
         static constexpr std::size_t kGroupRounds = 8;
-        // What walk_group finds, per walk g of the group: found[g] values,
-        // shortest first, the j-th ending past character g + depth[g][j];
-        // a walk still going after kGroupRounds characters, or at the end of
-        // the characters given, stops at rest_node[g] (0: it ended), its
-        // last character g + rest_depth[g], for continue_from.
+        // What walk_group finds, per walk g of the group: bit d of
+        // depths[g] says that a value ends past character g + d, and
+        // values[g][d] holds it; a walk still going after kGroupRounds
+        // characters, or at the end of the characters given, stops at
+        // rest_node[g] (0: it ended), its last character g + rest_depth[g],
+        // for continue_from. Kept by depth, not in a list: a found value
+        // costs two stores and no count.
         struct GroupMatches {
-            std::uint8_t found[kGroupSize];
-            std::uint8_t depth[kGroupSize][kGroupRounds];
+            std::uint8_t depths[kGroupSize];
             std::int32_t values[kGroupSize][kGroupRounds];
             std::uint32_t rest_node[kGroupSize];
             std::uint8_t rest_depth[kGroupSize];
         };
+        static_assert(kGroupRounds <= 8, "a walk's depths are kept in a byte");
         // The walks from characters 0 .. group - 1 (group <= kGroupSize) of
         // slots[0, count), as prefix_matches would take them, up to the
         // round limit.
         void walk_group(const CharSlot* slots, std::size_t count, std::size_t group,
                         GroupMatches& out) const {
-            walk_group(slots, count, group, out, [](std::int32_t) {});
+            walk_group(slots, count, group, out, [](std::int32_t) { return true; });
         }
-        // The same, calling found(value) for each value as it is found: for
-        // fetching what the caller reads of it, while the walks go on.
-        template <class Found>
+        // The same, calling keep(value) for each value as it is found,
+        // which says whether to keep it; the caller may fetch what it
+        // reads of a kept one, while the walks go on.
+        template <class Keep>
         void walk_group(const CharSlot* slots, std::size_t count, std::size_t group, GroupMatches& out,
-                        Found&& found) const {
-            std::uint32_t node[kGroupSize];
-            std::uint8_t live[kGroupSize];
+                        Keep keep) const {
+            struct Walk {
+                std::uint32_t node;
+                std::uint32_t g;
+            };
+            Walk live[kGroupSize];
             std::size_t live_count = 0;
             for (std::size_t g = 0; g < group; ++g) {
-                out.found[g] = 0;
+                out.depths[g] = 0;
                 out.rest_node[g] = 0;
                 const std::uint32_t s = slots[g].root;
                 if (s == 0 || s >= cell_count_) continue;
-                node[g] = s;
-                live[live_count++] = static_cast<std::uint8_t>(g);
+                live[live_count++] = Walk{s, static_cast<std::uint32_t>(g)};
                 prefetch_for_read(cells_ + s);
             }
             for (std::size_t a = 0; a < live_count; ++a) {
-                const std::size_t g = live[a];
-                fetch_ahead(node[g], g + 1 < count ? slots[g + 1].id : 0);
+                const std::size_t g = live[a].g;
+                fetch_ahead(live[a].node, g + 1 < count ? slots[g + 1].id : 0);
             }
             for (std::size_t d = 0; live_count != 0; ++d) {
+                // The walks from g < last step on this round; the others
+                // stop at the round limit or at the end of the characters.
+                const std::size_t last = d + 1 == kGroupRounds || d + 1 >= count ? 0 : count - d - 1;
+                const auto bit = static_cast<std::uint8_t>(1u << d);
+                const CharSlot* const next = slots + d + 1;
                 std::size_t still = 0;
                 for (std::size_t a = 0; a < live_count; ++a) {
-                    const std::size_t g = live[a];
-                    std::uint32_t s = node[g];
+                    const std::size_t g = live[a].g;
+                    std::uint32_t s = live[a].node;
                     if (cells_[s].base_flag & kHasValue) {
-                        out.depth[g][out.found[g]] = static_cast<std::uint8_t>(d);
                         const std::int32_t value = values_[s];
-                        out.values[g][out.found[g]++] = value;
-                        found(value);
+                        if (keep(value)) {
+                            out.values[g][d] = value;
+                            out.depths[g] |= bit;
+                        }
                     }
-                    if (g + d + 1 >= count || d + 1 == kGroupRounds) {
+                    if (g >= last) {
                         out.rest_node[g] = s;
                         out.rest_depth[g] = static_cast<std::uint8_t>(d);
                         continue;
                     }
-                    if (!step(s, slots[g + d + 1].id)) continue;
-                    node[g] = s;
-                    live[still++] = static_cast<std::uint8_t>(g);
-                    fetch_ahead(s, g + d + 2 < count ? slots[g + d + 2].id : 0);
+                    if (!step(s, next[g].id)) continue;
+                    live[still++] = Walk{s, static_cast<std::uint32_t>(g)};
+                    fetch_ahead(s, g + 1 < last ? next[g + 1].id : 0);
                 }
                 live_count = still;
             }
