@@ -207,11 +207,11 @@ void Morvik::full_walk(std::string_view block, CutScratch& scratch, WordSink& wo
     BlockMatches::Group group;
     for (std::size_t group_start = 0; group_start < chars; group_start += kGroup) {
         const std::size_t in_group = std::min(kGroup, chars - group_start);
-        matches.walk_group(slots + group_start, chars - group_start, in_group, group);
+        matches.walk_group(slots + group_start, ends + group_start, chars - group_start, in_group, group);
         for (std::size_t g = 0; g < in_group; ++g) {
             const std::size_t k = group_start + g;
             const std::size_t i = k == 0 ? 0 : ends[k - 1];
-            matches.words_at(group, g, slots + k, ends + k, chars - k, i,
+            matches.words_at(group, g, ends + k, i,
                              [&](std::int32_t, std::size_t end, std::size_t) { words.push_back(block.substr(i, end - i)); });
         }
     }

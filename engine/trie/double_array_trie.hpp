@@ -271,36 +271,41 @@ public:
         // What walk_group finds, per walk g of the group: bit d of
         // depths[g] says that a value ends past character g + d, and
         // values[g][d] holds it; a walk still going after kGroupRounds
-        // characters, or at the end of the characters given, stops at
-        // rest_node[g] (0: it ended), its last character g + rest_depth[g],
-        // for continue_from. Kept by depth, not in a list: a found value
+        // characters, or at the end of the characters given where the text
+        // goes on, stops at rest_node[g] (0: it ended), its last character
+        // g + rest_depth[g], for continue_from; rest_walks[0, rest_count)
+        // lists those walks. Kept by depth, not in a list: a found value
         // costs two stores and no count.
         struct GroupMatches {
             std::uint8_t depths[kGroupSize];
             std::int32_t values[kGroupSize][kGroupRounds];
             std::uint32_t rest_node[kGroupSize];
             std::uint8_t rest_depth[kGroupSize];
+            std::uint8_t rest_walks[kGroupSize];
+            std::size_t rest_count;
         };
+        static_assert(kGroupSize <= 256, "a walk's place in its group is kept in a byte");
         static_assert(kGroupRounds <= 8, "a walk's depths are kept in a byte");
         // The walks from characters 0 .. group - 1 (group <= kGroupSize) of
         // slots[0, count), as prefix_matches would take them, up to the
-        // round limit.
-        void walk_group(const CharSlot* slots, std::size_t count, std::size_t group,
+        // round limit; `text_ends`: the text ends with those characters.
+        void walk_group(const CharSlot* slots, std::size_t count, std::size_t group, bool text_ends,
                         GroupMatches& out) const {
-            walk_group(slots, count, group, out, [](std::int32_t) { return true; });
+            walk_group(slots, count, group, text_ends, out, [](std::int32_t) { return true; });
         }
         // The same, calling keep(value) for each value as it is found,
         // which says whether to keep it; the caller may fetch what it
         // reads of a kept one, while the walks go on.
         template <class Keep>
-        void walk_group(const CharSlot* slots, std::size_t count, std::size_t group, GroupMatches& out,
-                        Keep keep) const {
+        void walk_group(const CharSlot* slots, std::size_t count, std::size_t group, bool text_ends,
+                        GroupMatches& out, Keep keep) const {
             struct Walk {
                 std::uint32_t node;
                 std::uint32_t g;
             };
             Walk live[kGroupSize];
             std::size_t live_count = 0;
+            out.rest_count = 0;
             for (std::size_t g = 0; g < group; ++g) {
                 out.depths[g] = 0;
                 out.rest_node[g] = 0;
@@ -331,8 +336,11 @@ public:
                         }
                     }
                     if (g >= last) {
+                        // At the text's end, below the round limit, the walk ends.
+                        if (text_ends && d + 1 < kGroupRounds) continue;
                         out.rest_node[g] = s;
                         out.rest_depth[g] = static_cast<std::uint8_t>(d);
+                        out.rest_walks[out.rest_count++] = static_cast<std::uint8_t>(g);
                         continue;
                     }
                     if (!step(s, next[g].id)) continue;
