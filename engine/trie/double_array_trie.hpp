@@ -312,11 +312,9 @@ public:
                 const std::uint32_t s = slots[g].root;
                 if (s == 0 || s >= cell_count_) continue;
                 live[live_count++] = Walk{s, static_cast<std::uint32_t>(g)};
-                prefetch_for_read(cells_ + s);
-            }
-            for (std::size_t a = 0; a < live_count; ++a) {
-                const std::size_t g = live[a].g;
-                fetch_ahead(live[a].node, g + 1 < count ? slots[g + 1].id : 0);
+                // The walks' first cells are read in one loop: their misses
+                // overlap, as the next ones' do.
+                fetch_ahead(s, g + 1 < count ? slots[g + 1].id : 0);
             }
             for (std::size_t d = 0; live_count != 0; ++d) {
                 // The walks from g < last step on this round; the others
