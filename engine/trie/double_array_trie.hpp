@@ -320,6 +320,9 @@ public:
                 // The walks from g < last step on this round; the others
                 // stop at the round limit or at the end of the characters.
                 const std::size_t last = d + 1 == kGroupRounds || d + 1 >= count ? 0 : count - d - 1;
+                // At the text's end, below the round limit, a walk that
+                // cannot step ends.
+                const bool rests = !text_ends || d + 1 == kGroupRounds;
                 const auto bit = static_cast<std::uint8_t>(1u << d);
                 const CharSlot* const next = slots + d + 1;
                 std::size_t still = 0;
@@ -334,8 +337,7 @@ public:
                         }
                     }
                     if (g >= last) {
-                        // At the text's end, below the round limit, the walk ends.
-                        if (text_ends && d + 1 < kGroupRounds) continue;
+                        if (!rests) continue;
                         out.rest_node[g] = s;
                         out.rest_depth[g] = static_cast<std::uint8_t>(d);
                         out.rest_walks[out.rest_count++] = static_cast<std::uint8_t>(g);
