@@ -58,11 +58,11 @@ std::vector<std::vector<Found>> produced(const WordIndex& index, std::string_vie
     for (std::size_t k = 0; k < slots.size(); ++k) {
         const std::size_t g = k % BlockMatches::kGroupSize;
         if (g == 0) {
-            matches.walk_group(slots.data() + k, slots.size() - k,
+            matches.walk_group(slots.data() + k, ends.data() + k, slots.size() - k,
                                std::min(BlockMatches::kGroupSize, slots.size() - k), group);
         }
         const std::size_t at = k == 0 ? 0 : ends[k - 1];
-        matches.words_at(group, g, slots.data() + k, ends.data() + k, slots.size() - k, at,
+        matches.words_at(group, g, ends.data() + k, at,
                          [&](std::int32_t record, std::size_t end, std::size_t chars) {
                              const std::size_t counted = morvik::utf8::count_chars(block.substr(at, end - at));
                              if (chars != BlockMatches::kUncounted) {

@@ -1,5 +1,6 @@
 // Precise and full cuts of a sentence.
 #include <algorithm>
+#include <type_traits>
 
 #include "engine/cut/block_matches.hpp"
 #include "engine/cut/block_words.hpp"
@@ -135,10 +136,35 @@ void Morvik::precise_cut(std::string_view sentence, CutScratch& scratch, const R
     }
 }
 
+namespace {
+
+// decode_stretch into the slots and ends of a block that starts at
+// `block`, in a function of its own: with no call in its loop, the loop
+// keeps all it reads in registers.
+template <bool WithAscii>
+[[gnu::noinline]] const unsigned char* decode_stretch_into(const BlockMatches& matches, const unsigned char* q,
+                                                           const unsigned char* end, std::size_t room,
+                                                           const unsigned char* block, BlockMatches::CharSlot* s,
+                                                           std::size_t* e, std::size_t& count) {
+    const BlockMatches::Walker walker = matches.walker();
+    return block_scan::decode_stretch<WithAscii>(q, end, room, count,
+                                                 [&](auto c, const unsigned char* after, std::size_t i) {
+                                                     if constexpr (std::is_same_v<decltype(c), block_scan::ThreeBytes>) {
+                                                         s[i] = walker.bmp_slot(c.run(), c.low());
+                                                     } else {
+                                                         s[i] = walker.slot(c);
+                                                     }
+                                                     e[i] = static_cast<std::size_t>(after - block);
+                                                 });
+}
+
+}  // namespace
+
 template <bool WithAscii>
 std::size_t Morvik::decode_block(std::string_view text, std::size_t start, CutScratch& scratch) const {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
+    const unsigned char* const end = p + text.size();
+    const unsigned char* const block = p + start;
     std::vector<std::pair<std::size_t, std::int32_t>> extra;
     const BlockMatches matches = index_.matches(text, extra);
     FlatArray<BlockMatches::CharSlot>& slots = scratch.char_slots;
@@ -148,21 +174,28 @@ std::size_t Morvik::decode_block(std::string_view text, std::size_t start, CutSc
     // The room grows a step at a time, as the block turns out longer: a
     // block is most often far shorter than the text after its start.
     constexpr std::size_t kFirstRoom = 256;
-    std::size_t pos = start;
+    const unsigned char* q = block;
     for (;;) {
-        const std::size_t more = std::min(n - pos, std::max(kFirstRoom, slots.size()));
+        const std::size_t more = std::min(static_cast<std::size_t>(end - q), std::max(kFirstRoom, slots.size()));
         slots.make_room(more);
         ends.make_room(more);
         BlockMatches::CharSlot* const s = slots.data() + slots.size();
         std::size_t* const e = ends.data() + ends.size();
         std::size_t taken = 0;
-        pos = block_scan::decode_block<WithAscii>(p, n, pos, more, [&](char32_t cp, std::size_t end) {
+        for (;;) {
+            std::size_t count;
+            q = decode_stretch_into<WithAscii>(matches, q, end, more - taken, block, s + taken, e + taken, count);
+            taken += count;
+            if (taken == more) break;
+            const char32_t cp = block_scan::four_byte_ideograph(q, end);
+            if (cp == 0) break;
+            q += 4;
             s[taken] = matches.slot_of(cp);
-            e[taken++] = end - start;
-        });
+            e[taken++] = static_cast<std::size_t>(q - block);
+        }
         slots.extend(taken);
         ends.extend(taken);
-        if (taken < more || pos == n) return pos;
+        if (taken < more || q == end) return static_cast<std::size_t>(q - p);
     }
 }
 
@@ -178,11 +211,11 @@ void Morvik::full_walk(std::string_view block, CutScratch& scratch, WordSink& wo
     BlockMatches::Group group;
     for (std::size_t group_start = 0; group_start < chars; group_start += kGroup) {
         const std::size_t in_group = std::min(kGroup, chars - group_start);
-        matches.walk_group(slots + group_start, chars - group_start, in_group, group);
+        matches.walk_group(slots + group_start, ends + group_start, chars - group_start, in_group, group);
         for (std::size_t g = 0; g < in_group; ++g) {
             const std::size_t k = group_start + g;
             const std::size_t i = k == 0 ? 0 : ends[k - 1];
-            matches.words_at(group, g, slots + k, ends + k, chars - k, i,
+            matches.words_at(group, g, ends + k, i,
                              [&](std::int32_t, std::size_t end, std::size_t) { words.push_back(block.substr(i, end - i)); });
         }
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
 
 #include "engine/cut/block_matches.hpp"
 #include "engine/cut/block_words.hpp"
@@ -44,10 +45,10 @@ void Morvik::dag(std::string_view block, StaticSparseDAG& graph) const {
         const std::size_t walks = at == n ? count : kWindow;
         for (std::size_t k = 0; k < walks; ++k) {
             const std::size_t g = k % kGroup;
-            if (g == 0) matches.walk_group(slots + k, count - k, std::min(kGroup, walks - k), group);
+            if (g == 0) matches.walk_group(slots + k, ends + k, count - k, std::min(kGroup, walks - k), group);
             const std::size_t i = k == 0 ? start : ends[k - 1];
             graph.begin_position(i);
-            matches.words_at(group, g, slots + k, ends + k, count - k, i,
+            matches.words_at(group, g, ends + k, i,
                              [&](std::int32_t record, std::size_t end, std::size_t) {
                                  graph.add_edge(end, record);
                                  // calc() reads this soon; fetch it while the walks go on.
@@ -106,31 +107,44 @@ void Morvik::route_lengths_impl(std::string_view block, CutScratch& scratch) con
     const double logtotal = log_total_;
     const double* log_freqs = index_.log_freqs().data();
     constexpr std::size_t kGroup = BlockMatches::kGroupSize;
+    // The choice of each position of a group, right to left; a loop of its
+    // own for a trie without an overlay, which makes no call.
+    auto choose = [&](auto overlay, std::size_t group_start, std::size_t in_group, const BlockMatches::Group& group) {
+        for (std::size_t g = in_group; g-- > 0;) {
+            const std::size_t k = group_start + g;
+            const std::size_t i = k == 0 ? 0 : char_ends[k - 1];
+            RouteChoice<KeepRecords> choice(logtotal);
+            auto offer = [&](std::int32_t record, std::size_t end, std::size_t word_chars) {
+                // Ends the group's rounds did not reach (long words, words
+                // added over a compiled file) are counted here.
+                if (word_chars == BlockMatches::kUncounted) {
+                    word_chars = utf8::count_chars(block.substr(i, end - i));
+                }
+                choice.offer(log_freqs[record], end, near[k + word_chars], record);
+            };
+            if constexpr (decltype(overlay)::value) {
+                matches.words_at(group, g, char_ends + k, i, offer);
+            } else {
+                matches.trie_words_at(group, g, char_ends + k, offer);
+            }
+            const RouteEntry best = choice.best(char_ends[k], near[k + 1]);
+            near[k] = best.score;
+            lengths[k] = static_cast<std::uint32_t>(best.end - i);
+            if constexpr (KeepRecords) records[k] = choice.record();
+        }
+    };
+    const bool overlay = matches.has_overlay();
     BlockMatches::Group group;
     for (std::size_t group_start = (chars - 1) / kGroup * kGroup;; group_start -= kGroup) {
         const std::size_t in_group = std::min(kGroup, chars - group_start);
         // The logarithms of the group's words are read below, each a likely
         // cache miss: each is asked for as soon as the walks find its word.
-        matches.walk_group(char_slots + group_start, chars - group_start, in_group, group,
-                           [&](std::uint32_t record) { prefetch_for_read(log_freqs + record); });
-        for (std::size_t g = in_group; g-- > 0;) {
-            const std::size_t k = group_start + g;
-            const std::size_t i = k == 0 ? 0 : char_ends[k - 1];
-            RouteChoice<KeepRecords> choice(logtotal);
-            matches.words_at(group, g, char_slots + k, char_ends + k, chars - k, i,
-                             [&](std::int32_t record, std::size_t end, std::size_t word_chars) {
-                                 // Ends the group's rounds did not reach (long
-                                 // words, words added over a compiled file) are
-                                 // counted here.
-                                 if (word_chars == BlockMatches::kUncounted) {
-                                     word_chars = utf8::count_chars(block.substr(i, end - i));
-                                 }
-                                 choice.offer(log_freqs[record], end, near[k + word_chars], record);
-                             });
-            const RouteEntry best = choice.best(char_ends[k], near[k + 1]);
-            near[k] = best.score;
-            lengths[k] = static_cast<std::uint32_t>(best.end - i);
-            if constexpr (KeepRecords) records[k] = choice.record();
+        matches.walk_group(char_slots + group_start, char_ends + group_start, chars - group_start, in_group, group,
+                           [log_freqs](std::uint32_t record) { prefetch_for_read(log_freqs + record); });
+        if (overlay) {
+            choose(std::true_type{}, group_start, in_group, group);
+        } else {
+            choose(std::false_type{}, group_start, in_group, group);
         }
         if (group_start == 0) break;
     }

@@ -67,42 +67,81 @@ inline char32_t decode_four(const unsigned char* p) {
            (p[3] & 0x3F);
 }
 
+// A three-byte character of a block, handed to a taker as its bytes: a
+// taker that looks characters up by runs of 64 needs no scalar value, and
+// the run is the first two bytes' low bits.
+struct ThreeBytes {
+    const unsigned char* p;
+    // The character's scalar value >> 6, and its low 6 bits.
+    std::uint32_t run() const { return (std::uint32_t(p[0] & 0x0F) << 6) | (p[1] & 0x3F); }
+    std::uint32_t low() const { return p[2] & 0x3Fu; }
+    operator char32_t() const { return decode_three(p); }
+};
+
+// Decodes the block's characters of one to three bytes from q, of valid
+// UTF-8 text that ends at `end`, at most `room` of them: take(c, after, i)
+// for the i-th, `after` where it ends and `c` its scalar value, or for a
+// three-byte character its ThreeBytes. Stops at the end, after `room`
+// characters or before a character outside the block or of four bytes;
+// `count` receives the characters taken. No call but the taker's: the
+// loop of the common characters can keep what it uses in registers.
+template <bool WithAscii, class Take>
+inline const unsigned char* decode_stretch(const unsigned char* q, const unsigned char* end, std::size_t room,
+                                           std::size_t& count, Take&& take) {
+    std::size_t i = 0;
+    for (; i != room && q != end; ++i) {
+        const unsigned char b = *q;
+        const Lead lead = kLeads[b];
+        if (lead == kThree) {
+            const ThreeBytes c{q};
+            if (!is_three_byte_ideograph(q)) break;
+            q += 3;
+            take(c, q, i);
+        } else if (WithAscii && lead == kAsciiInside) {
+            q += 1;
+            take(char32_t{b}, q, i);
+        } else {
+            break;
+        }
+    }
+    count = i;
+    return q;
+}
+
+// The scalar value of the four-byte character at q, of valid UTF-8 text
+// that ends at `end`, if it is a character of a block; else 0.
+inline char32_t four_byte_ideograph(const unsigned char* q, const unsigned char* end) {
+    if (q == end || kLeads[*q] != kFourCheck) return 0;
+    const char32_t cp = decode_four(q);
+    return is_cjk_ideograph(cp) ? cp : 0;
+}
+
 // Decodes the characters of the block that continues at `pos` of the valid
-// UTF-8 text p[0, n), at most `room` of them: take(cp, end) for each, `end`
-// the offset past it. Returns where it stopped: at the first character
-// outside the block, at the end of the text, or after `room` characters.
+// UTF-8 text p[0, n), at most `room` of them: take(c, end) for each, `end`
+// the offset past it and `c` as decode_stretch gives it. Returns where it
+// stopped: at the first character outside the block, at the end of the
+// text, or after `room` characters.
 // WithAscii: the precise cut's blocks, which take ASCII letters, digits and
 // + # & . _ %; else the full cut's, of ideographs alone.
 template <bool WithAscii, class Take>
 inline std::size_t decode_block(const unsigned char* p, std::size_t n, std::size_t pos, std::size_t room,
                                 Take&& take) {
-    for (; room != 0 && pos < n; --room) {
-        const unsigned char b = p[pos];
-        char32_t cp;
-        std::size_t len;
-        switch (kLeads[b]) {
-            case kAsciiInside:
-                if (!WithAscii) return pos;
-                cp = b;
-                len = 1;
-                break;
-            case kThree:
-                if (!is_three_byte_ideograph(p + pos)) return pos;
-                cp = decode_three(p + pos);
-                len = 3;
-                break;
-            case kFourCheck:
-                cp = decode_four(p + pos);
-                if (!is_cjk_ideograph(cp)) return pos;
-                len = 4;
-                break;
-            default:
-                return pos;
-        }
-        pos += len;
-        take(cp, pos);
+    const unsigned char* q = p + pos;
+    const unsigned char* const end = p + n;
+    for (;;) {
+        std::size_t count;
+        q = decode_stretch<WithAscii>(q, end, room, count, [&](auto c, const unsigned char* after, std::size_t) {
+            take(c, static_cast<std::size_t>(after - p));
+        });
+        room -= count;
+        if (room == 0) break;
+        const char32_t cp = four_byte_ideograph(q, end);
+        if (cp == 0) break;
+        q += 4;
+        take(cp, static_cast<std::size_t>(q - p));
+        --room;
     }
-    return pos;
+    return static_cast<std::size_t>(q - p);
 }
 
 // Whether the character at `pos` of valid UTF-8 text p[0, n) begins a block;

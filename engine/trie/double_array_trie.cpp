@@ -25,7 +25,7 @@ DoubleArrayTrie::DoubleArrayTrie(const DoubleArrayTrie& other)
     : pages_v_(other.pages_v_), slots_v_(other.slots_v_), cells_v_(other.cells_v_),
       values_v_(other.values_v_), pages_(other.pages_), slots_(other.slots_),
       block_count_(other.block_count_), cells_(other.cells_), cell_count_(other.cell_count_),
-      values_(other.values_), view_(other.view_), taken_(other.taken_), ids_in_use_(other.ids_in_use_),
+      values_(other.values_), bmp_runs_v_(other.bmp_runs_v_), view_(other.view_), taken_(other.taken_), ids_in_use_(other.ids_in_use_),
       frontier_(other.frontier_), scan_(other.scan_), placement_work_(other.placement_work_),
       first_child_(other.first_child_), next_sibling_(other.next_sibling_),
       children_indexed_(other.children_indexed_), key_count_(other.key_count_), counted_(other.counted_),
@@ -57,6 +57,16 @@ void DoubleArrayTrie::reset() {
     key_count_ = 0;
     counted_ = false;
     sync();
+    bmp_runs_v_.assign(kBmpRuns, 0);
+}
+
+void DoubleArrayTrie::index_bmp_runs() {
+    bmp_runs_v_.resize(kBmpRuns);
+    for (std::size_t run = 0; run < kBmpRuns; ++run) {
+        std::size_t block = pages_[run >> 2];
+        if (block >= block_count_) block = 0;
+        bmp_runs_v_[run] = static_cast<std::uint32_t>(block * kBlockSlots + (run & 3) * 64);
+    }
 }
 
 void DoubleArrayTrie::sync() {
@@ -71,7 +81,8 @@ void DoubleArrayTrie::sync() {
 void DoubleArrayTrie::fail_view() { fatal_check_failed("a trie viewed over an image does not change"); }
 
 std::size_t DoubleArrayTrie::memory_bytes() const {
-    return pages_v_.capacity() * sizeof(std::uint32_t) + slots_v_.capacity() * sizeof(CharSlot) +
+    return (pages_v_.capacity() + bmp_runs_v_.capacity()) * sizeof(std::uint32_t) +
+           slots_v_.capacity() * sizeof(CharSlot) +
            cells_v_.capacity() * sizeof(Cell) + values_v_.capacity() * sizeof(std::int32_t) +
            (first_child_.capacity() + next_sibling_.capacity()) * sizeof(std::uint32_t) +
            taken_.capacity() * sizeof(std::uint64_t);
@@ -109,6 +120,9 @@ DoubleArrayTrie::CharSlot& DoubleArrayTrie::slot_for(std::uint32_t cp) {
         block = static_cast<std::uint32_t>(slots_v_.size() / kBlockSlots);
         slots_v_.resize(slots_v_.size() + kBlockSlots, CharSlot{0, 0});
         sync();
+        if (cp < kBmpLimit) {
+            for (std::uint32_t k = 0; k < 4; ++k) bmp_runs_v_[(cp >> 8 << 2) + k] = block * kBlockSlots + k * 64;
+        }
     }
     return slots_v_[std::size_t{block} * kBlockSlots + (cp & 0xFF)];
 }
@@ -691,6 +705,7 @@ std::optional<DoubleArrayTrie> DoubleArrayTrie::view_image(std::span<const std::
     at += cells * 2;
     t.values_ = reinterpret_cast<const std::int32_t*>(at);
     t.frontier_ = t.scan_ = cells;
+    t.index_bmp_runs();
     return t;
 }
 

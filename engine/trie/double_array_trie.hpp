@@ -232,6 +232,13 @@ public:
     // 256 slots; block 0 is all empty and serves every page without keys.
     static constexpr std::size_t kPageCount = trie_chars::kCodeLimit >> 8;
     static constexpr std::size_t kBlockSlots = 256;
+    // Below U+10000 a character's slot is found in one step from a table
+    // kept beside the pages (not in the image): for each run of 64
+    // characters, the index of its first slot. Text is mostly of the basic
+    // plane, and a run's index comes straight from a three-byte
+    // character's first two bytes.
+    static constexpr std::uint32_t kBmpLimit = 0x10000;
+    static constexpr std::size_t kBmpRuns = kBmpLimit >> 6;
 
     // The walk, over any table content: every index is bounded by one
     // compare, and every step takes a whole character of the text, so it
@@ -240,8 +247,9 @@ public:
     class Walker {
     public:
         explicit Walker(const DoubleArrayTrie& t)
-            : pages_(t.pages_), slots_(t.slots_), block_count_(t.block_count_), cells_(t.cells_),
-              cell_count_(t.cell_count_), values_(t.values_) {}
+            : pages_(t.pages_), bmp_runs_(t.bmp_runs_v_.data()), slots_(t.slots_),
+              block_count_(t.block_count_), cells_(t.cells_), cell_count_(t.cell_count_),
+              values_(t.values_) {}
 
         template <class Emit>
         void prefix_matches(const unsigned char* text, std::size_t n, Emit&& emit) const {
@@ -263,68 +271,85 @@ public:
         // more walks a round takes, the more misses it overlaps, as far as
         // a group's cells and values still fit the first-level cache.
         static constexpr std::size_t kGroupSize = 128;
-        static_assert(kGroupSize <= 256, "a walk's place in its group is kept in a byte");
         static constexpr std::size_t kGroupRounds = 8;
-        // What walk_group finds, per walk g of the group: found[g] values,
-        // shortest first, the j-th ending past character g + depth[g][j];
-        // a walk still going after kGroupRounds characters, or at the end of
-        // the characters given, stops at rest_node[g] (0: it ended), its
-        // last character g + rest_depth[g], for continue_from.
+        // What walk_group finds, per walk g of the group: bit d of
+        // depths[g] says that a value ends past character g + d, and
+        // values[g][d] holds it; a walk still going after kGroupRounds
+        // characters, or at the end of the characters given where the text
+        // goes on, stops at rest_node[g] (0: it ended), its last character
+        // g + rest_depth[g], for continue_from; rest_walks[0, rest_count)
+        // lists those walks. Kept by depth, not in a list: a found value
+        // costs two stores and no count.
         struct GroupMatches {
-            std::uint8_t found[kGroupSize];
-            std::uint8_t depth[kGroupSize][kGroupRounds];
+            std::uint8_t depths[kGroupSize];
             std::int32_t values[kGroupSize][kGroupRounds];
             std::uint32_t rest_node[kGroupSize];
             std::uint8_t rest_depth[kGroupSize];
+            std::uint8_t rest_walks[kGroupSize];
+            std::size_t rest_count;
         };
+        static_assert(kGroupSize <= 256, "a walk's place in its group is kept in a byte");
+        static_assert(kGroupRounds <= 8, "a walk's depths are kept in a byte");
         // The walks from characters 0 .. group - 1 (group <= kGroupSize) of
         // slots[0, count), as prefix_matches would take them, up to the
-        // round limit.
-        void walk_group(const CharSlot* slots, std::size_t count, std::size_t group,
+        // round limit; `text_ends`: the text ends with those characters.
+        void walk_group(const CharSlot* slots, std::size_t count, std::size_t group, bool text_ends,
                         GroupMatches& out) const {
-            walk_group(slots, count, group, out, [](std::int32_t) {});
+            walk_group(slots, count, group, text_ends, out, [](std::int32_t) { return true; });
         }
-        // The same, calling found(value) for each value as it is found: for
-        // fetching what the caller reads of it, while the walks go on.
-        template <class Found>
-        void walk_group(const CharSlot* slots, std::size_t count, std::size_t group, GroupMatches& out,
-                        Found&& found) const {
-            std::uint32_t node[kGroupSize];
-            std::uint8_t live[kGroupSize];
+        // The same, calling keep(value) for each value as it is found,
+        // which says whether to keep it; the caller may fetch what it
+        // reads of a kept one, while the walks go on.
+        template <class Keep>
+        void walk_group(const CharSlot* slots, std::size_t count, std::size_t group, bool text_ends,
+                        GroupMatches& out, Keep keep) const {
+            struct Walk {
+                std::uint32_t node;
+                std::uint32_t g;
+            };
+            Walk live[kGroupSize];
             std::size_t live_count = 0;
+            out.rest_count = 0;
             for (std::size_t g = 0; g < group; ++g) {
-                out.found[g] = 0;
+                out.depths[g] = 0;
                 out.rest_node[g] = 0;
                 const std::uint32_t s = slots[g].root;
                 if (s == 0 || s >= cell_count_) continue;
-                node[g] = s;
-                live[live_count++] = static_cast<std::uint8_t>(g);
-                prefetch_for_read(cells_ + s);
-            }
-            for (std::size_t a = 0; a < live_count; ++a) {
-                const std::size_t g = live[a];
-                fetch_ahead(node[g], g + 1 < count ? slots[g + 1].id : 0);
+                live[live_count++] = Walk{s, static_cast<std::uint32_t>(g)};
+                // The walks' first cells are read in one loop: their misses
+                // overlap, as the next ones' do.
+                fetch_ahead(s, g + 1 < count ? slots[g + 1].id : 0);
             }
             for (std::size_t d = 0; live_count != 0; ++d) {
+                // The walks from g < last step on this round; the others
+                // stop at the round limit or at the end of the characters.
+                const std::size_t last = d + 1 == kGroupRounds || d + 1 >= count ? 0 : count - d - 1;
+                // At the text's end, below the round limit, a walk that
+                // cannot step ends.
+                const bool rests = !text_ends || d + 1 == kGroupRounds;
+                const auto bit = static_cast<std::uint8_t>(1u << d);
+                const CharSlot* const next = slots + d + 1;
                 std::size_t still = 0;
                 for (std::size_t a = 0; a < live_count; ++a) {
-                    const std::size_t g = live[a];
-                    std::uint32_t s = node[g];
+                    const std::size_t g = live[a].g;
+                    std::uint32_t s = live[a].node;
                     if (cells_[s].base_flag & kHasValue) {
-                        out.depth[g][out.found[g]] = static_cast<std::uint8_t>(d);
                         const std::int32_t value = values_[s];
-                        out.values[g][out.found[g]++] = value;
-                        found(value);
+                        if (keep(value)) {
+                            out.values[g][d] = value;
+                            out.depths[g] |= bit;
+                        }
                     }
-                    if (g + d + 1 >= count || d + 1 == kGroupRounds) {
+                    if (g >= last) {
+                        if (!rests) continue;
                         out.rest_node[g] = s;
                         out.rest_depth[g] = static_cast<std::uint8_t>(d);
+                        out.rest_walks[out.rest_count++] = static_cast<std::uint8_t>(g);
                         continue;
                     }
-                    if (!step(s, slots[g + d + 1].id)) continue;
-                    node[g] = s;
-                    live[still++] = static_cast<std::uint8_t>(g);
-                    fetch_ahead(s, g + d + 2 < count ? slots[g + d + 2].id : 0);
+                    if (!step(s, next[g].id)) continue;
+                    live[still++] = Walk{s, static_cast<std::uint32_t>(g)};
+                    fetch_ahead(s, g + 1 < last ? next[g + 1].id : 0);
                 }
                 live_count = still;
             }
@@ -387,9 +412,16 @@ public:
         }
 
         const CharSlot& slot(std::uint32_t cp) const {
+            if (cp < kBmpLimit) return bmp_slot(cp >> 6, cp & 63);
             std::uint32_t block = pages_[cp >> 8];
             if (block >= block_count_) block = 0;
             return slots_[std::size_t{block} * kBlockSlots + (cp & 0xFF)];
+        }
+
+        // The slot of the basic-plane character (run << 6) + low, for
+        // run < kBmpRuns and low < 64.
+        const CharSlot& bmp_slot(std::uint32_t run, std::uint32_t low) const {
+            return slots_[bmp_runs_[run] + low];
         }
 
         // The node below s under the character `cp`, or 0.
@@ -418,6 +450,7 @@ public:
         }
 
         const std::uint32_t* pages_;
+        const std::uint32_t* bmp_runs_;
         const CharSlot* slots_;
         std::size_t block_count_;
         const Cell* cells_;
@@ -445,7 +478,8 @@ public:
     std::size_t cell_count() const { return cell_count_; }
     // Keys held by a trie of its own (not counted for a view).
     std::size_t key_count() const { return key_count_; }
-    // Bytes held by the trie's own arrays (0 for the tables of a view).
+    // Bytes held by the trie's own arrays (for a view, only the table of
+    // basic-plane runs).
     std::size_t memory_bytes() const;
     // Cells examined while placing nodes since the last build (the builds
     // of store() included), for tests of the bounds on that work.
@@ -475,6 +509,7 @@ private:
 
     void reset();
     void sync();
+    void index_bmp_runs();
     [[noreturn]] static void fail_view();
     CharSlot& slot_for(std::uint32_t cp);
     std::uint32_t label_for(std::uint32_t cp) {
@@ -529,6 +564,9 @@ private:
     const Cell* cells_ = nullptr;
     std::size_t cell_count_ = 0;
     const std::int32_t* values_ = nullptr;
+    // kBmpRuns indices into slots_, each of a run within the slots (block
+    // 0's for pages beyond them), so that no table content leads outside.
+    std::vector<std::uint32_t> bmp_runs_v_;
     bool view_ = false;
     // For building and storing: a bit per cell, set on cells in use, in
     // map_words() words.
