@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "morvik.h"
+#include "sanitizer_build.hpp"
 
 namespace {
 
@@ -210,6 +212,53 @@ TEST(ListRecords, ReleasedBlocksOfEveryListExportAreReusedOnlyForTheirOwnSize) {
         for (LiveList& list : live) list.release();
     }
     morvik_tfidf_free(tfidf);
+    morvik_free(m);
+}
+
+// Resident pages of this process, or 0 where /proc does not tell.
+std::size_t resident_pages() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t size = 0, resident = 0;
+    if (!(statm >> size >> resident)) return 0;
+    return resident;
+}
+
+// Lists whose strings are of every inline size, past the largest class and
+// thousands of bytes long, released whole or with some of their strings
+// freed first, many times over: a string that the release of a list skips,
+// or frees again after it was freed alone, shows as growth of the process
+// (or a crash), since every round asks for the same blocks again.
+TEST(ListRecords, ListsFreedWholeOrInPartsGiveBackEveryBlock) {
+    if (MORVIK_UNDER_SANITIZER) GTEST_SKIP() << "the sanitizer's quarantine grows the process by design";
+    if (resident_pages() == 0) GTEST_SKIP() << "no /proc/self/statm";
+    Morvik* m = morvik_empty();
+    ASSERT_NE(m, nullptr);
+    // latin_words gives words of 1 to 90 bytes; the last two are one word each.
+    const std::string text = latin_words(90, 5) + std::string(3000, 'q') + "," + std::string(700, '7');
+    const auto round = [&](std::size_t r) {
+        CMorvikWords* words = morvik_cut(m, text.data(), text.size(), r % 2 == 0);
+        CMorvikTokens* tokens = morvik_tokenize(m, text.data(), text.size(), 0, false);
+        CMorvikTags* tags = morvik_tag(m, text.data(), text.size(), false);
+        ASSERT_EQ(words->len, 2 * 90 + 3);
+        ASSERT_EQ(words->words[words->len - 1].len, 700u);
+        for (std::uint64_t i = r % 3; i < words->len; i += 3) morvik_str_free(&words->words[i]);
+        for (std::uint64_t i = r % 4; i < tags->len; i += 4) {
+            morvik_str_free(&tags->tags[i].word);
+            morvik_str_free(&tags->tags[i].tag);
+        }
+        morvik_str_free(&tokens->tokens[r % tokens->len].word);
+        morvik_words_free(words);
+        morvik_tokens_free(tokens);
+        morvik_tags_free(tags);
+    };
+    for (std::size_t r = 0; r < 200; ++r) round(r);
+    const std::size_t before = resident_pages();
+    constexpr std::size_t kRounds = 6000;
+    for (std::size_t r = 0; r < kRounds; ++r) round(r);
+    // A round makes about 560 strings of 13 KB in all: one skipped small
+    // string per round grows the process by at least 16 bytes a round.
+    const std::size_t grown = (resident_pages() - std::min(before, resident_pages())) * 4096;
+    EXPECT_LT(grown, kRounds * 16 / 2) << "grew by " << grown << " bytes";
     morvik_free(m);
 }
 
