@@ -29,18 +29,16 @@ std::size_t next_char_start(std::string_view word, std::size_t pos) {
 
 // Calls emit(piece, j, piece_chars) for every dictionary word of
 // `piece_chars` characters starting at character j of `word`, in increasing
-// j. The window slides over the word, so no offset table is built even for
-// very long words. Few words are long enough to have pieces, so a lookup
-// per piece costs less than keeping what the route search saw of every
-// character.
+// j, each piece looked up by its bytes. The window slides over the word, so
+// no offset table is built even for very long words.
 template <std::size_t PieceChars, class Emit>
-void emit_pieces(const Morvik& m, std::string_view word, Emit& emit) {
+void emit_pieces(const WordIndex& index, std::string_view word, Emit& emit) {
     std::size_t starts[PieceChars + 1];
     starts[0] = 0;
     for (std::size_t k = 1; k <= PieceChars; ++k) starts[k] = next_char_start(word, starts[k - 1]);
     for (std::size_t j = 0;; ++j) {
         const std::string_view piece = word.substr(starts[0], starts[PieceChars] - starts[0]);
-        if (m.lookup(piece)) emit(piece, j, PieceChars);
+        if (index.lookup(piece)) emit(piece, j, PieceChars);
         if (starts[PieceChars] >= word.size()) return;
         for (std::size_t k = 0; k < PieceChars; ++k) starts[k] = starts[k + 1];
         starts[PieceChars] = next_char_start(word, starts[PieceChars]);
@@ -54,7 +52,7 @@ void emit_pieces(const Morvik& m, std::string_view word, Emit& emit) {
 template <class Emit>
 class SubWords {
 public:
-    SubWords(const Morvik& m, Emit& emit) : m_(m), emit_(emit) {}
+    SubWords(const WordIndex& index, Emit& emit) : index_(index), emit_(emit) {}
 
     void operator()(std::string_view word) {
         const std::size_t chars = chars_of_word(word);
@@ -66,16 +64,59 @@ public:
     }
 
 private:
+    // Words of the cut up to this many characters have their characters
+    // decoded once for all their pieces; longer ones (long runs of Latin
+    // letters) look each piece up by its bytes.
+    static constexpr std::size_t kDecoded = 32;
+
     // Kept out of line: most words have fewer than three characters, and
     // their path then saves none of the registers this one needs.
     [[gnu::noinline]] void with_pieces(std::string_view word, std::size_t chars) {
         auto emit = [&](std::string_view piece, std::size_t j, std::size_t n) { emit_(piece, j, n, chars); };
-        emit_pieces<2>(m_, word, emit);
-        if (chars >= 4) emit_pieces<3>(m_, word, emit);
+        if (!decoded_pieces(word, chars, emit)) {
+            emit_pieces<2>(index_, word, emit);
+            if (chars >= 4) emit_pieces<3>(index_, word, emit);
+        }
         emit(word, 0, chars);
     }
 
-    const Morvik& m_;
+    // The pieces of `word` from the trie entries of its characters, decoded
+    // once: a piece whose first character starts no key costs a load. False,
+    // with nothing emitted, for a word too long for that, or one whose
+    // characters the trie decodes otherwise than by their lead bytes (text
+    // that is not UTF-8 handed to the engine directly).
+    template <class PieceEmit>
+    bool decoded_pieces(std::string_view word, std::size_t chars, PieceEmit& emit) const {
+        if (chars > kDecoded) return false;
+        const auto* p = reinterpret_cast<const unsigned char*>(word.data());
+        const std::size_t n = word.size();
+        if (utf8::is_continuation(p[0])) return false;
+        DoubleArrayTrie::CharSlot slots[kDecoded];
+        std::size_t starts[kDecoded + 1];
+        std::size_t count = 0;
+        for (std::size_t at = 0; at < n;) {
+            if (count == chars) return false;
+            std::size_t len;
+            slots[count] = index_.char_slot(p + at, n - at, len);
+            starts[count++] = at;
+            at += len;
+            if (at < n && utf8::is_continuation(p[at])) return false;
+        }
+        if (count != chars) return false;
+        starts[count] = n;
+        for (std::size_t j = 0; j + 2 <= count; ++j) {
+            const std::string_view piece = word.substr(starts[j], starts[j + 2] - starts[j]);
+            if (index_.holds(piece, slots + j, 2)) emit(piece, j, 2);
+        }
+        if (count < 4) return true;
+        for (std::size_t j = 0; j + 3 <= count; ++j) {
+            const std::string_view piece = word.substr(starts[j], starts[j + 3] - starts[j]);
+            if (index_.holds(piece, slots + j, 3)) emit(piece, j, 3);
+        }
+        return true;
+    }
+
+    const WordIndex& index_;
     Emit& emit_;
 };
 
@@ -91,7 +132,7 @@ std::vector<std::string_view> Morvik::cut_for_search(std::string_view sentence, 
 
 void Morvik::cut_for_search_to(std::string_view sentence, bool hmm, WordSink& out) const {
     auto emit = [&](std::string_view piece, std::size_t, std::size_t, std::size_t) { out.push_back(piece); };
-    SubWords each_word(*this, emit);
+    SubWords each_word(index_, emit);
     WordSink words(each_word);
     cut_to(sentence, false, hmm, words);
 }
@@ -125,7 +166,7 @@ void Morvik::tokenize_to(std::string_view sentence, TokenizeMode mode, bool hmm,
         tokens.push_back(Token{piece, pos + j, pos + j + n});
         if (n == word_chars) pos += word_chars;
     };
-    SubWords each_word(*this, emit);
+    SubWords each_word(index_, emit);
     WordSink words(each_word);
     cut_to(sentence, false, hmm, words);
 }

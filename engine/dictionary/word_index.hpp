@@ -45,6 +45,25 @@ public:
         return static_cast<std::size_t>(*v);
     }
 
+    // The trie entry of the character that starts p[0, n) (n > 0), as the
+    // trie decodes it, and its length in bytes.
+    DoubleArrayTrie::CharSlot char_slot(const unsigned char* p, std::size_t n, std::size_t& len) const {
+        return DoubleArrayTrie::Walker(trie_).slot(trie_chars::next(p, n, len));
+    }
+
+    // lookup(word).has_value() for a word whose characters, as the trie
+    // decodes them, have the entries slots[0, count) (count > 0): a word
+    // decoded once is asked about many of its pieces without decoding each
+    // piece again. The overlay is asked by the word's bytes.
+    bool holds(std::string_view word, const DoubleArrayTrie::CharSlot* slots, std::size_t count) const {
+        const DoubleArrayTrie::Walker w(trie_);
+        std::uint32_t s = slots[0].root;
+        bool found = s != 0 && s < trie_.cell_count();
+        for (std::size_t i = 1; found && i < count; ++i) found = w.step(s, slots[i].id) && s != 0;
+        if (found && w.has_value(s) && static_cast<std::uint32_t>(w.value(s)) < bound_) return true;
+        return has_overlay_ && overlay_->lookup(word).has_value();
+    }
+
     // The words of one block, for the word graph and the route; `extra` is
     // work room.
     BlockMatches matches(std::string_view block, std::vector<std::pair<std::size_t, std::int32_t>>& extra) const {
