@@ -87,7 +87,8 @@ private:
     }
 
     // The pieces of `word` from the trie entries of its characters, decoded
-    // once: a piece whose first character starts no key costs a load. False,
+    // once: a piece whose first character starts no key costs a compare,
+    // and a three-character piece goes on from the two-character one. False,
     // with nothing emitted, for a word too long for that, or one whose
     // characters the trie decodes otherwise than by their lead bytes (text
     // that is not UTF-8 handed to the engine directly).
@@ -110,14 +111,21 @@ private:
         }
         if (count != chars) return false;
         starts[count] = n;
+        auto piece = [&](std::size_t j, std::size_t k) {
+            return std::string_view(word.data() + starts[j], starts[j + k] - starts[j]);
+        };
+        const WordIndex::DecodedWalk walk(index_);
+        // The node of each two-character piece, where the three-character
+        // piece at the same character goes on from.
+        std::uint32_t two[kDecoded];
         for (std::size_t j = 0; j + 2 <= count; ++j) {
-            const std::string_view piece = word.substr(starts[j], starts[j + 2] - starts[j]);
-            if (index_.holds(piece, slots + j, 2)) emit(piece, j, 2);
+            two[j] = walk.next(walk.start(slots[j]), slots[j + 1]);
+            if (walk.is_word(two[j]) || index_.overlay_holds(piece(j, 2))) emit(piece(j, 2), j, 2);
         }
         if (count < 4) return true;
         for (std::size_t j = 0; j + 3 <= count; ++j) {
-            const std::string_view piece = word.substr(starts[j], starts[j + 3] - starts[j]);
-            if (index_.holds(piece, slots + j, 3)) emit(piece, j, 3);
+            const std::uint32_t s = walk.next(two[j], slots[j + 2]);
+            if (walk.is_word(s) || index_.overlay_holds(piece(j, 3))) emit(piece(j, 3), j, 3);
         }
         return true;
     }
