@@ -20,6 +20,11 @@ namespace search_words {
 // where counting the bytes outside 0x80..0xBF costs a vector loop's setup
 // per word.
 inline std::size_t chars_of_word(std::string_view word) {
+    // Most words are one or two characters of three bytes: a lead byte
+    // 0xE0..0xEF there says so.
+    const auto* p = reinterpret_cast<const unsigned char*>(word.data());
+    if (word.size() == 3 && (p[0] & 0xF0) == 0xE0) return 1;
+    if (word.size() == 6 && (p[0] & 0xF0) == 0xE0 && (p[3] & 0xF0) == 0xE0) return 2;
     std::size_t chars = 0;
     for (std::size_t at = 0; at < word.size(); at += utf8::char_len(static_cast<unsigned char>(word[at]))) ++chars;
     return chars;
