@@ -98,7 +98,7 @@ private:
     // characters the trie decodes otherwise than by their lead bytes (text
     // that is not UTF-8 handed to the engine directly).
     template <class PieceEmit>
-    bool decoded_pieces(std::string_view word, std::size_t chars, PieceEmit& emit) const {
+    [[gnu::always_inline]] bool decoded_pieces(std::string_view word, std::size_t chars, PieceEmit& emit) const {
         if (chars > kDecoded) return false;
         const auto* p = reinterpret_cast<const unsigned char*>(word.data());
         const std::size_t n = word.size();
@@ -109,7 +109,20 @@ private:
         for (std::size_t at = 0; at < n;) {
             if (count == chars) return false;
             std::size_t len;
-            slots[count] = index_.char_slot(p + at, n - at, len);
+            std::uint32_t cp;
+            const std::uint32_t lead = p[at];
+            // Three bytes led by 0xE1..0xEC or 0xEE..0xEF and two
+            // continuation bytes are a character (never an overlong form
+            // or a surrogate): most characters of Chinese text, decoded
+            // without the checks of the general decoder.
+            if (lead - 0xE1u < 0x0Fu && lead != 0xED && n - at >= 3 &&
+                ((p[at + 1] ^ 0x80u) | (p[at + 2] ^ 0x80u)) < 0x40u) {
+                cp = ((lead & 0x0Fu) << 12) | ((p[at + 1] & 0x3Fu) << 6) | (p[at + 2] & 0x3Fu);
+                len = 3;
+            } else {
+                cp = trie_chars::next(p + at, n - at, len);
+            }
+            slots[count] = index_.char_slot(cp);
             starts[count++] = at;
             at += len;
             if (at < n && utf8::is_continuation(p[at])) return false;

@@ -45,11 +45,8 @@ public:
         return static_cast<std::size_t>(*v);
     }
 
-    // The trie entry of the character that starts p[0, n) (n > 0), as the
-    // trie decodes it, and its length in bytes.
-    DoubleArrayTrie::CharSlot char_slot(const unsigned char* p, std::size_t n, std::size_t& len) const {
-        return DoubleArrayTrie::Walker(trie_).slot(trie_chars::next(p, n, len));
-    }
+    // The trie entry of the character `cp`, as trie_chars numbers it.
+    DoubleArrayTrie::CharSlot char_slot(std::uint32_t cp) const { return DoubleArrayTrie::Walker(trie_).slot(cp); }
 
     // Steps through the main trie by characters already decoded
     // (char_slot), so that a word decoded once is asked about many of its
