@@ -21,7 +21,7 @@ namespace {
 using morvik_bench::cut_input;
 using morvik_bench::CutInput;
 
-enum class CutMode { icu_word_break, icu_utext, precise_hmm, precise_no_hmm, full, search_hmm, tokenize_search_hmm, tag_hmm };
+enum class CutMode { icu_word_break, icu_utext, precise_hmm, precise_no_hmm, full, search_hmm, tokenize_hmm, tokenize_search_hmm, tag_hmm };
 enum class Pieces { lines, whole };
 
 // One call as a client makes it, the release of its result included; the
@@ -47,8 +47,10 @@ std::int64_t cut_once(const Morvik* segmenter, std::string_view text, CutMode mo
         case CutMode::full: return words(morvik_cut_all(segmenter, text.data(), text.size()));
         case CutMode::search_hmm:
             return words(morvik_cut_for_search(segmenter, text.data(), text.size(), true));
+        case CutMode::tokenize_hmm:
         case CutMode::tokenize_search_hmm: {
-            CMorvikTokens* result = morvik_tokenize(segmenter, text.data(), text.size(), 1, true);
+            const int32_t tokenize_mode = mode == CutMode::tokenize_hmm ? 0 : 1;
+            CMorvikTokens* result = morvik_tokenize(segmenter, text.data(), text.size(), tokenize_mode, true);
             benchmark::DoNotOptimize(result);
             const auto n = static_cast<std::int64_t>(result->len);
             morvik_tokens_free(result);
@@ -133,6 +135,8 @@ const bool registered = [] {
         {"morvik_cut_all/whole", CutMode::full, Pieces::whole},
         {"morvik_cut_for_search/hmm/lines", CutMode::search_hmm, Pieces::lines},
         {"morvik_cut_for_search/hmm/whole", CutMode::search_hmm, Pieces::whole},
+        {"morvik_tokenize/default/hmm/lines", CutMode::tokenize_hmm, Pieces::lines},
+        {"morvik_tokenize/default/hmm/whole", CutMode::tokenize_hmm, Pieces::whole},
         {"morvik_tokenize/search/hmm/lines", CutMode::tokenize_search_hmm, Pieces::lines},
         {"morvik_tokenize/search/hmm/whole", CutMode::tokenize_search_hmm, Pieces::whole},
         {"morvik_tag/hmm/lines", CutMode::tag_hmm, Pieces::lines},

@@ -122,10 +122,17 @@ public:
     // each longer word, for indexing.
     std::vector<std::string_view> cut_for_search(std::string_view sentence, bool hmm) const;
     void cut_for_search_to(std::string_view sentence, bool hmm, WordSink& words) const;
+    // The same, calling emit(word) for each word (engine/cut/search_words.hpp).
+    template <class Emit>
+    void cut_for_search_each(std::string_view sentence, bool hmm, Emit& emit) const;
     // The words of the precise cut (Default) or of the search cut (Search)
     // with their character offsets.
     std::vector<Token> tokenize(std::string_view sentence, TokenizeMode mode, bool hmm) const;
     void tokenize_to(std::string_view sentence, TokenizeMode mode, bool hmm, Sink<Token>& tokens) const;
+    // The same, calling emit(word, start, end) for each token
+    // (engine/cut/search_words.hpp).
+    template <class Emit>
+    void tokenize_each(std::string_view sentence, TokenizeMode mode, bool hmm, Emit& emit) const;
     // The precise cut with a part-of-speech tag for every word.
     std::vector<Tag> tag(std::string_view sentence, bool hmm) const;
     void tag_to(std::string_view sentence, bool hmm, Sink<Tag>& tags) const;

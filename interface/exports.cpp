@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/cut/search_words.hpp"
 #include "engine/cut/tag_words.hpp"
 #include "engine/dictionary/compiled_dict.hpp"
 #include "engine/dictionary/compiled_file.hpp"
@@ -355,14 +356,21 @@ CMorvikWords* make_word_list(const Strings& words) {
 
 CMorvikWords* empty_word_list() { return make_word_list(std::vector<std::string_view>{}); }
 
+// The search cut's words, each copied as the sub-word rule hands it over.
+CMorvikWords* search_word_list(const morvik::Morvik& m, std::string_view text, bool hmm) {
+    GrowingArray<CMorvikStr> array(text.size());
+    auto add = [&](std::string_view w) { array.push_back(array.copy(w)); };
+    m.cut_for_search_each(text, hmm, add);
+    return array.finish(&CMorvikWords::words);
+}
+
 CMorvikTokens* make_token_list(const morvik::Morvik& m, std::string_view text,
                                morvik::TokenizeMode mode, bool hmm) {
     GrowingArray<CMorvikToken> array(text.size());
-    auto add = [&](const morvik::Token& t) {
-        array.push_back(CMorvikToken{array.copy(t.word), t.start, t.end});
+    auto add = [&](std::string_view word, std::uint64_t start, std::uint64_t end) {
+        array.push_back(CMorvikToken{array.copy(word), start, end});
     };
-    morvik::Sink<morvik::Token> sink(add);
-    m.tokenize_to(text, mode, hmm, sink);
+    m.tokenize_each(text, mode, hmm, add);
     return array.finish(&CMorvikTokens::tokens);
 }
 
@@ -625,7 +633,7 @@ MORVIK_EXPORT CMorvikWords* morvik_cut_for_search(const Morvik* morvik, const ch
         if (handle_missing(morvik, "morvik_cut_for_search")) return empty_word_list();
         std::string storage;
         const std::string_view converted = caller_text(text, len, storage);
-        return cut_word_list(converted, [&](morvik::WordSink& sink) { morvik->engine.cut_for_search_to(converted, hmm, sink); });
+        return search_word_list(morvik->engine, converted, hmm);
     });
 }
 

@@ -168,3 +168,29 @@ TEST(GraphReads, RandomTextsAgreeWithLookups) {
         }
     }
 }
+
+// Pieces of the words of a few dozen characters and more (runs of Latin
+// letters) are looked up by their bytes, those of shorter words from their
+// characters decoded once: both must give the rule's pieces, for the
+// dictionary's words and for words added over a compiled file.
+TEST(GraphReads, LongWordsAgreeWithLookups) {
+    // Letters so frequent that the route takes them one by one: the runs
+    // stay whole.
+    const char* const dict = "a 100000\nb 100000\n3 100000\nab 1\nba 1\nabb 1\nb3 1\n中国 3\n";
+    const std::string bytes = dict_from(dict).compile("t");
+    auto mapped = Morvik::from_compiled(morvik::CompiledFile::copy_of(std::as_bytes(std::span(bytes.data(), bytes.size()))));
+    Morvik over_file = std::move(std::get<Morvik>(mapped));
+    over_file.add_word("bb", 1, std::nullopt);
+    over_file.add_word("3ab", 1, std::nullopt);
+    const Morvik segmenters[] = {dict_from(dict), std::move(over_file)};
+    std::mt19937 rng(7);
+    for (const Morvik& m : segmenters) {
+        for (int i = 0; i < 300; ++i) {
+            std::string text = "中国";
+            const int len = 20 + static_cast<int>(rng() % 60);
+            for (int k = 0; k < len; ++k) text += "ab3"[rng() % 3];
+            text += "中国";
+            expect_lookups_agree(m, text);
+        }
+    }
+}

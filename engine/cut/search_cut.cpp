@@ -1,85 +1,8 @@
 // Search-mode cut and tokenize: the precise cut, with the two- and
 // three-character dictionary words inside each longer word added before it.
-#include <cstddef>
-
-#include "engine/morvik.hpp"
-#include "engine/text/utf8.hpp"
+#include "engine/cut/search_words.hpp"
 
 namespace morvik {
-namespace {
-
-// The characters of a word of the cut: whole characters of well-formed
-// text, so stepping from lead byte to lead byte counts them. Words are a
-// few characters long, and this costs a few instructions per character
-// where counting the bytes outside 0x80..0xBF costs a vector loop's setup
-// per word.
-std::size_t chars_of_word(std::string_view word) {
-    std::size_t chars = 0;
-    for (std::size_t at = 0; at < word.size(); at += utf8::char_len(static_cast<unsigned char>(word[at]))) ++chars;
-    return chars;
-}
-
-// Byte offset of the character after the one starting at `pos`; the word's
-// length when that character is the last.
-std::size_t next_char_start(std::string_view word, std::size_t pos) {
-    ++pos;
-    while (pos < word.size() && utf8::is_continuation(static_cast<unsigned char>(word[pos]))) ++pos;
-    return pos;
-}
-
-// Calls emit(piece, j, piece_chars) for every dictionary word of
-// `piece_chars` characters starting at character j of `word`, in increasing
-// j. The window slides over the word, so no offset table is built even for
-// very long words. Few words are long enough to have pieces, so a lookup
-// per piece costs less than keeping what the route search saw of every
-// character.
-template <std::size_t PieceChars, class Emit>
-void emit_pieces(const Morvik& m, std::string_view word, Emit& emit) {
-    std::size_t starts[PieceChars + 1];
-    starts[0] = 0;
-    for (std::size_t k = 1; k <= PieceChars; ++k) starts[k] = next_char_start(word, starts[k - 1]);
-    for (std::size_t j = 0;; ++j) {
-        const std::string_view piece = word.substr(starts[0], starts[PieceChars] - starts[0]);
-        if (m.lookup(piece)) emit(piece, j, PieceChars);
-        if (starts[PieceChars] >= word.size()) return;
-        for (std::size_t k = 0; k < PieceChars; ++k) starts[k] = starts[k + 1];
-        starts[PieceChars] = next_char_start(word, starts[PieceChars]);
-    }
-}
-
-// The sub-word rule for each word of the cut, handed to `emit`: a word's
-// two-character dictionary pieces, then its three-character ones (both only
-// when the word is longer than the piece), then the word itself at j = 0,
-// as emit(piece, j, piece_chars, word_chars).
-template <class Emit>
-class SubWords {
-public:
-    SubWords(const Morvik& m, Emit& emit) : m_(m), emit_(emit) {}
-
-    void operator()(std::string_view word) {
-        const std::size_t chars = chars_of_word(word);
-        if (chars >= 3) {
-            with_pieces(word, chars);
-        } else {
-            emit_(word, 0, chars, chars);
-        }
-    }
-
-private:
-    // Kept out of line: most words have fewer than three characters, and
-    // their path then saves none of the registers this one needs.
-    [[gnu::noinline]] void with_pieces(std::string_view word, std::size_t chars) {
-        auto emit = [&](std::string_view piece, std::size_t j, std::size_t n) { emit_(piece, j, n, chars); };
-        emit_pieces<2>(m_, word, emit);
-        if (chars >= 4) emit_pieces<3>(m_, word, emit);
-        emit(word, 0, chars);
-    }
-
-    const Morvik& m_;
-    Emit& emit_;
-};
-
-}  // namespace
 
 std::vector<std::string_view> Morvik::cut_for_search(std::string_view sentence, bool hmm) const {
     std::vector<std::string_view> out;
@@ -90,10 +13,8 @@ std::vector<std::string_view> Morvik::cut_for_search(std::string_view sentence, 
 }
 
 void Morvik::cut_for_search_to(std::string_view sentence, bool hmm, WordSink& out) const {
-    auto emit = [&](std::string_view piece, std::size_t, std::size_t, std::size_t) { out.push_back(piece); };
-    SubWords each_word(*this, emit);
-    WordSink words(each_word);
-    cut_to(sentence, false, hmm, words);
+    auto emit = [&](std::string_view word) { out.push_back(word); };
+    cut_for_search_each(sentence, hmm, emit);
 }
 
 std::vector<Token> Morvik::tokenize(std::string_view sentence, TokenizeMode mode, bool hmm) const {
@@ -106,28 +27,10 @@ std::vector<Token> Morvik::tokenize(std::string_view sentence, TokenizeMode mode
 
 void Morvik::tokenize_to(std::string_view sentence, TokenizeMode mode, bool hmm,
                          Sink<Token>& tokens) const {
-    // The cut covers the sentence without gaps, so the running count of
-    // characters is the offset in the sentence.
-    std::uint64_t pos = 0;
-    if (mode == TokenizeMode::Default) {
-        auto each_word = [&](std::string_view word) {
-            const std::size_t chars = chars_of_word(word);
-            tokens.push_back(Token{word, pos, pos + chars});
-            pos += chars;
-        };
-        WordSink words(each_word);
-        cut_to(sentence, false, hmm, words);
-        return;
-    }
-    // Pieces are shorter than their word, so the piece as long as the word
-    // is the word itself, which comes last: then the offset moves past it.
-    auto emit = [&](std::string_view piece, std::size_t j, std::size_t n, std::size_t word_chars) {
-        tokens.push_back(Token{piece, pos + j, pos + j + n});
-        if (n == word_chars) pos += word_chars;
+    auto emit = [&](std::string_view word, std::uint64_t start, std::uint64_t end) {
+        tokens.push_back(Token{word, start, end});
     };
-    SubWords each_word(*this, emit);
-    WordSink words(each_word);
-    cut_to(sentence, false, hmm, words);
+    tokenize_each(sentence, mode, hmm, emit);
 }
 
 }  // namespace morvik

@@ -48,6 +48,36 @@ public:
         return found(trie_.lookup(chars, count), word);
     }
 
+    // The trie entry of the character `cp`, as trie_chars numbers it.
+    DoubleArrayTrie::CharSlot char_slot(std::uint32_t cp) const { return DoubleArrayTrie::Walker(trie_).slot(cp); }
+
+    // Steps through the main trie by characters already decoded
+    // (char_slot), so that a word decoded once is asked about many of its
+    // pieces without decoding each piece again. A word the main trie lacks
+    // may still be one added over a compiled file: overlay_holds.
+    class DecodedWalk {
+    public:
+        explicit DecodedWalk(const WordIndex& index)
+            : walker_(index.trie_), cells_(index.trie_.cell_count()), bound_(index.bound_) {}
+        // The node of the keys that start with the character of `slot`, or 0.
+        std::uint32_t start(DoubleArrayTrie::CharSlot slot) const { return slot.root < cells_ ? slot.root : 0; }
+        // The node below s (0: none) under the character of `slot`, or 0.
+        std::uint32_t next(std::uint32_t s, DoubleArrayTrie::CharSlot slot) const {
+            return s != 0 && walker_.step(s, slot.id) ? s : 0;
+        }
+        // Whether node s (0: none) ends a word of a record.
+        bool is_word(std::uint32_t s) const {
+            return s != 0 && walker_.has_value(s) && static_cast<std::uint32_t>(walker_.value(s)) < bound_;
+        }
+
+    private:
+        DoubleArrayTrie::Walker walker_;
+        std::size_t cells_;
+        std::uint32_t bound_;
+    };
+    // Whether `word` is one of the words added over a compiled file.
+    bool overlay_holds(std::string_view word) const { return has_overlay_ && overlay_->lookup(word).has_value(); }
+
     // The words of one block, for the word graph and the route; `extra` is
     // work room.
     BlockMatches matches(std::string_view block, std::vector<std::pair<std::size_t, std::int32_t>>& extra) const {
