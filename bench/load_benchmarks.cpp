@@ -51,9 +51,17 @@ std::string shuffled_dictionary_path() {
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);) lines.push_back(std::move(line));
         std::shuffle(lines.begin(), lines.end(), std::mt19937(7));
+        // Written under a name of its own, then renamed over the
+        // shared one: a run beside this one never reads a file half written.
         const std::filesystem::path p = std::filesystem::temp_directory_path() / "morvik-bench-shuffled-dict.txt";
-        std::ofstream out(p, std::ios::binary);
-        for (const std::string& line : lines) out << line << '\n';
+        std::filesystem::path own = p;
+        own += ".";
+        own += std::to_string(std::random_device{}());
+        {
+            std::ofstream out(own, std::ios::binary);
+            for (const std::string& line : lines) out << line << '\n';
+        }
+        std::filesystem::rename(own, p);
         return p.string();
     }();
     return path;
