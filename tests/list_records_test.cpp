@@ -230,6 +230,11 @@ std::size_t resident_pages() {
 // (or a crash), since every round asks for the same blocks again.
 TEST(ListRecords, ListsFreedWholeOrInPartsGiveBackEveryBlock) {
     if (MORVIK_UNDER_SANITIZER) GTEST_SKIP() << "the sanitizer's quarantine grows the process by design";
+#ifdef MORVIK_UNDER_EMULATOR
+    // A user-mode emulator reports its own resident memory, which grows
+    // as it goes whatever the program does.
+    GTEST_SKIP() << "the emulator's resident memory is not the program's";
+#endif
     if (resident_pages() == 0) GTEST_SKIP() << "no /proc/self/statm";
     Morvik* m = morvik_empty();
     ASSERT_NE(m, nullptr);
