@@ -121,12 +121,7 @@ public:
     // 0) when allocate() has to take its slow path.
     void* allocate_inline(std::size_t size) {
         if (size - 1 < lists_->inline_largest && !detail::heap_gone.value.load(std::memory_order_relaxed)) {
-            const std::size_t c = (size - 1) >> 3;
-            if (detail::FreeBlock* b = lists_->head[c]) {
-                lists_->head[c] = b->next;
-                --lists_->count[c];
-                return b;
-            }
+            return pop(lists_, size);
         }
         return nullptr;
     }
@@ -180,15 +175,7 @@ public:
     // idle_lists, all empty, so that allocate() serves every block.
     detail::ClassLists* allocation_run() const { return begin_run() ? lists_ : &detail::idle_lists; }
     static void* allocate_in_run(detail::ClassLists* lists, std::size_t size) {
-        if (size - 1 < detail::kInlineLargest) {
-            const std::size_t c = (size - 1) >> 3;
-            if (detail::FreeBlock* b = lists->head[c]) {
-                lists->head[c] = b->next;
-                --lists->count[c];
-                return b;
-            }
-        }
-        return nullptr;
+        return size - 1 < detail::kInlineLargest ? pop(lists, size) : nullptr;
     }
 
     // A list longer than the cache holds may leave a class far past its
@@ -200,6 +187,16 @@ public:
     }
 
 private:
+    // The head block of size's class in `lists`, taken off, or null when
+    // the class is empty; size is within the inline classes.
+    static void* pop(detail::ClassLists* lists, std::size_t size) {
+        const std::size_t c = (size - 1) >> 3;
+        detail::FreeBlock* b = lists->head[c];
+        if (!b) return nullptr;
+        lists->head[c] = b->next;
+        --lists->count[c];
+        return b;
+    }
     void* allocate_slow(std::size_t size);
     void release_slow(void* block, std::size_t size);
     void drain(std::size_t c);
