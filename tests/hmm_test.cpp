@@ -21,13 +21,15 @@ std::vector<std::string> hmm_cut(std::string_view text) {
     return strings(words);
 }
 
+// A text and the words it must give.
+struct Case {
+    const char* text;
+    std::vector<std::string> words;
+};
+
 }  // namespace
 
 TEST(Hmm, PassThroughCases) {
-    struct Case {
-        const char* text;
-        std::vector<std::string> words;
-    };
     const Case cases[] = {
         {"", {}},
         {"中", {"中"}},
@@ -84,10 +86,6 @@ TEST(Hmm, CharactersNoTableHoldsDecodeByTheTieRules) {
     }
     ASSERT_EQ(hmm::MIN_PROB + -0.26268660809250016, hmm::MIN_PROB);  // absorbed
     const Morvik no_words = Morvik::empty();
-    struct Case {
-        const char* text;
-        std::vector<std::string> words;
-    };
     const Case cases[] = {
         {"\u9FD0", {"\u9FD0"}},
         {"\u9FD0\u9FD1", {"\u9FD0", "\u9FD1"}},
@@ -109,10 +107,6 @@ TEST(Hmm, CharactersNoTableHoldsDecodeByTheTieRules) {
 // whole of it to the HMM.
 TEST(Hmm, HanRunsEndAtEveryOtherCharacter) {
     const Morvik no_words = Morvik::empty();
-    struct Case {
-        const char* text;
-        std::vector<std::string> words;
-    };
     const Case cases[] = {
         {"\u9FD0", {"\u9FD0"}},
         {"a\u9FD0", {"a", "\u9FD0"}},
